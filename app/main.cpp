@@ -1,0 +1,46 @@
+// tavro: the command-line host of the Kestrix Tavro back end. It drives the
+// server library and the host log splitter as the host test application does.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/Args.h"
+
+namespace {
+
+void PrintUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "Usage: tavro COMMAND [OPTIONS] [ARGS]\n"
+                 "Test tool back end for EMV chip-card payment terminals.\n\n"
+                 "Commands:\n");
+    for (const auto& c : TavroApp::Commands()) std::fprintf(to, "  %-14s %s\n", c.name, c.summary);
+    std::fprintf(to, "\nEvery command takes --help. Exit status 0 on success, otherwise the server's status code\n"
+                     "or 1 for a failure before any card work, with a one-line reason on standard error.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+        PrintUsage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    std::string name = argv[1];
+    std::vector<std::string> rest(argv + 2, argv + argc);
+    for (const auto& c : TavroApp::Commands()) {
+        if (name != c.name) continue;
+        try {
+            return c.run(rest);
+        } catch (const TavroApp::UsageError& e) {
+            std::fprintf(stderr, "tavro %s: %s (see tavro %s --help)\n", c.name, e.what(), c.name);
+            return 2;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tavro %s: %s\n", c.name, e.what());
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "tavro: unknown command '%s' (see tavro --help)\n", name.c_str());
+    return 2;
+}

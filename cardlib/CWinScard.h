@@ -1,0 +1,64 @@
+#pragma once
+// The maker's PC/SC reader library Norvane.SmartCard: one context and one card
+// connection. The server owns one instance and lends it to every layer.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cardlib/CApdu.h"
+#include "cardlib/ReaderBackend.h"
+
+namespace Norvane::SmartCard {
+
+enum class CardScopeType : int { User = 0, Terminal = 1, System = 2 };
+enum class ProtocolType : uint32_t { Undefined = 0, T0 = 1, T1 = 2, Any = 3 };
+
+class CWinScard {
+public:
+    explicit CWinScard(std::unique_ptr<ReaderBackend> backend);
+    ~CWinScard();
+    CWinScard(const CWinScard&) = delete;
+    CWinScard& operator=(const CWinScard&) = delete;
+
+    int EstablishContext(CardScopeType scope);
+    int EstablishContext(int scope) { return EstablishContext(static_cast<CardScopeType>(scope)); }
+    // true = retrying EstablishContext may now succeed.
+    bool Open();
+    // Reader names; empty when there are none.
+    std::vector<std::string> ListReaders();
+    // shareMode 2 = shared connection to the card; 3 = direct connection to the reader alone.
+    int Connect(const std::string& reader, int shareMode);
+    int Connect(const std::string& reader, int shareMode, ProtocolType protocol);
+    // Resets the card; on 0, m_ActiveAtr / m_ActiveAtrLength / m_ActiveProtocol hold the new state.
+    int ReConnect();
+    // 0 = the connected card is still present.
+    int GetConnectedCardStatus(bool updateAtr);
+    void DisConnect();
+    void ReleaseContext();
+    void Close();
+    void EndTransaction();
+    std::string GetActiveCardErrorString(int code) const;
+    int GetLastWinScardError() const { return m_LastError; }
+    // The name of the script loaded on the card / the card's software version,
+    // read with the simulator card's own commands; empty on failure.
+    std::string GetLoadedScriptName();
+    std::string GetCardSoftwareVersion();
+    // Never fails to return a response: m_CardStatus says whether the exchange took place.
+    CApduResponse Transmit(const CApduCommand& command);
+
+    uint8_t m_ActiveAtr[36] = {};
+    uint16_t m_ActiveAtrLength = 0;
+    uint32_t m_ActiveProtocol = 0;  // & 3: 1 = T=0, 2 = T=1
+
+    ReaderBackend& Backend() { return *m_Backend; }
+    const std::string& ConnectedReader() const { return m_Reader; }
+
+private:
+    std::unique_ptr<ReaderBackend> m_Backend;
+    std::string m_Reader;
+    bool m_Connected = false;
+    int m_LastError = 0;
+};
+
+}  // namespace Norvane::SmartCard

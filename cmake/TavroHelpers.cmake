@@ -1,0 +1,61 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# Warnings of our own code; third-party headers come in as SYSTEM includes.
+function(tavro_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                           -Wcast-align -Wformat=2 -Wimplicit-fallthrough)
+  if(TAVRO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# tavro_add_component(NAME SOURCES ... [LIBS ...])
+# A static, position-independent piece of KestrixTavroServer named tavro_<NAME>.
+# Tests link the pieces they need directly; the shared library takes them all.
+function(tavro_add_component name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(target tavro_${name})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kestrix-tavro>)
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  tavro_warnings(${target})
+  set_property(GLOBAL APPEND PROPERTY TAVRO_SERVER_COMPONENTS ${target})
+endfunction()
+
+function(tavro_make_server_library)
+  get_property(components GLOBAL PROPERTY TAVRO_SERVER_COMPONENTS)
+  add_library(KestrixTavroServer SHARED ${PROJECT_SOURCE_DIR}/cmake/library_anchor.cpp)
+  set_target_properties(KestrixTavroServer PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  if(components)
+    target_link_libraries(KestrixTavroServer PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${components}>")
+  endif()
+  tavro_warnings(KestrixTavroServer)
+endfunction()
+
+# tavro_add_test(NAME SOURCES ... [LIBS ...] [ENV ...] [SERIAL])
+# A GoogleTest binary whose cases CTest discovers. Qt tests default to the
+# offscreen platform; sanitizer options come from cmake/sanitizers.
+function(tavro_add_test name)
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    TAVRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TAVRO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"
+    TAVRO_DEFAULT_DEFS_DIR="${TAVRO_DEFAULT_DEFS_DIR}")
+  tavro_warnings(${name})
+  set(env
+    QT_QPA_PLATFORM=offscreen
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ${ARG_ENV})
+  set(props ENVIRONMENT "${env}" TIMEOUT 300)
+  if(ARG_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+endfunction()

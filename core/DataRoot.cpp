@@ -1,0 +1,61 @@
+#include "core/DataRoot.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "core/Settings.h"
+
+namespace Tavro {
+
+namespace {
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+}  // namespace
+
+std::filesystem::path DataRoot(const Settings& settings) {
+    if (auto v = Env("KESTRIX50_HOME"); !v.empty()) return v;
+    if (auto v = settings.Get("DataRoot"); v && !v->empty()) return *v;
+#ifdef _WIN32
+    return "C:\\Kestrix50";
+#else
+    if (auto v = Env("XDG_DATA_HOME"); !v.empty()) return std::filesystem::path(v) / "Kestrix50";
+    if (auto v = Env("HOME"); !v.empty()) return std::filesystem::path(v) / ".local" / "share" / "Kestrix50";
+    return std::filesystem::temp_directory_path() / "Kestrix50";
+#endif
+}
+
+std::filesystem::path TermDefDir(const Settings& settings) { return DataRoot(settings) / "TermDef"; }
+
+std::filesystem::path DefaultDefsDir() {
+    if (auto v = Env("TAVRO_DEFAULT_DEFS"); !v.empty()) return v;
+    std::error_code ec;
+    std::filesystem::path installed = TAVRO_INSTALLED_DEFS_DIR;
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+    return TAVRO_SOURCE_DEFS_DIR;
+}
+
+std::vector<std::string> SeedTermDef(const std::filesystem::path& termDef, const std::filesystem::path& defaults) {
+    std::vector<std::string> copied;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(defaults, ec)) return copied;
+    std::filesystem::create_directories(termDef);
+    for (const auto& entry : std::filesystem::directory_iterator(defaults)) {
+        if (!entry.is_regular_file()) continue;
+        auto target = termDef / entry.path().filename();
+        if (std::filesystem::exists(target, ec)) continue;
+        // skip_existing: a file that appears meanwhile is still never overwritten.
+        if (std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::skip_existing, ec))
+            copied.push_back(entry.path().filename().string());
+    }
+    return copied;
+}
+
+std::string DirText(const std::filesystem::path& dir) {
+    std::string s = dir.string();
+    if (!s.empty() && s.back() != '/' && s.back() != '\\') s += static_cast<char>(std::filesystem::path::preferred_separator);
+    return s;
+}
+
+}  // namespace Tavro

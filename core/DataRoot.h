@@ -1,0 +1,34 @@
+#pragma once
+// The data root: the system's fixed folder "C:\Kestrix50\".
+//
+// Resolved as the environment value KESTRIX50_HOME, else the setting DataRoot,
+// else C:\Kestrix50 on Windows and $XDG_DATA_HOME/Kestrix50
+// (~/.local/share/Kestrix50) elsewhere. Its TermDef/ folder holds the definition
+// files; a missing one is seeded from the installed defaults.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Tavro {
+
+class Settings;
+
+std::filesystem::path DataRoot(const Settings& settings);
+
+// DataRoot()/TermDef: the system's "C:\Kestrix50\TermDef\".
+std::filesystem::path TermDefDir(const Settings& settings);
+
+// The folder of the default definition files shipped with the product: the
+// environment value TAVRO_DEFAULT_DEFS, else the installed folder, else the
+// source tree's defs/TermDef (an uninstalled build).
+std::filesystem::path DefaultDefsDir();
+
+// Copies every file of defaults that termDef lacks into termDef (made when
+// missing); never overwrites a file that is there. Returns the names copied.
+// Throws std::filesystem::filesystem_error when the folder cannot be made.
+std::vector<std::string> SeedTermDef(const std::filesystem::path& termDef, const std::filesystem::path& defaults);
+
+// The path as the system's strings carry it, with a trailing separator.
+std::string DirText(const std::filesystem::path& dir);
+
+}  // namespace Tavro

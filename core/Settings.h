@@ -1,0 +1,44 @@
+#pragma once
+// The per-user settings store: string values under one key path.
+//
+// The product stores its settings with QSettings under the organisation
+// "Norvane Limited." and the application "KestrixTavro Server": the registry key
+// HKEY_CURRENT_USER\Software\Norvane Limited.\KestrixTavro Server on Windows, an
+// INI file under $XDG_CONFIG_HOME elsewhere. Tests use MemorySettings.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Tavro {
+
+class Settings {
+public:
+    virtual ~Settings() = default;
+    // The value stored under name, or nothing when it was never stored.
+    virtual std::optional<std::string> Get(const std::string& name) const = 0;
+    virtual void Set(const std::string& name, const std::string& value) = 0;
+    // Values that hold key material: the store is made readable by its owner only.
+    virtual void SetSecret(const std::string& name, const std::string& value) = 0;
+
+    // The stored value, or fallback when there is none.
+    std::string GetOr(const std::string& name, const std::string& fallback) const;
+};
+
+inline constexpr const char* kSettingsOrganisation = "Norvane Limited.";
+inline constexpr const char* kSettingsApplication = "KestrixTavro Server";
+
+// QSettings under the organisation and application names above.
+std::unique_ptr<Settings> MakeUserSettings();
+
+class MemorySettings : public Settings {
+public:
+    std::optional<std::string> Get(const std::string& name) const override;
+    void Set(const std::string& name, const std::string& value) override;
+    void SetSecret(const std::string& name, const std::string& value) override { Set(name, value); }
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+}  // namespace Tavro
