@@ -1,4 +1,5 @@
-// The table of tavro's subcommands. Each lives in its own file cmd_<name>.cpp.
+// The table of tavro's subcommands. Each lives in its own file cmd_<name>.cpp
+// and is declared in Commands.h; add one line here, in the order --help lists them.
 #include "app/Args.h"
 #include "app/Commands.h"
 
@@ -6,7 +7,7 @@ namespace TavroApp {
 
 const std::vector<CommandEntry>& Commands() {
     static const std::vector<CommandEntry> table = {
-        // One line a command, in the order `tavro --help` lists them.
+        // {"name", "one-line summary", &RunName},
     };
     return table;
 }
