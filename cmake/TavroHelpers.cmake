@@ -29,7 +29,17 @@ function(tavro_make_server_library)
   add_library(KestrixTavroServer SHARED ${PROJECT_SOURCE_DIR}/cmake/library_anchor.cpp)
   set_target_properties(KestrixTavroServer PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
   if(components)
-    target_link_libraries(KestrixTavroServer PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${components}>")
+    # Every component goes in whole, each archive once. Components also link
+    # each other (cardlib needs core), and CMake refuses one library with two
+    # link features, so the whole-archive part is given as link options; the
+    # plain links that follow add nothing already taken and carry the
+    # components' usage requirements to the users of the shared library.
+    set(whole)
+    foreach(component ${components})
+      list(APPEND whole "$<TARGET_FILE:${component}>")
+    endforeach()
+    target_link_options(KestrixTavroServer PRIVATE "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
+    target_link_libraries(KestrixTavroServer PUBLIC ${components})
   endif()
   tavro_warnings(KestrixTavroServer)
 endfunction()
