@@ -8,6 +8,8 @@ namespace TavroApp {
 const std::vector<CommandEntry>& Commands() {
     static const std::vector<CommandEntry> table = {
         // {"name", "one-line summary", &RunName},
+        {"encrypt", "encipher a file into the DES text form of scripts and logs", &RunEncrypt},
+        {"decrypt", "decipher a DES text file (an enciphered script or log)", &RunDecrypt},
     };
     return table;
 }

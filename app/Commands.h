@@ -5,4 +5,7 @@
 
 namespace TavroApp {
 
+int RunEncrypt(const std::vector<std::string>& args);
+int RunDecrypt(const std::vector<std::string>& args);
+
 }  // namespace TavroApp

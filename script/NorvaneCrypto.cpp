@@ -91,21 +91,25 @@ std::string NorvaneCrypto::EncryptText(const std::string& strTextToEncrypt, cons
     return out;
 }
 
+std::string NorvaneCrypto::DecryptTextOrThrow(const std::string& strTextToDecrypt, const std::string& DecryptKey) {
+    const des_ctx ctx = KeyedContext(DecryptKey);
+    const std::string text = NormaliseLineEnds(strTextToDecrypt);
+    // Half the length: an odd last character (a file's closing line end, say) is dropped.
+    std::vector<std::uint8_t> cipher = HexStrToBinArray(text, static_cast<std::int32_t>(text.size() / 2));
+    if (cipher.empty()) throw std::invalid_argument("no cipher data");
+    if (cipher.size() % DES_BLOCK_SIZE != 0)
+        throw std::invalid_argument("cipher data of " + std::to_string(cipher.size()) +
+                                    " bytes is not a whole number of 8-byte DES blocks");
+    std::vector<std::uint8_t> plain(cipher.size());
+    std::vector<std::uint8_t> iv = ZeroIv();
+    cbc_decrypt(&ctx, &DesDecryptBlocks, DES_BLOCK_SIZE, iv.data(), cipher.size(), plain.data(), cipher.data());
+    // The last byte is always fill.
+    return std::string(plain.begin(), plain.end() - 1);
+}
+
 std::string NorvaneCrypto::DecryptText(const std::string& strTextToDecrypt, const std::string& DecryptKey) {
     try {
-        const des_ctx ctx = KeyedContext(DecryptKey);
-        const std::string text = NormaliseLineEnds(strTextToDecrypt);
-        // Half the length: an odd last character (a file's closing line end, say) is dropped.
-        std::vector<std::uint8_t> cipher = HexStrToBinArray(text, static_cast<std::int32_t>(text.size() / 2));
-        if (cipher.empty()) throw std::invalid_argument("no cipher data");
-        if (cipher.size() % DES_BLOCK_SIZE != 0)
-            throw std::invalid_argument("cipher data of " + std::to_string(cipher.size()) +
-                                        " bytes is not a whole number of 8-byte DES blocks");
-        std::vector<std::uint8_t> plain(cipher.size());
-        std::vector<std::uint8_t> iv = ZeroIv();
-        cbc_decrypt(&ctx, &DesDecryptBlocks, DES_BLOCK_SIZE, iv.data(), cipher.size(), plain.data(), cipher.data());
-        // The last byte is always fill.
-        return std::string(plain.begin(), plain.end() - 1);
+        return DecryptTextOrThrow(strTextToDecrypt, DecryptKey);
     } catch (const std::exception& e) {
         return std::string(kDecryptFailurePrefix) + "\n" + e.what();
     }

@@ -39,6 +39,11 @@ public:
     // "\n" and the reason, a text that holds no script start marker.
     static std::string DecryptText(const std::string& strTextToDecrypt, const std::string& DecryptKey);
 
+    // DecryptText for callers that must tell a failure from a text: the same
+    // result, but a failure throws std::invalid_argument (or Tavro::CutError)
+    // with the reason that DecryptText puts after its failure line.
+    static std::string DecryptTextOrThrow(const std::string& strTextToDecrypt, const std::string& DecryptKey);
+
     // The length of key both functions take, in characters.
     static constexpr std::size_t KeyLength = 16;
 };

@@ -150,6 +150,17 @@ TEST(NorvaneCryptoDes, FailuresComeBackAsTextWithoutStartMarker) {
     }
 }
 
+TEST(NorvaneCryptoDes, OrThrowFormTellsFailureFromText) {
+    const std::string key = "0123456789ABCDEF";
+    EXPECT_EQ(NorvaneCrypto::DecryptTextOrThrow(NorvaneCrypto::EncryptText("abc", key), key), std::string("abc\0\0\0\0", 7));
+    EXPECT_THROW(NorvaneCrypto::DecryptTextOrThrow(std::string(20, 'A'), key), std::invalid_argument);
+    EXPECT_THROW(NorvaneCrypto::DecryptTextOrThrow("", key), std::invalid_argument);
+    // A text that merely looks like a failure is still a text.
+    const std::string lookalike = "Error on decrypt\nnot really";
+    EXPECT_EQ(NorvaneCrypto::DecryptTextOrThrow(NorvaneCrypto::EncryptText(lookalike, key), key).substr(0, lookalike.size()),
+              lookalike);
+}
+
 TEST(NorvaneCryptoDes, NonHexCipherStillDeciphersWithoutFailure) {
     // No validation of the digits: a corrupted file decrypts to rubbish, which
     // the caller's marker check refuses.

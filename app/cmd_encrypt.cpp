@@ -1,0 +1,42 @@
+// tavro encrypt: the DES text of a file, as enciphered scripts and logs carry it.
+#include <cstdio>
+
+#include "app/Args.h"
+#include "app/Commands.h"
+#include "script/DesKey.h"
+#include "script/NorvaneCrypto.h"
+#include "script/ScriptText.h"
+
+namespace TavroApp {
+
+int RunEncrypt(const std::vector<std::string>& args) {
+    Args parsed(args, {"key-file"}, {"help"});
+    if (parsed.Has("help")) {
+        std::printf("Usage: tavro encrypt [--key-file KEYFILE] FILE\n"
+                    "Enciphers FILE (read as bytes, line ends made LF) with DES-CBC under a zero IV and\n"
+                    "writes the cipher text as upper-case hex and a line end to standard output; this is\n"
+                    "the form of an enciphered test script.\n\n"
+                    "The key, 16 hex digits, comes from KEYFILE or else from the environment value\n"
+                    "TAVRO_SCRIPT_KEY; it is never taken on the command line.\n\n"
+                    "Options:\n"
+                    "  --key-file KEYFILE  read the key from KEYFILE (trailing white space ignored)\n"
+                    "  --help              show this text\n");
+        return 0;
+    }
+    // Checked here rather than by Args so that a key typed as an argument is not echoed.
+    if (parsed.Positional().empty()) throw UsageError("missing FILE");
+    if (parsed.Positional().size() > 1)
+        throw UsageError("one FILE only (a key is never given as an argument: use TAVRO_SCRIPT_KEY or --key-file)");
+    const auto keyFile = parsed.Value("key-file");
+    const std::string key = TavroServer::LoadDesKey(
+        keyFile ? std::optional<std::filesystem::path>(*keyFile) : std::nullopt, "TAVRO_SCRIPT_KEY");
+    const std::string text = TavroServer::ReadScriptFile(parsed.Positional()[0]);
+    const std::string cipher = TavroServer::NorvaneCrypto::EncryptText(text, key) + "\n";
+    if (std::fwrite(cipher.data(), 1, cipher.size(), stdout) != cipher.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "tavro encrypt: writing to standard output failed\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace TavroApp
