@@ -14,6 +14,9 @@ namespace Norvane::SmartCard {
 // PC/SC result codes the system tests for.
 inline constexpr int32_t SCARD_S_SUCCESS_CODE = 0;
 inline constexpr int32_t SCARD_F_INTERNAL_ERROR_CODE = static_cast<int32_t>(0x80100001u);
+inline constexpr int32_t SCARD_E_INVALID_HANDLE_CODE = static_cast<int32_t>(0x80100003u);
+inline constexpr int32_t SCARD_E_INVALID_PARAMETER_CODE = static_cast<int32_t>(0x80100004u);
+inline constexpr int32_t SCARD_E_UNKNOWN_READER_CODE = static_cast<int32_t>(0x80100009u);
 inline constexpr int32_t SCARD_E_SHARING_VIOLATION_CODE = static_cast<int32_t>(0x8010000Bu);
 inline constexpr int32_t SCARD_E_NO_SMARTCARD_CODE = static_cast<int32_t>(0x8010000Cu);
 inline constexpr int32_t SCARD_E_PROTO_MISMATCH_CODE = static_cast<int32_t>(0x8010000Fu);
@@ -29,6 +32,9 @@ class ReaderBackend {
 public:
     virtual ~ReaderBackend() = default;
     virtual int32_t EstablishContext() = 0;
+    // true = the reader service answers now, so that establishing a context may
+    // succeed where it failed before.
+    virtual bool Open() { return false; }
     virtual int32_t ReleaseContext() = 0;
     virtual int32_t ListReaders(std::vector<std::string>& readers) = 0;
     // protocols: mask of 1 (T=0) and 2 (T=1); 0 with Direct.
@@ -48,6 +54,9 @@ std::unique_ptr<ReaderBackend> MakePcscBackend();
 // An in-process reader named readerName holding device (not owned; it must
 // outlive the backend).
 std::unique_ptr<ReaderBackend> MakeVirtualBackend(CardDevice& device,
+                                                  std::string readerName = "Kestrix Virtual Reader 0");
+// The same, sharing ownership of the device.
+std::unique_ptr<ReaderBackend> MakeVirtualBackend(std::shared_ptr<CardDevice> device,
                                                   std::string readerName = "Kestrix Virtual Reader 0");
 
 }  // namespace Norvane::SmartCard

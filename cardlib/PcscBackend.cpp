@@ -1,0 +1,164 @@
+// The reader backend over pcsc-lite, whose WinSCard API is the one of Windows.
+// On Linux its DWORD and LONG are 64 bits wide and its codes are LONG values
+// such as 0x8010000C; they cross our interface as the 32-bit pattern.
+#include <winscard.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "cardlib/ReaderBackend.h"
+
+namespace Norvane::SmartCard {
+namespace {
+
+int32_t ToCode(LONG rv) { return static_cast<int32_t>(static_cast<uint32_t>(rv)); }
+LONG ToLong(int32_t code) { return static_cast<LONG>(static_cast<uint32_t>(code)); }
+
+class PcscBackend final : public ReaderBackend {
+public:
+    PcscBackend() : m_Receive(MAX_BUFFER_SIZE_EXTENDED) {}
+    ~PcscBackend() override { ReleaseContext(); }
+    PcscBackend(const PcscBackend&) = delete;
+    PcscBackend& operator=(const PcscBackend&) = delete;
+
+    int32_t EstablishContext() override {
+        // A context does not survive a restart of the service, so a new one is
+        // taken every time rather than keeping one that may have gone stale.
+        ReleaseContext();
+        SCARDCONTEXT context = 0;
+        const LONG rv = SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context);
+        if (rv == SCARD_S_SUCCESS) {
+            m_Context = context;
+            m_HaveContext = true;
+        }
+        return ToCode(rv);
+    }
+
+    bool Open() override {
+        SCARDCONTEXT probe = 0;
+        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &probe) != SCARD_S_SUCCESS) return false;
+        SCardReleaseContext(probe);
+        return true;
+    }
+
+    int32_t ReleaseContext() override {
+        Disconnect();
+        if (!m_HaveContext) return SCARD_S_SUCCESS_CODE;
+        m_HaveContext = false;
+        return ToCode(SCardReleaseContext(m_Context));
+    }
+
+    int32_t ListReaders(std::vector<std::string>& readers) override {
+        readers.clear();
+        if (!m_HaveContext) return SCARD_E_INVALID_HANDLE_CODE;
+        std::vector<char> names;
+        LONG rv = SCARD_E_INSUFFICIENT_BUFFER;
+        // The list can grow between asking its size and reading it.
+        for (int attempt = 0; attempt < 3 && rv == SCARD_E_INSUFFICIENT_BUFFER; ++attempt) {
+            DWORD length = 0;
+            rv = SCardListReaders(m_Context, nullptr, nullptr, &length);
+            if (rv != SCARD_S_SUCCESS) break;
+            names.assign(length, '\0');
+            rv = SCardListReaders(m_Context, nullptr, names.data(), &length);
+            if (rv == SCARD_S_SUCCESS) names.resize(length);
+        }
+        if (rv != SCARD_S_SUCCESS) return ToCode(rv);
+        // A multi-string: names ended by NUL, the list by an empty name.
+        for (std::size_t pos = 0; pos < names.size() && names[pos] != '\0';) {
+            const std::size_t length = strnlen(names.data() + pos, names.size() - pos);
+            readers.emplace_back(names.data() + pos, length);
+            pos += length + 1;
+        }
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    int32_t Connect(const std::string& reader, ShareMode mode, uint32_t protocols, uint32_t& activeProtocol) override {
+        activeProtocol = 0;
+        if (!m_HaveContext) return SCARD_E_INVALID_HANDLE_CODE;
+        Disconnect();
+        SCARDHANDLE card = 0;
+        DWORD active = 0;
+        const LONG rv = SCardConnect(m_Context, reader.c_str(), static_cast<DWORD>(mode), protocols, &card, &active);
+        if (rv != SCARD_S_SUCCESS) return ToCode(rv);
+        m_Card = card;
+        m_HaveCard = true;
+        m_Mode = mode;
+        m_Protocols = protocols;
+        m_Active = static_cast<uint32_t>(active);
+        activeProtocol = m_Active;
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    int32_t Reconnect(uint32_t& activeProtocol) override {
+        activeProtocol = 0;
+        if (!m_HaveCard) return SCARD_E_INVALID_HANDLE_CODE;
+        DWORD active = 0;
+        const LONG rv = SCardReconnect(m_Card, static_cast<DWORD>(m_Mode), m_Protocols, SCARD_RESET_CARD, &active);
+        if (rv != SCARD_S_SUCCESS) return ToCode(rv);
+        m_Active = static_cast<uint32_t>(active);
+        activeProtocol = m_Active;
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    int32_t Status(std::vector<uint8_t>& atr, uint32_t& activeProtocol) override {
+        atr.clear();
+        activeProtocol = 0;
+        if (!m_HaveCard) return SCARD_E_INVALID_HANDLE_CODE;
+        DWORD readerLength = 0;
+        DWORD state = 0;
+        DWORD protocol = 0;
+        BYTE buffer[MAX_ATR_SIZE] = {};
+        DWORD atrLength = sizeof buffer;
+        const LONG rv = SCardStatus(m_Card, nullptr, &readerLength, &state, &protocol, buffer, &atrLength);
+        if (rv != SCARD_S_SUCCESS) return ToCode(rv);
+        atr.assign(buffer, buffer + std::min<DWORD>(atrLength, sizeof buffer));
+        activeProtocol = static_cast<uint32_t>(protocol);
+        m_Active = activeProtocol;
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    int32_t Transmit(const std::vector<uint8_t>& command, std::vector<uint8_t>& response) override {
+        response.clear();
+        if (!m_HaveCard) return SCARD_E_INVALID_HANDLE_CODE;
+        const SCARD_IO_REQUEST* pci = SCARD_PCI_RAW;
+        if (m_Active == SCARD_PROTOCOL_T0) pci = SCARD_PCI_T0;
+        if (m_Active == SCARD_PROTOCOL_T1) pci = SCARD_PCI_T1;
+        DWORD length = static_cast<DWORD>(m_Receive.size());
+        const LONG rv = SCardTransmit(m_Card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
+                                      m_Receive.data(), &length);
+        if (rv != SCARD_S_SUCCESS) return ToCode(rv);
+        response.assign(m_Receive.begin(), m_Receive.begin() + static_cast<std::ptrdiff_t>(std::min<DWORD>(length, m_Receive.size())));
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    int32_t EndTransaction() override {
+        if (!m_HaveCard) return SCARD_E_INVALID_HANDLE_CODE;
+        return ToCode(SCardEndTransaction(m_Card, SCARD_LEAVE_CARD));
+    }
+
+    int32_t Disconnect() override {
+        if (!m_HaveCard) return SCARD_S_SUCCESS_CODE;
+        m_HaveCard = false;
+        m_Active = 0;
+        return ToCode(SCardDisconnect(m_Card, SCARD_LEAVE_CARD));
+    }
+
+    std::string ErrorText(int32_t code) const override { return pcsc_stringify_error(ToLong(code)); }
+    std::string Kind() const override { return "pcsc"; }
+
+private:
+    SCARDCONTEXT m_Context = 0;
+    bool m_HaveContext = false;
+    SCARDHANDLE m_Card = 0;
+    bool m_HaveCard = false;
+    ShareMode m_Mode = ShareMode::Shared;
+    uint32_t m_Protocols = 0;
+    uint32_t m_Active = 0;
+    std::vector<BYTE> m_Receive;
+};
+
+}  // namespace
+
+std::unique_ptr<ReaderBackend> MakePcscBackend() { return std::make_unique<PcscBackend>(); }
+
+}  // namespace Norvane::SmartCard

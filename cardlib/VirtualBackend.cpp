@@ -1,0 +1,180 @@
+// An in-process reader holding one CardDevice. It answers as pcscd with a real
+// reader does, so that the layers above cannot tell the two apart: no card on
+// connect is SCARD_E_NO_SMARTCARD; a card that leaves during a session gives
+// SCARD_E_NOT_TRANSACTED on the next transmit and SCARD_W_REMOVED_CARD after
+// that, until a reconnect; a card that leaves in the middle of a command gives
+// success with no bytes.
+#include <winscard.h>
+
+#include <stdexcept>
+
+#include "cardlib/ReaderBackend.h"
+
+namespace Norvane::SmartCard {
+namespace {
+
+class VirtualBackend final : public ReaderBackend {
+public:
+    VirtualBackend(std::shared_ptr<CardDevice> device, std::string readerName)
+        : m_Device(std::move(device)), m_ReaderName(std::move(readerName)) {}
+
+    int32_t EstablishContext() override {
+        ReleaseContext();
+        m_HaveContext = true;
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    bool Open() override { return true; }
+
+    int32_t ReleaseContext() override {
+        Disconnect();
+        m_HaveContext = false;
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    int32_t ListReaders(std::vector<std::string>& readers) override {
+        readers.clear();
+        if (!m_HaveContext) return SCARD_E_INVALID_HANDLE_CODE;
+        readers.push_back(m_ReaderName);
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    int32_t Connect(const std::string& reader, ShareMode mode, uint32_t protocols, uint32_t& activeProtocol) override {
+        activeProtocol = 0;
+        if (!m_HaveContext) return SCARD_E_INVALID_HANDLE_CODE;
+        if (reader != m_ReaderName) return SCARD_E_UNKNOWN_READER_CODE;
+        Disconnect();
+        if (mode == ShareMode::Direct) {
+            // The reader alone: no card needed, no protocol.
+            m_Session = Session::Direct;
+            m_Protocols = protocols;
+            return SCARD_S_SUCCESS_CODE;
+        }
+        if (!m_Device->IsPresent()) return SCARD_E_NO_SMARTCARD_CODE;
+        // pcscd powers an unused card down within a second, so a connection
+        // nearly always begins with a cold start; here it always does.
+        const int32_t rv = PowerOn();
+        if (rv != SCARD_S_SUCCESS_CODE) return rv;
+        if ((m_Protocol & protocols) == 0) {
+            m_Device->PowerOff();
+            return SCARD_E_PROTO_MISMATCH_CODE;
+        }
+        m_Session = Session::Card;
+        m_Protocols = protocols;
+        activeProtocol = m_Protocol;
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    int32_t Reconnect(uint32_t& activeProtocol) override {
+        activeProtocol = 0;
+        if (m_Session == Session::None) return SCARD_E_INVALID_HANDLE_CODE;
+        if (!m_Device->IsPresent()) {
+            if (m_Session == Session::Card) m_Session = Session::Removed;
+            return SCARD_E_NO_SMARTCARD_CODE;
+        }
+        const int32_t rv = PowerOn();
+        if (rv != SCARD_S_SUCCESS_CODE) return rv;
+        const uint32_t wanted = m_Protocols != 0 ? m_Protocols : static_cast<uint32_t>(SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1);
+        if ((m_Protocol & wanted) == 0) return SCARD_E_PROTO_MISMATCH_CODE;
+        m_Session = Session::Card;
+        activeProtocol = m_Protocol;
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    int32_t Status(std::vector<uint8_t>& atr, uint32_t& activeProtocol) override {
+        atr.clear();
+        activeProtocol = 0;
+        switch (m_Session) {
+            case Session::None:
+                return SCARD_E_INVALID_HANDLE_CODE;
+            case Session::Direct:
+                // The reader alone: it answers, with no card state to give.
+                return SCARD_S_SUCCESS_CODE;
+            case Session::Removed:
+                return SCARD_W_REMOVED_CARD_CODE;
+            case Session::Card:
+                if (!NoticeRemoval()) return SCARD_W_REMOVED_CARD_CODE;
+                break;
+        }
+        atr = m_Atr;
+        activeProtocol = m_Protocol;
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    int32_t Transmit(const std::vector<uint8_t>& command, std::vector<uint8_t>& response) override {
+        response.clear();
+        switch (m_Session) {
+            case Session::None:
+                return SCARD_E_INVALID_HANDLE_CODE;
+            case Session::Direct:
+                return SCARD_E_PROTO_MISMATCH_CODE;
+            case Session::Removed:
+                return SCARD_W_REMOVED_CARD_CODE;
+            case Session::Card:
+                break;
+        }
+        if (!NoticeRemoval()) return SCARD_E_NOT_TRANSACTED_CODE;
+        std::optional<std::vector<uint8_t>> answer = m_Device->Exchange(command);
+        if (!answer) {
+            // The card went away while it worked on the command.
+            m_Session = Session::Removed;
+            return SCARD_S_SUCCESS_CODE;
+        }
+        response = std::move(*answer);
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    int32_t EndTransaction() override {
+        return m_Session == Session::None ? SCARD_E_INVALID_HANDLE_CODE : SCARD_S_SUCCESS_CODE;
+    }
+
+    int32_t Disconnect() override {
+        m_Session = Session::None;
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    std::string ErrorText(int32_t code) const override {
+        return pcsc_stringify_error(static_cast<LONG>(static_cast<uint32_t>(code)));
+    }
+    std::string Kind() const override { return "virtual"; }
+
+private:
+    enum class Session { None, Direct, Card, Removed };
+
+    int32_t PowerOn() {
+        const std::optional<PowerOnResult> result = m_Device->PowerOn();
+        if (!result) return SCARD_W_UNRESPONSIVE_CARD_CODE;
+        m_Atr = result->atr;
+        m_Protocol = result->protocol;
+        return SCARD_S_SUCCESS_CODE;
+    }
+
+    // false when the card of the session has left the reader.
+    bool NoticeRemoval() {
+        if (m_Device->IsPresent()) return true;
+        m_Session = Session::Removed;
+        return false;
+    }
+
+    std::shared_ptr<CardDevice> m_Device;
+    std::string m_ReaderName;
+    bool m_HaveContext = false;
+    Session m_Session = Session::None;
+    uint32_t m_Protocols = 0;
+    std::vector<uint8_t> m_Atr;
+    uint32_t m_Protocol = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ReaderBackend> MakeVirtualBackend(std::shared_ptr<CardDevice> device, std::string readerName) {
+    if (!device) throw std::invalid_argument("the virtual reader needs a card device");
+    return std::make_unique<VirtualBackend>(std::move(device), std::move(readerName));
+}
+
+std::unique_ptr<ReaderBackend> MakeVirtualBackend(CardDevice& device, std::string readerName) {
+    // Not owned: the caller keeps the device alive for the backend's life.
+    return MakeVirtualBackend(std::shared_ptr<CardDevice>(&device, [](CardDevice*) {}), std::move(readerName));
+}
+
+}  // namespace Norvane::SmartCard
