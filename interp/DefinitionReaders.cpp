@@ -1,0 +1,249 @@
+// The six readers of the definition files. Each reads its file whole, replaces
+// its table and notes every line it had to skip.
+#include <optional>
+#include <utility>
+
+#include "core/DataRoot.h"
+#include "core/Settings.h"
+#include "interp/TextHelpers.h"
+#include "interp/clsInterpretationDefs.h"
+
+namespace TavroServer {
+
+using namespace TextHelpers;
+
+clsInterpretationDefs::clsInterpretationDefs()
+    : clsInterpretationDefs(Tavro::TermDefDir(*Tavro::MakeUserSettings())) {}
+
+clsInterpretationDefs::clsInterpretationDefs(std::filesystem::path interpretationFileDir)
+    : interpretationFileDir_(std::move(interpretationFileDir)) {}
+
+std::vector<DefinitionIssue> clsInterpretationDefs::DefinitionIssues() const {
+    std::vector<DefinitionIssue> all;
+    for (const auto& slot : issues_) all.insert(all.end(), slot.begin(), slot.end());
+    return all;
+}
+
+namespace {
+
+bool IsCommandKey(std::string_view key) {
+    return key == "CLA" || key == "INS" || key == "COMMAND NAME" || key == "APDU TYPE";
+}
+
+// The one-a-line files skip comments and lines too short to hold a key, a
+// separator and a text.
+bool IsSkippedShortLine(const std::string& line) { return line.starts_with("*") || line.size() <= 5; }
+
+}  // namespace
+
+int32_t clsInterpretationDefs::ReadCommandDef(const std::string& filename) {
+    if (!FileExists(filename)) return 0;
+    const auto lines = SplitLines(ReadWholeFile(filename));
+    std::vector<DefinitionIssue> issues;
+    CommandDefs.clear();
+    commandsByINS_.clear();
+
+    std::optional<CommandDef> entry;
+    int entryLine = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const int lineNo = static_cast<int>(i) + 1;
+        if (entry) {
+            std::string_view key = BeforeFirst(line, '=');
+            if (IsCommandKey(key)) {
+                if (!Contains(line, "=")) {
+                    issues.push_back({filename, lineNo, "key " + std::string(key) + " without \"=\" and a value; line skipped"});
+                } else {
+                    std::string value(FieldAfterFirst(line, '='));
+                    if (key == "CLA") entry->CLA = std::move(value);
+                    else if (key == "INS") entry->INS = std::move(value);
+                    else if (key == "COMMAND NAME") entry->CommandName = std::move(value);
+                    else entry->APDUtype = std::move(value);
+                }
+            }
+        }
+        if (line == "BEGIN") {
+            if (entry) issues.push_back({filename, lineNo, "BEGIN inside the block of line " + std::to_string(entryLine) + ", which has no END; that entry is dropped"});
+            entry = CommandDef{};
+            entryLine = lineNo;
+        }
+        if (line == "END" && entry) {
+            commandsByINS_[entry->INS].push_back(CommandDefs.size());
+            CommandDefs.push_back(std::move(*entry));
+            entry.reset();
+        }
+    }
+    if (entry) issues.push_back({filename, entryLine, "block has no END; entry not added"});
+    issues_[kCommandIssues] = std::move(issues);
+    return 0;
+}
+
+int32_t clsInterpretationDefs::ReadSW1SW2Def(const std::string& filename) {
+    if (!FileExists(filename)) return -1;
+    const auto lines = SplitLines(ReadWholeFile(filename));
+    SW1SW2Defs.Clear();
+    for (const std::string& line : lines) {
+        if (IsSkippedShortLine(line)) continue;
+        // Four digits, one separator of any kind, then the description.
+        SW1SW2Def d{line.substr(0, 4), line.substr(5)};
+        std::string key = d.SW1SW2;
+        SW1SW2Defs.Add(std::move(d), key);
+    }
+    issues_[kSW1SW2Issues].clear();
+    return 0;
+}
+
+int32_t clsInterpretationDefs::ReadTagLines(const std::string& filename, Table<TagDef>* tags, Table<TagDescDef>* descs,
+                                            IssueSlot slot) {
+    if (!FileExists(filename)) return -1;
+    const auto lines = SplitLines(ReadWholeFile(filename));
+    std::vector<DefinitionIssue> issues;
+    if (tags) tags->Clear();
+    if (descs) descs->Clear();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (IsSkippedShortLine(line)) continue;
+        auto space = line.find(' ');
+        if (space == std::string::npos) {
+            issues.push_back({filename, static_cast<int>(i) + 1, "no space between the tag and its text; line skipped"});
+            continue;
+        }
+        std::string tag = line.substr(0, space);
+        std::string text = line.substr(space + 1);
+        if (tags) tags->Add(TagDef{tag, std::move(text)}, tag);
+        else descs->Add(TagDescDef{tag, std::move(text)}, tag);
+    }
+    issues_[slot] = std::move(issues);
+    return 0;
+}
+
+int32_t clsInterpretationDefs::ReadTagsDef(const std::string& filename) {
+    return ReadTagLines(filename, &TagsDefs, nullptr, kTagsIssues);
+}
+
+int32_t clsInterpretationDefs::ReadTagsDescDef(const std::string& filename) {
+    return ReadTagLines(filename, nullptr, &TagsDescDefs, kTagsDescIssues);
+}
+
+int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {
+    if (!FileExists(filename)) return -1;
+    const auto lines = SplitLines(ReadWholeFile(filename));
+    std::vector<DefinitionIssue> issues;
+    Table<TagInterDef> table;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.starts_with("*") || line.size() <= 1) continue;
+        const int lineNo = static_cast<int>(i) + 1;
+        if (i + 1 >= lines.size()) {
+            issues.push_back({filename, lineNo, "tag line " + Trim(line) + " has no source line after it; line skipped"});
+            break;
+        }
+        // The line after a tag line is its source line, whatever it holds.
+        TagInterDef entry;
+        entry.Tag = Trim(line);
+        const std::string source = Trim(lines[i + 1]);
+        entry.InterSourceType = std::string(BeforeFirst(source, '='));
+        if (entry.InterSourceType == "FILE") {
+            if (!Contains(source, "=")) {
+                issues.push_back({filename, lineNo + 1, "FILE without \"=\" and a file name; tag " + entry.Tag + " gets no interpretation"});
+            } else {
+                ReadInterpretationFile(entry, std::string(FieldAfterFirst(source, '=')), issues);
+            }
+        }
+        std::string key = entry.Tag;
+        table.Add(std::move(entry), key);
+        ++i;
+    }
+    TagInterDefs = std::move(table);
+    issues_[kTagInterIssues] = std::move(issues);
+    return 0;
+}
+
+namespace {
+
+// Notes the lines of an interpretation file that its type cannot use; the
+// analysis skips the same lines.
+void CheckInterpretationLines(const TagInterDef& entry, const std::string& path, std::vector<DefinitionIssue>& issues) {
+    const bool bits = entry.InterType == "BITS";
+    const bool construct = entry.InterType == "CONSTRUCT";
+    if (!bits && !construct && entry.InterType != "VALUES") {
+        issues.push_back({path, 1, "type \"" + entry.InterType + "\" is not VALUES, BITS or CONSTRUCT; the tag gets the bare label"});
+        return;
+    }
+    for (std::size_t i = 1; i < entry.InterData.size(); ++i) {
+        const std::string& line = entry.InterData[i];
+        if (!Contains(line, "=")) continue;
+        const int lineNo = static_cast<int>(i) + 1;
+        if (construct) {
+            std::string_view size = FieldAfterFirst(line, '=');
+            if (size != "X" && !ParseDecimal(size))
+                issues.push_back({path, lineNo, "size \"" + std::string(size) + "\" is neither X nor a decimal number; part skipped"});
+        } else if (bits) {
+            std::string_view key = BeforeFirst(line, '=');
+            auto byte = ParseDecimal(BeforeFirst(key, '/'));
+            auto bit = Contains(key, "/") ? ParseDecimal(FieldAfterFirst(key, '/')) : std::nullopt;
+            if (!byte || !bit || *byte < 1 || *bit < 1 || *bit > 8)
+                issues.push_back({path, lineNo, "\"" + std::string(key) + "\" is not byte/bit with byte from 1 and bit 1 to 8; line skipped"});
+        }
+    }
+}
+
+}  // namespace
+
+void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std::string& fileName,
+                                                   std::vector<DefinitionIssue>& issues) const {
+    const std::filesystem::path path = interpretationFileDir_ / fileName;
+    if (fileName.empty() || !FileExists(path.string())) {
+        issues.push_back({path.string(), 0, "interpretation file for tag " + entry.Tag + " not found; the tag gets the bare label"});
+        return;
+    }
+    auto lines = SplitLines(ReadWholeFile(path));
+    if (lines.empty()) return;
+    entry.InterType = lines.front();
+    entry.InterData = std::move(lines);
+    CheckInterpretationLines(entry, path.string(), issues);
+}
+
+int32_t clsInterpretationDefs::ReadPrimDef(const std::string& filename) {
+    if (!FileExists(filename)) return 0;
+    const auto lines = SplitLines(ReadWholeFile(filename));
+    std::vector<DefinitionIssue> issues;
+    Table<PrimDef> table;
+    PrimDef current;
+    bool blockOpen = false;
+    bool firstINS = true;
+    auto append = [&table](PrimDef&& d) {
+        std::string key = d.INS;
+        table.Add(std::move(d), key);
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = Trim(lines[i]);
+        const int lineNo = static_cast<int>(i) + 1;
+        if (line.empty()) {
+            blockOpen = false;
+        } else if (blockOpen) {
+            // Also an INS line straight after a block: it is one of that block's parts.
+            if (!Contains(line, "=")) {
+                issues.push_back({filename, lineNo, "part line without \"=\"; skipped"});
+            } else if (auto size = FieldAfterFirst(line, '='); size != "X" && !ParseDecimal(size)) {
+                issues.push_back({filename, lineNo, "size \"" + std::string(size) + "\" is neither X nor a decimal number; part skipped"});
+            }
+            current.InterData.push_back(line);
+        } else if (BeforeFirst(line, '=') == "INS") {
+            if (!Contains(line, "=")) {
+                issues.push_back({filename, lineNo, "INS without \"=\" and an instruction; line skipped"});
+                continue;
+            }
+            if (!firstINS) append(std::move(current));
+            firstINS = false;
+            current = PrimDef{Trim(FieldAfterFirst(line, '=')), {}};
+            blockOpen = true;
+        }
+    }
+    append(std::move(current));
+    PrimDefs = std::move(table);
+    issues_[kPrimIssues] = std::move(issues);
+    return 0;
+}
+
+}  // namespace TavroServer

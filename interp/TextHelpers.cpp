@@ -1,0 +1,109 @@
+#include "interp/TextHelpers.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace TavroServer::TextHelpers {
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+}  // namespace
+
+std::string Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string_view BeforeFirst(std::string_view s, char sep) {
+    auto p = s.find(sep);
+    return p == std::string_view::npos ? s : s.substr(0, p);
+}
+
+std::string_view FieldAfterFirst(std::string_view s, char sep) {
+    auto p = s.find(sep);
+    if (p == std::string_view::npos) return {};
+    std::string_view rest = s.substr(p + 1);
+    auto q = rest.find(sep);
+    return q == std::string_view::npos ? rest : rest.substr(0, q);
+}
+
+bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+    if (from.empty()) return s;
+    std::string out;
+    out.reserve(s.size());
+    std::size_t pos = 0;
+    for (auto hit = s.find(from); hit != std::string::npos; hit = s.find(from, pos)) {
+        out.append(s, pos, hit - pos);
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(s, pos, std::string::npos);
+    return out;
+}
+
+std::optional<int> ParseDecimal(std::string_view s) {
+    std::string t = Trim(s);
+    if (t.empty() || t.size() > 9) return std::nullopt;
+    int v = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+std::string HexDump(std::string_view hex) {
+    const std::size_t bytes = hex.size() / 2;
+    std::string out;
+    out.reserve(bytes * 3 + (bytes / 16) * 4);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        if (i > 0 && i % 16 == 0) out += "\n*\t\t";
+        out.append(hex.substr(2 * i, 2));
+        out += ' ';
+    }
+    return out;
+}
+
+bool FileExists(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    auto st = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        int err = errno;
+        throw std::runtime_error("Cannot read definition file " + path.string() + ": " +
+                                 (err ? std::strerror(err) : "open failed"));
+    }
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("Cannot read definition file " + path.string() + ": read failed");
+    return buf.str();
+}
+
+}  // namespace TavroServer::TextHelpers

@@ -1,0 +1,41 @@
+#pragma once
+// Small text tools shared by the readers and the analysis.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace TavroServer::TextHelpers {
+
+// Lines split at CR LF, CR or LF, without the breaks; a break at the very end
+// does not start another line (so an empty text has no lines).
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Leading and trailing blanks, tabs and line breaks removed.
+std::string Trim(std::string_view s);
+
+// Text before the first "=" (the whole text when it holds none).
+std::string_view BeforeFirst(std::string_view s, char sep);
+// Text after the first sep up to the second sep or the end; empty when s holds no sep.
+std::string_view FieldAfterFirst(std::string_view s, char sep);
+
+bool Contains(std::string_view s, std::string_view what);
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to);
+
+// A decimal number of at most nine digits, with optional blanks around it;
+// nothing for anything else (signs, other characters, an empty text).
+std::optional<int> ParseDecimal(std::string_view s);
+
+// Each byte (digit pair) followed by a space; "\n*\t\t" before the 17th, 33rd,
+// ... byte. A final odd digit is left out.
+std::string HexDump(std::string_view hex);
+
+// The file exists as a file (not a folder), as a reader's existence test.
+bool FileExists(const std::string& path);
+// The whole file as 8-bit text; throws std::runtime_error naming the file and
+// the cause when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+}  // namespace TavroServer::TextHelpers

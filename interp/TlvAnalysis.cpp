@@ -1,0 +1,314 @@
+// TLV analysis of response data and the interpretation of each value.
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "cardlib/CMiscFx.h"
+#include "core/Checked.h"
+#include "interp/TextHelpers.h"
+#include "interp/clsInterpretationDefs.h"
+
+namespace TavroServer {
+
+using Norvane::MiscFxClasses::CMiscFx;
+using namespace TextHelpers;
+
+namespace {
+
+constexpr const char* kTagLine = "\n* Tag ";
+constexpr const char* kLenLine = "\n*\t- Len\t";
+constexpr const char* kValueLine = "\n*\t- Value\t";
+constexpr const char* kInterLabel = "\n*\t- Inter\t";
+constexpr const char* kConstructedMark = " ( Constructed Data Object :- )";
+constexpr const char* kTlvFailure = " Failed to interpret TLV message";
+constexpr const char* kPartFailure = "\n*** TLV Parse Failure - Insufficient data to extract ";
+constexpr const char* kShortPart = "  ** Insufficient data for field size **";
+constexpr const char* kNoInterpretation = "** none **";
+constexpr const char* kGetChallenge = "\n* Response from Get Challenge command";
+
+// GET CHALLENGE with Le 00: its answer is random bytes, not TLV.
+constexpr const char* kGetChallengeCommand = "0084000000";
+
+// Keeps the nesting depth of InterpretTag right however a call ends.
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+// The instruction of a command text (its digits 3-4), or nothing for a text
+// too short to hold one.
+std::optional<std::string> Instruction(const std::string& command) {
+    if (command.size() < 4) return std::nullopt;
+    return Tavro::Mid(command, 2, 2);
+}
+
+// The value of a length text, kept to its low 32 bits.
+uint64_t LengthValue(const std::string& digits) {
+    const std::size_t n = std::min<std::size_t>(digits.size(), 8);
+    return CMiscFx::AllHexStrToBin(Tavro::Right(digits, n)) & 0xFFFFFFFFu;
+}
+
+std::string LengthText(std::size_t bytes) { return CMiscFx::BinToHexStr(static_cast<int32_t>(bytes)); }
+
+}  // namespace
+
+std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, const std::string& csCommandData,
+                                              const std::string& csResponseData) {
+    std::string out;
+    if (csCommandData == kGetChallengeCommand) {
+        out.reserve(64 + csTLVData.size() * 2);
+        out += kGetChallenge;
+        out += kLenLine;
+        out += LengthText(csTLVData.size() / 2);
+        out += kValueLine;
+        out += HexDump(csTLVData);
+        return out;
+    }
+
+    out.reserve(csTLVData.size() * 4);
+    const std::size_t end = csTLVData.size();
+    std::size_t pos = 0;
+    try {
+        while (pos < end) {
+            // Tag of one byte, or two when the first has all five low bits set
+            // (ISO/IEC 8825-1); a third tag byte is not read.
+            const uint8_t first = CMiscFx::HexStrToBin(Tavro::Mid(csTLVData, pos, 2));
+            const std::string tag = Tavro::Mid(csTLVData, pos, (first & 0x1F) == 0x1F ? 4 : 2);
+            out += kTagLine;
+            out += GetTag(tag);
+            pos += tag.size();
+            if (pos >= end) return out + kTlvFailure;
+
+            std::string lengthText = Tavro::Mid(csTLVData, pos, 2);
+            uint64_t length = CMiscFx::HexStrToBin(lengthText);
+            pos += 2;
+            if (pos >= end) return out + kTlvFailure;
+            if (length >= 0x81 && length <= 0x8F) {
+                lengthText = Tavro::Mid(csTLVData, pos, 2 * (length & 0x0F));
+                length = LengthValue(lengthText);
+                pos += lengthText.size();
+                if (pos >= end) return out + kTlvFailure;
+            }
+            out += kLenLine;
+            out += lengthText;
+
+            if (first & 0x20) {
+                // The template's contents follow as elements at the same level.
+                out += kConstructedMark;
+                continue;
+            }
+            if (length > (end - pos) / 2) return out + kTlvFailure;
+            const std::string value = Tavro::Mid(csTLVData, pos, 2 * length);
+
+            std::string interpretation = InterpretTag(tag, lengthText, value, csCommandData);
+            ObtainEMVFields(tag, value, csCommandData, csResponseData);
+            if (tag == "94") interpretation += EMVInterpretAFL();
+            else if (tag == "9F27") interpretation += EMVInterpretCID();
+
+            if (bPrimitiveDone) {
+                out += interpretation;
+            } else {
+                out += kValueLine;
+                out += HexDump(value);
+                if (!interpretation.empty()) {
+                    out += kInterLabel;
+                    out += interpretation;
+                }
+            }
+            pos += value.size();
+        }
+    } catch (const std::logic_error&) {
+        // A cut past the end or a digit that is not hex: the data is not TLV.
+        out += kTlvFailure;
+        return out;
+    }
+    return out;
+}
+
+std::string clsInterpretationDefs::DepthLimitText(const std::string& csTag) const {
+    return "\n*** Interpretation stopped - the definitions of " + csTag + " nest more than " +
+           std::to_string(kMaxInterpretationDepth) + " levels deep";
+}
+
+std::string clsInterpretationDefs::InterpretTag(const std::string& csTag, const std::string& /*csLength*/,
+                                                const std::string& csValue, const std::string& csCommandData) {
+    if (csValue.empty()) return {};
+    bPrimitiveDone = false;
+    const TagInterDef* entry = TagInterDefs.Find(csTag);
+    if (!entry) return {};
+
+    // Parts may name tags whose interpretation splits them again; a definition
+    // that leads back to itself would otherwise never end.
+    DepthGuard depth(nInterpretDepth_);
+    if (nInterpretDepth_ > kMaxInterpretationDepth) return DepthLimitText(csTag);
+
+    const std::string& source = entry->InterSourceType;
+    if (source == "NONE") return kNoInterpretation;
+    if (source == "ASCII") return CMiscFx::ConvertHexStrToAscChars(csValue);
+    if (source == "PRIMITIVES") {
+        std::string parts = PrimitiveTag("", csCommandData, csValue);
+        bPrimitiveDone = true;
+        return parts;
+    }
+    if (source == "FILE") {
+        const std::string& type = entry->InterType;
+        if (type == "VALUES") {
+            for (const std::string& line : entry->InterData) {
+                if (Contains(line, "=") && BeforeFirst(line, '=') == csValue) return std::string(FieldAfterFirst(line, '='));
+            }
+        } else if (type == "BITS") {
+            return DoBITSInterp(*entry, csValue);
+        } else if (type == "CONSTRUCT") {
+            return ConstructPartsWalk(*entry, csTag, csValue, csCommandData);
+        }
+    }
+    return kInterLabel;
+}
+
+std::string clsInterpretationDefs::ConstructPartsWalk(const TagInterDef& entry, const std::string& csTag,
+                                                      const std::string& csValue, const std::string& csCommandData) {
+    if (csTag == "9F10" && EMVFields.IAD.empty()) EMVFields.IAD = csValue;
+    std::string out;
+    std::size_t pos = 0;
+    for (const std::string& line : entry.InterData) {
+        if (!Contains(line, "=")) continue;
+        if (pos >= csValue.size()) break;
+        const std::string name(BeforeFirst(line, '='));
+        const std::string_view sizeText = FieldAfterFirst(line, '=');
+        const std::size_t left = csValue.size() - pos;
+        bool shortPart = false;
+        std::size_t size = 0;
+        std::string part;
+        if (sizeText == "X") {
+            part = Tavro::Mid(csValue, pos);
+            size = part.size() / 2;
+        } else {
+            auto declared = ParseDecimal(sizeText);
+            if (!declared) continue;  // noted when the file was read
+            size = static_cast<std::size_t>(*declared);
+            if (2 * size <= left) {
+                part = Tavro::Mid(csValue, pos, 2 * size);
+            } else {
+                part = Tavro::Mid(csValue, pos);
+                size = part.size() / 2;
+                shortPart = true;
+            }
+        }
+        const std::string lengthText = LengthText(size);
+        out += kTagLine;
+        out += GetTag(name);
+        if (shortPart) out += kShortPart;
+        out += kLenLine;
+        out += lengthText;
+        pos += part.size();
+
+        ObtainEMVFields(name, part, csCommandData, "");
+        std::string sub = InterpretTag(name, lengthText, part, csCommandData);
+        if (name == "IsDD") {
+            out += sub;
+        } else {
+            // No label: a VALUES or ASCII text continues the value line.
+            out += kValueLine;
+            out += HexDump(part);
+            out += sub;
+        }
+    }
+    bPrimitiveDone = true;
+    return out;
+}
+
+const PrimDef* clsInterpretationDefs::FindPrimBlock(const std::string& csCommandData) const {
+    // The first block in file order for either the command itself or, for the
+    // answer to a GET RESPONSE, the command before it.
+    const auto current = Instruction(csCommandData);
+    const auto previous = csLastCommandData.empty() ? std::nullopt : Instruction(csLastCommandData);
+    std::size_t best = PrimDefs.rows.size();
+    for (const auto& ins : {current, previous}) {
+        if (!ins) continue;
+        auto it = PrimDefs.first.find(*ins);
+        if (it != PrimDefs.first.end()) best = std::min(best, it->second);
+    }
+    return best < PrimDefs.rows.size() ? &PrimDefs.rows[best] : nullptr;
+}
+
+std::string clsInterpretationDefs::PrimitiveTag(const std::string& csTagInterpretation, const std::string& csCommandData,
+                                                const std::string& csValue) {
+    const PrimDef* block = FindPrimBlock(csCommandData);
+    if (!block) return csTagInterpretation;
+    std::string out = csTagInterpretation;
+    std::size_t pos = 0;
+    for (const std::string& line : block->InterData) {
+        if (!Contains(line, "=")) continue;  // noted when Prim.def was read
+        const std::string name(BeforeFirst(line, '='));
+        const std::string_view sizeText = FieldAfterFirst(line, '=');
+        const std::size_t left = csValue.size() - pos;
+        std::size_t size = 0;
+        std::string part;
+        if (sizeText == "X") {
+            part = Tavro::Mid(csValue, pos);
+            size = part.size() / 2;
+        } else {
+            auto declared = ParseDecimal(sizeText);
+            if (!declared) continue;
+            size = static_cast<std::size_t>(*declared);
+            if (left < 2 * size) return out + kPartFailure + name;
+            part = Tavro::Mid(csValue, pos, 2 * size);
+        }
+        const std::string lengthText = LengthText(size);
+        out += kTagLine;
+        out += GetTag(name);
+        out += kLenLine;
+        out += lengthText;
+        pos += part.size();
+
+        std::string sub = InterpretTag(name, lengthText, part, csCommandData);
+        const bool iad = name == "9F10";
+        if (iad) {
+            // The Issuer Application Data is kept, not shown as a value line.
+            if (EMVFields.IAD.empty()) EMVFields.IAD = part;
+            part.clear();
+        }
+        ObtainEMVFields(name, part, csCommandData, "");
+        if (name == "94") sub += EMVInterpretAFL();
+        else if (name == "9F27") sub += EMVInterpretCID();
+        if (std::string dump = HexDump(part); !dump.empty()) {
+            out += kValueLine;
+            out += dump;
+        }
+        if (!sub.empty()) {
+            if (!iad) out += kInterLabel;
+            out += sub;
+        }
+    }
+    return out;
+}
+
+std::string clsInterpretationDefs::DoBITSInterp(const TagInterDef& entry, const std::string& csValue) const {
+    const auto bytes = CMiscFx::HexStrToBinArray(csValue, static_cast<int32_t>(csValue.size() / 2));
+    std::string out;
+    for (const std::string& line : entry.InterData) {
+        if (!Contains(line, "=")) continue;
+        const std::string_view key = BeforeFirst(line, '=');
+        if (!Contains(key, "/")) continue;
+        const auto byte = ParseDecimal(BeforeFirst(key, '/'));
+        const auto bit = ParseDecimal(FieldAfterFirst(key, '/'));
+        if (!byte || !bit || *byte < 1 || *bit < 1 || *bit > 8) continue;  // noted when the file was read
+        if (static_cast<std::size_t>(*byte) > bytes.size()) continue;
+        if (!((bytes[static_cast<std::size_t>(*byte) - 1] >> (*bit - 1)) & 1)) continue;
+        out += "\n*\t\tByte ";
+        out += std::to_string(*byte);
+        out += " Bit ";
+        out += std::to_string(*bit);
+        out += ' ';
+        out += FieldAfterFirst(line, '=');
+    }
+    return out;
+}
+
+}  // namespace TavroServer

@@ -1,0 +1,148 @@
+#pragma once
+// The interpretation object: the definition tables read from the six
+// definition files, the lookups of command names, status words and tags, the
+// TLV analysis of responses and the EMV readings of a transaction.
+//
+// Lookups are exact, case-sensitive and take the first match in file order. The
+// tables keep file order and are also indexed by key (first occurrence kept), so
+// a lookup costs the same however long the dictionary is.
+//
+// One thread at a time; no locking.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "cardlib/CApdu.h"
+#include "interp/DefinitionRecords.h"
+#include "interp/clsEMVFields.h"
+
+namespace TavroServer {
+
+class clsInterpretationDefs {
+public:
+    // The parts of a value may name tags whose own interpretation splits them
+    // again. Real dictionaries nest two or three levels; a definition that leads
+    // back to itself (a part sized "X" never shrinks) is stopped at this depth.
+    static constexpr int kMaxInterpretationDepth = 16;
+
+    // Interpretation files named by "FILE" entries are read from the data
+    // root's TermDef folder of the user's settings.
+    clsInterpretationDefs();
+    // ... or from this folder.
+    explicit clsInterpretationDefs(std::filesystem::path interpretationFileDir);
+
+    std::string csLastCommandData;  // the previous command of the log being built
+    clsEMVFields EMVFields;
+
+    // The folder of the interpretation files that "FILE" entries name (the
+    // system's "C:\Kestrix50\TermDef\"), whatever folder TagInter.def is read from.
+    const std::filesystem::path& InterpretationFileDir() const { return interpretationFileDir_; }
+    void SetInterpretationFileDir(std::filesystem::path dir) { interpretationFileDir_ = std::move(dir); }
+
+    // Readers. A missing file leaves the table as it was; an existing file that
+    // cannot be read throws std::runtime_error naming it.
+    int32_t ReadCommandDef(const std::string& filename);    // always 0
+    int32_t ReadSW1SW2Def(const std::string& filename);     // 0, or -1 when missing
+    int32_t ReadTagsDef(const std::string& filename);       // 0, or -1 when missing
+    int32_t ReadTagsDescDef(const std::string& filename);   // 0, or -1 when missing
+    int32_t ReadTagInterDef(const std::string& filename);   // 0, or -1 when missing
+    int32_t ReadPrimDef(const std::string& filename);       // always 0
+
+    // Lines the last read of each file skipped or could only partly use, in the
+    // order Command, SW1SW2, Tags, TagsDesc, TagInter (with its interpretation
+    // files), Prim.
+    std::vector<DefinitionIssue> DefinitionIssues() const;
+
+    // Lookups.
+    std::string GetCommandName(const std::string& CLA, const std::string& INS) const;
+    std::string GetCommandName(const Norvane::SmartCard::CApduCommand& command, int32_t nGenACCount) const;
+    bool IsCommandTypeInput(const std::string& CLA, const std::string& INS) const;
+    bool IsCommandTypeInput(const Norvane::SmartCard::CApduCommand& command) const;
+    std::string GetSW1SW2(const std::string& SW1SW2) const;
+    std::string GetSW1SW2(int32_t SW1SW2) const;
+    std::string GetTagName(const std::string& Tag) const;
+    std::string GetTagName(int32_t Tag) const;
+    std::string GetTag(const std::string& Tag) const;
+    std::string GetTag(int32_t Tag) const;
+    std::string GetTagDesc(const std::string& Tag) const;
+    std::string GetTagDesc(int32_t Tag) const;
+
+    // TLV analysis of a response's data field (hex, without SW1 SW2) for the
+    // command that it answers. Malformed data ends the text with
+    // " Failed to interpret TLV message".
+    std::string AnalyseTLV(const std::string& csTLVData, const std::string& csCommandData,
+                           const std::string& csResponseData);
+    std::string InterpretTag(const std::string& csTag, const std::string& csLength, const std::string& csValue,
+                             const std::string& csCommandData);
+    std::string PrimitiveTag(const std::string& csTagInterpretation, const std::string& csCommandData,
+                             const std::string& csValue);
+    bool PrimitiveDone() const { return bPrimitiveDone; }
+    std::string DoBITSInterp(const TagInterDef& entry, const std::string& csValue) const;
+
+    // EMV field store.
+    void ObtainEMVFields(const std::string& csTag, const std::string& csValue, const std::string& csCommandData,
+                         const std::string& csResponseData);
+    std::string EMVInterpretAFL() const;
+    std::string EMVInterpretCID() const;
+
+    // EMV sections of the log.
+    std::string EMVInterGenAC(const std::string& csCommandData, int32_t nGenACCount);
+    std::string EMVInterPDOL(const std::string& csCommandData, bool PDOL);
+    std::string EMVDoTVRTSI() const;
+    std::string CheckBits(const std::string& csTemplate, const std::string& csValue) const;
+
+private:
+    // A table in file order with the index of each key's first row.
+    template <typename Record>
+    struct Table {
+        std::vector<Record> rows;
+        std::unordered_map<std::string, std::size_t> first;
+        void Clear() {
+            rows.clear();
+            first.clear();
+        }
+        void Add(Record r, const std::string& key) {
+            first.try_emplace(key, rows.size());
+            rows.push_back(std::move(r));
+        }
+        const Record* Find(const std::string& key) const {
+            auto it = first.find(key);
+            return it == first.end() ? nullptr : &rows[it->second];
+        }
+    };
+
+    enum IssueSlot : std::size_t { kCommandIssues, kSW1SW2Issues, kTagsIssues, kTagsDescIssues, kTagInterIssues, kPrimIssues, kIssueSlots };
+
+    const CommandDef* FindCommand(const std::string& CLA, const std::string& INS) const;
+    const PrimDef* FindPrimBlock(const std::string& csCommandData) const;
+    int32_t ReadTagLines(const std::string& filename, Table<TagDef>* tags, Table<TagDescDef>* descs, IssueSlot slot);
+    void ReadInterpretationFile(TagInterDef& entry, const std::string& fileName, std::vector<DefinitionIssue>& issues) const;
+    std::string ConstructPartsWalk(const TagInterDef& entry, const std::string& csTag, const std::string& csValue,
+                                   const std::string& csCommandData);
+    std::string DepthLimitText(const std::string& csTag) const;
+    struct DolElement {
+        std::string tag, lengthText, value;
+    };
+    // Each element of a data object list whose value lies within the command,
+    // in list order; the values follow one another from dataStart (a digit index).
+    static std::vector<DolElement> WalkDOL(const std::string& dol, const std::string& command, std::size_t dataStart);
+
+    std::filesystem::path interpretationFileDir_;
+    std::vector<CommandDef> CommandDefs;
+    std::unordered_map<std::string, std::vector<std::size_t>> commandsByINS_;
+    Table<SW1SW2Def> SW1SW2Defs;
+    Table<TagDef> TagsDefs;
+    Table<TagDescDef> TagsDescDefs;
+    Table<TagInterDef> TagInterDefs;
+    Table<PrimDef> PrimDefs;
+    bool bPrimitiveDone = false;
+    int nInterpretDepth_ = 0;
+    std::array<std::vector<DefinitionIssue>, kIssueSlots> issues_;
+};
+
+}  // namespace TavroServer
