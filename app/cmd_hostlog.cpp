@@ -1,0 +1,208 @@
+// tavro hostlog: splits an acquirer host log into request/response pairs and
+// prints the pairs that a lookup or a set of criteria selects.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Args.h"
+#include "app/Commands.h"
+#include "hostlog/HostLogTime.h"
+#include "hostlog/TrafficSplitter.h"
+
+namespace TavroApp {
+
+namespace {
+
+const char* const kUsage =
+    "Usage: tavro hostlog FILE [CRITERIA | --ac HEX [--tan N] | --tan N | --index N] [--json]\n"
+    "Splits an acquirer host log (an HTML page of ISO 8583 messages) into request/response pairs\n"
+    "(0100/0110, 0200/0210, 0400/0410, paired by trace number) and prints the pairs selected;\n"
+    "all of them, in the splitter's order, when nothing selects.\n\n"
+    "Criteria (a pair matching any one of them is printed):\n"
+    "  --pan PAN            data element 2 equals PAN\n"
+    "  --amount A[/B...]    data element 4 equals one of the amounts joined by \"/\"\n"
+    "  --auth CODE          the authorisation code (data element 38) equals CODE\n"
+    "  --from MMddHHmm --to MMddHHmm\n"
+    "                       data element 7 lies in this window of the current year, both ends included\n"
+    "  --pos MODE           data element 22 begins with MODE; \"05x\" means begins with \"05\"\n"
+    "Lookups (one pair):\n"
+    "  --ac HEX             the first pair whose cryptogram (tag 9F26) is HEX\n"
+    "  --tan N              the first pair whose trace number (data element 11) is N;\n"
+    "                       with --ac, the first pair that has either\n"
+    "  --index N            the pair at position N (from 0)\n"
+    "Output:\n"
+    "  --json               a JSON array of one object a pair with every field\n"
+    "  --help               this text\n\n"
+    "A progress bar is drawn on standard error when it is a terminal. Exit status 0, or 1 when the\n"
+    "file cannot be read, 2 for wrong options.\n";
+
+bool AllDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+void CheckWindowEnd(const std::string& option, const std::string& value, int year) {
+    if (!KestrixTavroTIP::ReadMonthDayTimeMinutes(value, year)) {
+        throw UsageError("--" + option + " '" + value + "' is not a date and time MMddHHmm of " + std::to_string(year));
+    }
+}
+
+// JSON string of 8-bit text: bytes above 127 are code page characters, written as \u00XX.
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+                    out += escaped;
+                } else {
+                    out.push_back(ch);
+                }
+        }
+    }
+    out += "\"";
+    return out;
+}
+
+struct Field {
+    const char* name;
+    const char* label;
+    std::string HostPair::*member;
+};
+
+const Field kFields[] = {
+    {"TraceAuditNumber", "Trace audit number", &HostPair::TraceAuditNumber},
+    {"AppCryptogram", "Application cryptogram", &HostPair::AppCryptogram},
+    {"PAN", "PAN", &HostPair::PAN},
+    {"AmountTrans", "Amount", &HostPair::AmountTrans},
+    {"AuthCode", "Authorisation code", &HostPair::AuthCode},
+    {"DateTime", "Date and time", &HostPair::DateTime},
+    {"POSEntryMode", "POS entry mode", &HostPair::POSEntryMode},
+    {"Request0100", "Request", &HostPair::Request0100},
+    {"Response0110", "Response", &HostPair::Response0110},
+};
+
+void PrintJson(const std::vector<std::shared_ptr<HostPair>>& pairs) {
+    std::fputs("[", stdout);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        std::fputs(i ? ",\n  {" : "\n  {", stdout);
+        bool first = true;
+        for (const Field& field : kFields) {
+            std::printf("%s\"%s\": %s", first ? "" : ", ", field.name, JsonString((*pairs[i]).*field.member).c_str());
+            first = false;
+        }
+        std::fputs("}", stdout);
+    }
+    std::fputs(pairs.empty() ? "]\n" : "\n]\n", stdout);
+}
+
+void PrintMessage(const char* label, const std::string& text) {
+    if (text.empty()) {
+        std::printf("  %s: none\n", label);
+        return;
+    }
+    std::printf("  %s:\n", label);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::printf("    %.*s\n", static_cast<int>(end - start), text.data() + start);
+        start = end + 1;
+    }
+}
+
+void PrintReadable(const std::vector<std::shared_ptr<HostPair>>& pairs) {
+    std::printf("%zu pair%s\n", pairs.size(), pairs.size() == 1 ? "" : "s");
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const HostPair& pair = *pairs[i];
+        std::printf("\nPair %zu\n", i + 1);
+        for (const Field& field : kFields) {
+            if (field.member == &HostPair::Request0100 || field.member == &HostPair::Response0110) continue;
+            const std::string& value = pair.*field.member;
+            std::printf("  %-24s%s\n", field.label, value.empty() ? "-" : value.c_str());
+        }
+        PrintMessage("Request", pair.Request0100);
+        PrintMessage("Response", pair.Response0110);
+    }
+}
+
+std::vector<std::shared_ptr<HostPair>> AllOf(const HostPairsList& list) {
+    std::vector<std::shared_ptr<HostPair>> pairs;
+    pairs.reserve(static_cast<std::size_t>(list.Count()));
+    for (std::int32_t i = 0; i < list.Count(); ++i) pairs.push_back(list.GetHostPairByIndex(i));
+    return pairs;
+}
+
+}  // namespace
+
+int RunHostlog(const std::vector<std::string>& args) {
+    Args parsed(args, {"pan", "amount", "auth", "from", "to", "pos", "ac", "tan", "index"}, {"json", "help"});
+    if (parsed.Has("help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    parsed.ExpectPositional(1, "host log FILE");
+
+    const bool byCriteria = parsed.Has("pan") || parsed.Has("amount") || parsed.Has("auth") || parsed.Has("from") ||
+                            parsed.Has("to") || parsed.Has("pos");
+    const bool byKey = parsed.Has("ac") || parsed.Has("tan");
+    const bool byIndex = parsed.Has("index");
+    if (int(byCriteria) + int(byKey) + int(byIndex) > 1) {
+        throw UsageError("choose one way to select: criteria, --ac/--tan, or --index");
+    }
+    const int year = KestrixTavroTIP::CurrentLocalYear();
+    if (parsed.Has("from") != parsed.Has("to")) throw UsageError("--from and --to go together");
+    if (parsed.Has("from")) {
+        CheckWindowEnd("from", *parsed.Value("from"), year);
+        CheckWindowEnd("to", *parsed.Value("to"), year);
+    }
+    std::int32_t index = 0;
+    if (byIndex) {
+        std::string text = *parsed.Value("index");
+        if (!AllDigits(text) || text.size() > 9) throw UsageError("--index '" + text + "' is not a position from 0");
+        index = static_cast<std::int32_t>(std::stol(text));
+    }
+    for (const char* name : {"pan", "amount", "auth", "pos", "ac", "tan"}) {
+        if (parsed.Has(name) && parsed.Value(name)->empty()) throw UsageError(std::string("--") + name + " needs a value");
+    }
+
+    KestrixTavroTIP::TrafficSplitter splitter(parsed.Positional()[0]);
+    splitter.SplitFullLogIntoPairs();
+
+    std::vector<std::shared_ptr<HostPair>> selected;
+    if (byCriteria) {
+        selected = AllOf(splitter.FullHostLogPairs.ListMatchingPairs(
+            parsed.ValueOr("pan", ""), parsed.ValueOr("amount", ""), parsed.ValueOr("auth", ""),
+            parsed.ValueOr("from", ""), parsed.ValueOr("to", ""), parsed.ValueOr("pos", ""), year));
+    } else if (byKey) {
+        // A key left out is "-", which no logged cryptogram or trace number is.
+        if (auto pair = splitter.FullHostLogPairs.FindHostPair(parsed.ValueOr("ac", "-"), parsed.ValueOr("tan", "-"))) {
+            selected.push_back(pair);
+        }
+    } else if (byIndex) {
+        if (index < splitter.FullHostLogPairs.Count()) selected.push_back(splitter.FullHostLogPairs.GetHostPairByIndex(index));
+    } else {
+        selected = AllOf(splitter.FullHostLogPairs);
+    }
+
+    if (parsed.Has("json")) {
+        PrintJson(selected);
+    } else {
+        PrintReadable(selected);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace TavroApp

@@ -1,0 +1,185 @@
+#include "hostlog/HostLogRow.h"
+
+#include <vector>
+
+#include "hostlog/HostLogText.h"
+
+namespace KestrixTavroTIP {
+
+namespace {
+
+constexpr std::string_view kCellBreak = "</td><td>";
+constexpr std::string_view kQuote = "&quot;";
+constexpr std::string_view kMessageMark = "BLK00\">";
+
+MessageKind KindOfType(std::string_view type) {
+    if (type == "0100" || type == "0200" || type == "0400") return MessageKind::Request;
+    if (type == "0110" || type == "0210" || type == "0410") return MessageKind::Response;
+    return MessageKind::None;
+}
+
+void AppendHexOfByte(std::string& out, unsigned char byte) {
+    static const char digits[] = "0123456789ABCDEF";
+    out.push_back(digits[byte >> 4]);
+    out.push_back(digits[byte & 0x0F]);
+}
+
+}  // namespace
+
+LineMarks FindMarks(std::string_view rawLine) {
+    LineMarks marks;
+    bool typeSeen = false;
+    for (std::size_t at = rawLine.find("BLK0"); at != std::string_view::npos; at = rawLine.find("BLK0", at + 1)) {
+        if (at + 4 >= rawLine.size()) break;
+        switch (rawLine[at + 4]) {
+            case '0':
+                if (rawLine.compare(at, kMessageMark.size(), kMessageMark) == 0) {
+                    std::string_view after = rawLine.substr(at + kMessageMark.size());
+                    std::string_view type = after.substr(0, 4);
+                    if (!typeSeen) {
+                        marks.firstMessageType = type;
+                        typeSeen = true;
+                    }
+                    MessageKind kind = KindOfType(type);
+                    if (kind == MessageKind::Request) marks.request = true;
+                    if (kind == MessageKind::Response) marks.response = true;
+                }
+                break;
+            case '1': marks.outside = true; break;
+            case '2': marks.element = true; break;
+            case '3': marks.subElement = true; break;
+            case '4': marks.belowSubElement = true; break;
+            default: break;
+        }
+    }
+    return marks;
+}
+
+std::string RebuildEscapedHex(std::string_view value) {
+    std::string compact;
+    compact.reserve(value.size());
+    for (char c : value) {
+        if (c != ' ') compact.push_back(c);
+    }
+    std::string hex;
+    hex.reserve(compact.size() * 2);
+    for (std::size_t i = 0; i < compact.size(); ++i) {
+        if (compact[i] == '#' && compact.size() - i > 2) {
+            hex.append(compact, i + 1, 2);  // #hh: a byte the host escaped
+            i += 2;
+        } else {
+            // A byte shown as itself. Written as two digits always: a code
+            // below 10 hex would otherwise shift every byte after it.
+            AppendHexOfByte(hex, static_cast<unsigned char>(compact[i]));
+        }
+    }
+    return hex;
+}
+
+std::string CleanUp(std::string_view strHTML) {
+    // Cell breaks become tabs, then markup goes: a tab from a cell break inside
+    // a tag goes with the tag, as does a stray ">".
+    std::string text;
+    text.reserve(strHTML.size());
+    bool inTag = false;
+    for (std::size_t i = 0; i < strHTML.size();) {
+        char c;
+        if (strHTML.compare(i, kCellBreak.size(), kCellBreak) == 0) {
+            c = '\t';
+            i += kCellBreak.size();
+        } else {
+            c = strHTML[i++];
+        }
+        if (c == '<') {
+            inTag = true;
+        } else if (c == '>') {
+            inTag = false;
+        } else if (!inTag) {
+            text.push_back(c);
+        }
+    }
+    // &quot; goes in one pass over the text without markup, like a plain replace.
+    if (text.find(kQuote) != std::string::npos) {
+        std::string unquoted;
+        unquoted.reserve(text.size());
+        for (std::size_t i = 0; i < text.size();) {
+            if (text.compare(i, kQuote.size(), kQuote) == 0) {
+                i += kQuote.size();
+            } else {
+                unquoted.push_back(text[i++]);
+            }
+        }
+        text.swap(unquoted);
+    }
+    if (text.compare(0, 4, "055\t") == 0) {
+        std::vector<std::string_view> cells = SplitCells(text);
+        if (cells.size() >= 4 && cells[0] == "055") {
+            std::string row;
+            row.reserve(text.size() * 2);
+            row.append(cells[0]).append("\t").append(cells[1]).append("\t");
+            row.append(RebuildEscapedHex(cells[2])).append("\t").append(cells[3]);
+            return row;
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> ExpandIssuerScriptTemplate(std::string_view row) {
+    std::optional<std::string_view> valueCell = CellAt(row, 2);
+    if (!valueCell) return std::nullopt;
+    std::string digits;
+    digits.reserve(valueCell->size());
+    for (char c : *valueCell) {
+        if (c != ' ') digits.push_back(c);
+    }
+    try {
+        // Tag 71, then its length: one byte, or 81 and one byte.
+        std::size_t at = 2;
+        at += Cut(digits, at, 1)[0] == '8' ? 4 : 2;
+        Cut(digits, 0, at);
+        std::string out = "71\th(0-256)\t\tIssuer Script Template 1";
+        while (at < digits.size()) {
+            std::size_t tagLength = Cut(digits, at + 1, 1)[0] == 'F' ? 4 : 2;
+            std::string_view tag = Cut(digits, at, tagLength);
+            at += tagLength;
+            if (Cut(digits, at, 1)[0] == '8') at += 2;  // 81 and one length byte
+            std::optional<unsigned> length = HexByteAt(digits, at);
+            if (!length) return std::nullopt;
+            at += 2;
+            std::string_view value = Cut(digits, at, 2 * *length);
+            at += 2 * *length;
+            out.append("\nDE055.71.").append(tag).append("\t\t").append(value).append("\t");
+        }
+        return out;
+    } catch (const TextCutError&) {
+        return std::nullopt;  // lengths that run past the template's data
+    }
+}
+
+std::string ShapeRow(std::string text, const LineMarks& marks, RowNames& names) {
+    if (marks.element) {
+        if (!text.empty() && text[0] >= '0' && text[0] <= '9') text.insert(0, "DE");
+        names.element = std::string(FirstCell(text));
+    }
+    if (marks.subElement) {
+        std::optional<std::string_view> value = CellAt(text, 2);
+        if (text.compare(0, 2, "71") == 0 && value && !value->empty()) {
+            // A template whose lengths do not add up stays as logged.
+            if (std::optional<std::string> expanded = ExpandIssuerScriptTemplate(text)) text = std::move(*expanded);
+        }
+        text.insert(0, names.element + ".");
+        names.subElement = std::string(FirstCell(text));
+    }
+    if (marks.belowSubElement) {
+        if (UpperAscii(text.substr(0, 11)) == "ICC COMMAND") {
+            std::vector<std::string_view> cells = SplitCells(text);
+            std::string command = "86\t";
+            for (std::size_t i = 1; i < cells.size(); ++i) command.append(cells[i]).append("\t");
+            text = std::move(command);
+        }
+        text.insert(0, names.subElement + ".");
+    }
+    return text;
+}
+
+}  // namespace KestrixTavroTIP

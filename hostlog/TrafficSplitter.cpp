@@ -1,0 +1,192 @@
+#include "hostlog/TrafficSplitter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "hostlog/HostLogRow.h"
+#include "hostlog/HostLogText.h"
+
+namespace KestrixTavroTIP {
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw HostLogFileError("cannot read host log file '" + path + "': " + std::strerror(errno));
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        text.append(buffer, got);
+        if (got < sizeof buffer) break;
+    }
+    bool failed = std::ferror(file) != 0;
+    int error = errno;
+    std::fclose(file);
+    if (failed) throw HostLogFileError("cannot read host log file '" + path + "': " + std::strerror(error));
+    return text;
+}
+
+}  // namespace
+
+TrafficSplitter::TrafficSplitter(const std::string& HostLog) : TrafficSplitter(HostLog, MakeDefaultPleaseWaitView()) {}
+
+TrafficSplitter::TrafficSplitter(const std::string& HostLog, std::shared_ptr<PleaseWaitView> view)
+    : m_HostLog(HostLog), m_Text(ReadWholeFile(HostLog)), m_View(std::move(view)) {
+    if (!m_View) m_View = std::make_shared<SilentPleaseWaitView>();
+    // Lines end with LF, CR LF or a lone CR; a last line end does not start another line.
+    std::size_t start = 0;
+    const std::size_t size = m_Text.size();
+    while (start < size) {
+        std::size_t end = m_Text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            m_LogLines.push_back({start, size - start});
+            break;
+        }
+        m_LogLines.push_back({start, end - start});
+        start = end + 1;
+        if (m_Text[end] == '\r' && start < size && m_Text[start] == '\n') ++start;
+    }
+}
+
+std::shared_ptr<HostPair> TrafficSplitter::GetHostPair(const std::string& AC) const {
+    return FullHostLogPairs.GetHostPair(AC, "-");
+}
+
+namespace {
+
+// The scan's state between lines.
+struct ScanState {
+    std::shared_ptr<HostPair> building = std::make_shared<HostPair>();
+    MessageKind capturing = MessageKind::None;
+    MessageKind lastMark = MessageKind::None;
+    // The trace number of the message just stored or merged: a message of the
+    // same direction right after it with that number is the host's repeat.
+    std::string skipTraceNumber;
+    RowNames names;
+};
+
+// At a message mark the message built so far is finished: a request is
+// stored unless a pair with its trace number already is, and a response
+// completes the stored pair with its trace number (it is dropped when there is
+// none). kind is the direction of the mark that ends it.
+void FinishMessage(ScanState& state, HostPairsList& pairs, MessageKind kind) {
+    HostPair& built = *state.building;
+    const MessageKind opposite = kind == MessageKind::Request ? MessageKind::Response : MessageKind::Request;
+    if (!built.Request0100.empty() && !pairs.FindHostPair("-", built.TraceAuditNumber)) {
+        pairs.Add(state.building);
+        if (kind == MessageKind::Request) {
+            state.skipTraceNumber = built.TraceAuditNumber;
+        } else {
+            state.skipTraceNumber.clear();
+        }
+    }
+    if (!built.Response0110.empty()) {
+        if (std::shared_ptr<HostPair> stored = pairs.FindHostPair("-", built.TraceAuditNumber)) {
+            stored->Response0110 = built.Response0110;
+            stored->AuthCode = built.AuthCode;  // empty when the response has no data element 38
+            pairs.UpdateHostPair(stored);
+            if (kind == MessageKind::Request) {
+                state.skipTraceNumber.clear();
+            } else {
+                state.skipTraceNumber = built.TraceAuditNumber;
+            }
+        }
+    }
+    if (state.lastMark == opposite) state.skipTraceNumber.clear();
+    state.lastMark = kind;
+    state.building = std::make_shared<HostPair>();
+    state.capturing = kind;
+    state.names = RowNames{};
+}
+
+// Takes the value cell of a row that carries one of the pair's fields. A row
+// without its value cell sets nothing; its text is still kept in the message.
+void CaptureField(ScanState& state, std::string_view text) {
+    std::optional<std::string_view> value = CellAt(text, 2);
+    if (!value) return;
+    HostPair& built = *state.building;
+    if (text.starts_with("DE011")) {
+        built.TraceAuditNumber.assign(*value);
+        if (!state.skipTraceNumber.empty() && built.TraceAuditNumber == state.skipTraceNumber) {
+            // The host's repeat of the message before: dropped whole.
+            state.building = std::make_shared<HostPair>();
+            state.capturing = MessageKind::None;
+        }
+    } else if (text.starts_with("DE055.9F26")) {
+        built.AppCryptogram.assign(*value);
+    } else if (text.starts_with("DE002")) {
+        built.PAN.assign(*value);
+    } else if (text.starts_with("DE004")) {
+        built.AmountTrans.assign(*value);
+    } else if (text.starts_with("DE038")) {
+        built.AuthCode.assign(*value);
+    } else if (text.starts_with("DE007")) {
+        built.DateTime.assign(*value);
+    } else if (text.starts_with("DE022\t")) {
+        built.POSEntryMode.assign(*value);
+    }
+}
+
+}  // namespace
+
+void TrafficSplitter::SplitFullLogIntoPairs() {
+    frmPleaseWait window(*m_View);
+    window.SetTitle("Scanning Host Log for transactions");
+    window.SetStatusHead("Scanning");
+    window.Show();
+
+    ScanState state;
+    const std::size_t lineCount = m_LogLines.size();
+    std::string head;
+    std::string status;
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        const std::string_view line = Line(i);
+        const std::size_t tenth = i % 10;
+        window.SetDots(tenth <= 1 ? 0 : tenth - 1);
+        window.SetProgress(static_cast<int>(100 * i / lineCount));
+        window.Refresh();
+
+        const LineMarks marks = FindMarks(line);
+        const bool endOfLog = line == "</BODY>";
+        if (marks.request || endOfLog) {
+            if (!endOfLog) {
+                window.SetStatusHead(head.assign(marks.firstMessageType).append(" Request"));
+                window.Refresh();
+            }
+            FinishMessage(state, FullHostLogPairs, MessageKind::Request);
+        }
+        if (marks.response || endOfLog) {
+            if (!endOfLog) {
+                window.SetStatusHead(head.assign(marks.firstMessageType).append(" Response"));
+                window.Refresh();
+            }
+            FinishMessage(state, FullHostLogPairs, MessageKind::Response);
+        }
+        if (marks.outside && !marks.request && !marks.response) {
+            state.capturing = MessageKind::None;
+            window.SetStatusHead("Scanning");
+            window.SetStatus("Processing");
+            window.Refresh();
+            continue;
+        }
+        if (state.capturing == MessageKind::None) continue;
+        window.SetStatus(status.assign("Line ").append(std::to_string(i)));
+        window.Refresh();
+
+        std::string text(TrimWhite(CleanUp(line)));
+        if (text.empty()) continue;
+        text = ShapeRow(std::move(text), marks, state.names);
+        CaptureField(state, text);
+        if (state.capturing == MessageKind::Request) {
+            state.building->Request0100.append(text).push_back('\n');
+        } else if (state.capturing == MessageKind::Response) {
+            state.building->Response0110.append(text).push_back('\n');
+        }
+    }
+    window.Close();
+}
+
+}  // namespace KestrixTavroTIP

@@ -1,0 +1,65 @@
+#include "hostlog/frmPleaseWait.h"
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QThread>
+
+#include "hostlog/PleaseWaitConsoleView.h"
+#include "hostlog/PleaseWaitQtView.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define TAVRO_ISATTY _isatty
+#define TAVRO_FILENO _fileno
+#else
+#include <unistd.h>
+#define TAVRO_ISATTY isatty
+#define TAVRO_FILENO fileno
+#endif
+
+namespace KestrixTavroTIP {
+
+frmPleaseWait::~frmPleaseWait() {
+    try {
+        Close();
+    } catch (...) {
+        // A view that fails while closing must not end the program from a destructor.
+    }
+}
+
+void frmPleaseWait::Show() {
+    m_View.Show(m_Texts);
+    m_Shown = true;
+}
+
+void frmPleaseWait::Refresh() {
+    if (m_Shown) m_View.Repaint(m_Texts);
+}
+
+void frmPleaseWait::Close() {
+    if (!m_Shown) return;
+    m_Shown = false;
+    m_View.Close();
+}
+
+PleaseWaitViewKind ChoosePleaseWaitView(bool qtWidgetsOnThisThread, bool standardErrorIsTerminal) {
+    if (qtWidgetsOnThisThread) return PleaseWaitViewKind::Window;
+    if (standardErrorIsTerminal) return PleaseWaitViewKind::Console;
+    return PleaseWaitViewKind::Silent;
+}
+
+std::shared_ptr<PleaseWaitView> MakeDefaultPleaseWaitView() {
+    // Widgets belong to the thread of the QApplication; a caller on any other
+    // thread, or a console program with no QApplication, gets no window.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    bool widgets = app && QThread::currentThread() == app->thread();
+    switch (ChoosePleaseWaitView(widgets, TAVRO_ISATTY(TAVRO_FILENO(stderr)) != 0)) {
+        case PleaseWaitViewKind::Window: return std::make_shared<PleaseWaitQtView>();
+        case PleaseWaitViewKind::Console: return std::make_shared<PleaseWaitConsoleView>(stderr);
+        case PleaseWaitViewKind::Silent: break;
+    }
+    return std::make_shared<SilentPleaseWaitView>();
+}
+
+}  // namespace KestrixTavroTIP
