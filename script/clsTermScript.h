@@ -1,0 +1,106 @@
+#pragma once
+// One card action of the status window carried through the simulator card
+// layer: the script is loaded (plain, or deciphered under the script key) and
+// downloaded onto the card with its keys and templates; the upload half reads
+// the card's record back and hands over the log. Progress goes to the window's
+// Action, Result and Advice boxes; failures to the error status.
+//
+// Every operation but the constructor runs on the window's worker thread.
+// UserCancel (and the worker's stop token, when one is given) is written on the
+// window's thread and read between card steps.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "cardlib/CWinScard.h"
+#include "script/ScriptError.h"
+#include "script/StatusBox.h"
+
+namespace TavroServer {
+
+class clsInterpretationDefs;
+class clsJavaCard;
+
+class clsTermScript {
+public:
+    // Resets the card (ReConnect; its result does not matter here).
+    clsTermScript(Norvane::SmartCard::CWinScard& SmartCard, bool IsVetraCard);
+    ~clsTermScript();
+    clsTermScript(const clsTermScript&) = delete;
+    clsTermScript& operator=(const clsTermScript&) = delete;
+
+    // Reads the file and checks its markers, or deciphers it under DecryptKey
+    // (16 hex digits) when that is not empty. False with status 5 for a missing
+    // file, 7 for a failed check.
+    bool InitialiseScript(const std::string& filename, const std::string& DecryptKey);
+
+    // The loaded script onto the card, in the card's order. True when written,
+    // and also when UserCancel cut the steps short.
+    bool DownloadToICC();
+
+    int32_t Status() const { return ErrorStatus.Status; }
+    // FreeErrorText for FREE_FORMAT, else the text of the status.
+    std::string ErrorText() const;
+
+    void SetAction(const std::string& text);
+    void SetResult(const std::string& text) { SetResult(text, false); }
+    void SetResult(const std::string& text, bool Bold);
+    void SetAdvice(const std::string& text);
+    void SetError(ScriptError ErrorCode) { ErrorStatus.SetError(ErrorCode); }
+
+    // The worker's cancellation request; counts like UserCancel between steps.
+    void SetStopToken(std::stop_token token) { m_StopToken = std::move(token); }
+    bool CancelRequested() const { return UserCancel.load() || m_StopToken.stop_requested(); }
+
+    // The second hex digit of each of the first four response bytes, with "."
+    // after the second: the ASCII digits 0 7 0 5 give "07.05". Throws
+    // Tavro::CutError for a reply of fewer than four bytes.
+    static std::string VersionText(const std::string& csResponseData);
+
+    // The check (or decipherment) of a script file's text, as InitialiseScript
+    // does it: true with plaintext set when the text is usable; ciphertext
+    // receives the file text when a key is given.
+    static bool DecipherScriptText(const std::string& fileText, const std::string& DecryptKey,
+                                   std::string& plaintext, std::string& ciphertext);
+
+    std::string m_plaintextScript;
+    std::string m_ciphertextScript;
+    std::string m_plaintextLog;
+    std::string m_ciphertextLog;
+    std::string ScriptFilename;
+    std::string UploadTestFilename;
+    clsInterpretationDefs* Interpretations = nullptr;  // the server's, lent
+    std::shared_ptr<StatusBox> Action;
+    std::shared_ptr<StatusBox> Result;
+    std::shared_ptr<StatusBox> Advice;
+    std::string csAppName;
+    std::string FreeErrorText;
+    bool bVetraCard = false;
+    Norvane::SmartCard::CWinScard* m_SmartCard;
+    std::atomic<bool> UserCancel{false};
+
+private:
+    bool DecryptScript(const std::string& DecryptKey);
+
+    // A new card object for one card operation, given the script, the test
+    // file name, the definitions and the application name.
+    std::unique_ptr<clsJavaCard> NewCard() const;
+    // False when the Vetra edition card is required and absent (status 6 then
+    // recorded when the card says so).
+    bool VetraCheck(clsJavaCard& card);
+    // JavaReadVersion; on success the card's csVersion and bNewJavaCard are set.
+    // True = failure, with the reason in the card's ErrorMessage.
+    bool ReadVersion(clsJavaCard& card);
+    // A FREE_FORMAT failure with the card layer's text.
+    void SetFreeFormatError(const std::string& text);
+
+    clsScriptError ErrorStatus;
+    std::stop_token m_StopToken;
+};
+
+// The file name of a path with its extension, whichever separator the path uses.
+std::string FileNameOfPath(const std::string& path);
+
+}  // namespace TavroServer

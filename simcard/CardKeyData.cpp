@@ -1,0 +1,138 @@
+#include "simcard/CardKeyData.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "simcard/CardCommandText.h"
+
+namespace TavroServer {
+
+namespace {
+
+constexpr std::string_view kKeyLine = "* Unique DEA Key - Authentication";
+constexpr std::string_view kAIPLine = "* AIP -";
+constexpr std::string_view kATCLine = "* ATC -";
+constexpr std::string_view kCVRLine = "* CVR -";
+constexpr std::string_view kCVR2Line = "* CVR2 -";
+constexpr std::string_view kPublicKeyLine = "* ICC Public Key";
+constexpr std::string_view kPrivateKeyLine = "* ICC Private Key";
+// "* ICC Public Key - " and "* ICC Private Key " both put the key at the 19th character.
+constexpr std::size_t kKeyValueColumn = 18;
+constexpr std::size_t kPaddedKeyDigits = 128;
+
+std::string Rest(std::string_view line, std::string_view prefix) {
+    return std::string(TrimWhite(line.substr(prefix.size())));
+}
+
+// A CVR is 4 bytes; the 5-byte form carries a length byte first.
+bool CheckCVR(std::string& cvr) {
+    if (!IsHexText(cvr) || (cvr.size() != 8 && cvr.size() != 10)) return false;
+    if (cvr.size() == 10) cvr.erase(0, 2);
+    return true;
+}
+
+}  // namespace
+
+CardDESValues ReadCardDESValues(const TextHolder& script) {
+    CardDESValues v;
+    const auto& lines = script.Lines();
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (StartsWith(line, kKeyLine)) {
+            v.csKey = Rest(line, kKeyLine);  // taken even when empty: the check then refuses it
+        } else if (StartsWith(line, kAIPLine)) {
+            if (auto s = Rest(line, kAIPLine); !s.empty()) v.csAIP = s;
+        } else if (StartsWith(line, kATCLine)) {
+            if (auto s = Rest(line, kATCLine); !s.empty()) v.csATC = s;
+        } else if (StartsWith(line, kCVRLine)) {
+            if (auto s = Rest(line, kCVRLine); !s.empty()) v.csCVR = s;
+        } else if (StartsWith(line, kCVR2Line)) {
+            if (auto s = Rest(line, kCVR2Line); !s.empty()) {
+                v.csCVR2 = s;
+                v.bCVR2Given = true;
+            }
+        }
+    }
+    return v;
+}
+
+std::string CheckCardDESValues(CardDESValues& v) {
+    if (!IsHexText(v.csKey) || v.csKey.size() != 32) return "Unique DEA Key - Authentication. Format error in hex";
+    if (!IsHexText(v.csAIP) || v.csAIP.size() != 4) return "AIP. Format error in hex";
+    if (!IsHexText(v.csATC) || v.csATC.size() != 4) return "ATC. Format error in hex";
+    if (!CheckCVR(v.csCVR)) return "CVR. Format error in hex";
+    if (!CheckCVR(v.csCVR2)) return "CVR2. Format error in hex";
+    return {};
+}
+
+std::string DESDataCommand(const CardDESValues& v, const std::string& csGenACDataOffset, bool bNewJavaCard) {
+    std::string command = bNewJavaCard ? "D036000028" : "D066000028";
+    command.reserve(10 + 32 + 4 + 4 + 8 + csGenACDataOffset.size() + 8 + 2);
+    command += v.csKey;
+    command += v.csAIP;
+    command += v.csATC;
+    command += v.csCVR;
+    command += csGenACDataOffset;
+    if (v.bCVR2Given) {
+        command += v.csCVR2;
+        command = ReplaceAt("2C", command, 8);
+    }
+    return command + "00";
+}
+
+std::vector<CardKeyLine> ReadCardKeyLines(const TextHolder& script) {
+    std::vector<CardKeyLine> keys;
+    const auto& lines = script.Lines();
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        const bool bPublic = StartsWith(line, kPublicKeyLine);
+        if (!bPublic && !StartsWith(line, kPrivateKeyLine)) continue;
+        const char* which = bPublic ? "public" : "private";
+        CardKeyLine entry{bPublic, {}, i + 1, {}};
+        // The key itself never goes into a message.
+        if (line.size() <= kKeyValueColumn) {
+            entry.csProblem = "line " + std::to_string(i + 1) + ": the ICC " + which +
+                              " key line holds no key from its 19th character on";
+            keys.push_back(std::move(entry));
+            continue;
+        }
+        std::string key(line.substr(kKeyValueColumn));
+        if (!IsHexBytes(key))
+            entry.csProblem = "line " + std::to_string(i + 1) + ": the ICC " + which +
+                              " key from the 19th character on is not hex digit pairs";
+        if (key.size() < kPaddedKeyDigits) key.append(kPaddedKeyDigits - key.size(), 'F');
+        entry.csKey = std::move(key);
+        keys.push_back(std::move(entry));
+    }
+    return keys;
+}
+
+std::string KeyCommand(const CardKeyLine& key, const std::string& csVersion, bool bNewJavaCard) {
+    const std::size_t bytes = key.csKey.size() / 2;
+    const char* which = key.bPublic ? "public" : "private";
+    auto tooLong = [&](const std::string& why) {
+        return std::length_error("line " + std::to_string(key.nScriptLine) + ": the ICC " + which + " key of " +
+                                 std::to_string(bytes) + " bytes " + why);
+    };
+    if (!bNewJavaCard) {
+        if (bytes != 64) throw tooLong("does not fit the 64 bytes of the older generation's key write");
+        return std::string(key.bPublic ? "F0D6000A40" : "F0D6004D40") + key.csKey + "00";
+    }
+    if (bytes > 0xFF) throw tooLong("is over 255");
+    std::string command = std::string(key.bPublic ? "FC00020040" : "FC00010040") + key.csKey + "00";
+    // These versions take 64-byte keys only and keep Lc 40.
+    const bool bFixedLc = csVersion.rfind("06", 0) == 0 || csVersion.rfind("07.01", 0) == 0 ||
+                          csVersion.rfind("07.02", 0) == 0 || csVersion.rfind("07.03", 0) == 0;
+    if (bFixedLc) {
+        if (bytes != 64) throw tooLong("does not fit the 64 bytes that card version " + csVersion + " takes");
+        return command;
+    }
+    return ReplaceAt(HexByte(static_cast<unsigned>(bytes)), command, 8);
+}
+
+std::string IntAuthOffsetCommand(const std::string& csIntAuthDataOffset, bool bNewJavaCard) {
+    return std::string(bNewJavaCard ? "D038000007" : "D068000007") +
+           (csIntAuthDataOffset.empty() ? std::string(14, '0') : csIntAuthDataOffset) + "00";
+}
+
+}  // namespace TavroServer

@@ -1,0 +1,149 @@
+#pragma once
+// The simulator card's own command set (class bytes D0, F0 and FC, plus the ISO
+// GET RESPONSE). clsJavaCard is the only component that speaks it. One instance
+// serves one card action (download, log test or upload) and is then dropped.
+//
+// Conventions of every operation whose name begins with Java: it returns true
+// for failure and false for success, and a failure leaves in ErrorMessage the
+// first ten characters of the command (which tell which step failed) followed
+// by the operation's own text, blanks kept. IsVetraCard, IsLogPresent and IsHex
+// are plain questions.
+//
+// The class is one object in several source files by concern:
+//   JavaCardCommands.cpp  the exchange primitive, version, edition check, selects
+//   JavaCardTestFile.cpp  test file areas, test file name, outcome templates
+//   JavaCardKeys.cpp      DES card data, RSA keys, offset records
+//   (upload of the card's record and log generation add their own files)
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cardlib/CApdu.h"
+#include "cardlib/CWinScard.h"
+#include "simcard/CommandResponsePair.h"
+#include "simcard/TextHolder.h"
+
+namespace TavroServer {
+
+class clsInterpretationDefs;
+
+class clsJavaCard {
+public:
+    // SmartCard is the server's reader object, lent for this card action.
+    clsJavaCard(Norvane::SmartCard::CWinScard& SmartCard, bool IsVetraCard);
+
+    // ---- Exchange primitive and small card operations -----------------------
+    // Sends m_CardCommand and answers the status-word follow-ups (62xx and 61xx
+    // under T=0, 6Cxx by command case). True only when the reader library could
+    // not carry out an exchange; the card's answer is judged by nSWBytes.
+    bool SendICC(bool bAppendSW1SW2);
+    bool SendICC() { return SendICC(true); }
+
+    bool JavaReadVersion();
+    bool IsVetraCard();
+    bool JavaInitialiseLog();
+    bool SelectMF();
+    bool JavaSelectFile1();
+    bool JavaSelectFile2();
+
+    static bool IsHex(const std::string& strInput);
+    // strTarget overwritten with strSource from character position on; longer
+    // than strTarget when strSource reaches past its end. Throws Tavro::CutError
+    // when position lies past the end of strTarget.
+    static std::string ReplaceFromPosition(const std::string& strSource, const std::string& strTarget,
+                                           int32_t position);
+
+    // ---- Test file download ---------------------------------------------------
+    bool JavaWriteTestFile();
+    bool JavaWriteTestFileName();
+    bool JavaWriteTestOutcome();
+    // An area read back from the card (hex) as its entries. May send "D022000000"
+    // for Internal Authenticate entries. Throws Tavro::CutError when the area is
+    // shorter than its index says; the caller's guard reports it.
+    std::vector<CommandResponsePair> DecodeTestFileData(const std::string& TestFileData, bool IsOutput);
+
+    // ---- Card key data --------------------------------------------------------
+    bool JavaWriteCardDESData();
+    bool JavaWriteCardRSAData();
+    bool JavaReadCardDESData();
+
+    // The upload of the card's record and the log generation declare their
+    // operations here; every field they use is already below.
+
+    // ---- State ----------------------------------------------------------------
+    std::string csCommandData;   // hex of the command being built or sent
+    std::string csResponseData;  // hex of the last response data (with or without SW1 SW2), or empty
+    std::string ErrorMessage;    // text of the last failure; emptied by every exchange
+    bool bVetraCard = false;     // the Vetra edition's own commands
+    bool bNewJavaCard = false;   // the current generation's commands (set after a version read)
+    bool bNewLogging = false;    // the card keeps its record in the newer layout
+    std::string csVersion;       // "07.05" and the like
+    std::string csTestFile;      // test file name: the script path on download, the card's on upload
+    clsInterpretationDefs* Interpretations = nullptr;  // lent by clsTermScript
+    std::string csAppName;
+    TextHolder m_Script;     // the deciphered script
+    TextHolder CardLogFile;  // the card's record of terminal commands, one hex line each
+    TextHolder m_Outcome;    // the two outcome template texts read back
+    TextHolder m_Log;        // the finished log
+    std::string csRSAError;  // texts of failed RSA steps, one after another
+
+    // Offset records as the last JavaWriteTestFile worked them out (read-only
+    // views for the key data writes and for checks of a script).
+    const std::string& GenACDataOffset() const { return csGenACDataOffset; }
+    const std::string& IntAuthDataOffset() const { return csIntAuthDataOffset; }
+    int32_t StatusWord() const { return nSWBytes; }
+
+private:
+    // Makes m_CardCommand from csCommandData and sends it. Returns what
+    // SendICC returns.
+    bool Send(bool bAppendSW1SW2 = true);
+    // Another exchange of m_CardCommand inside SendICC; false when none took place.
+    bool Exchange();
+    // The first ten characters of csCommandData followed by text.
+    std::string FailureText(const std::string& text) const;
+    // Card version starts with one of these.
+    bool VersionStartsWith(const char* prefix) const;
+    // One test file area in blocks of 192 bytes.
+    bool WriteArea(const std::string& base, const std::string& area, bool bAlwaysFinal, const char* blockText,
+                   const char* finalText);
+
+    Norvane::SmartCard::CWinScard* m_SmartCard;
+    Norvane::SmartCard::CApduCommand m_CardCommand;
+    Norvane::SmartCard::CApduResponse m_CardResponse;
+    int32_t nSWBytes = 0;
+
+    TextHolder LogFile;  // the log under construction
+
+    std::string csGenACDataOffset;    // 32 hex digits
+    std::string csIntAuthDataOffset;  // 14 hex digits
+    std::string csInputTestFileData;
+    std::string csOutputTestFileData;
+    std::vector<CommandResponsePair> InputTestFileData;
+    std::vector<CommandResponsePair> OutputTestFileData;
+    std::string csGACResponse;
+    std::string cs1stGACResponse;
+    std::string cs2ndGACResponse;
+    std::string cs3rdGACResponse;
+    std::string csATR;
+    int32_t nCardLogLine = 0;
+    std::string csCrypto1;
+    std::string csCrypto2;
+
+    // Test mode flags read from the card.
+    bool bAppletT0 = false;
+    bool bCDDACard = false;
+    bool bCDDASwitch = false;
+    bool bLogISC = false;
+    bool bLogNo2ShortCDDACalc = false;
+    // Record read rewrites of the newer layout.
+    bool b8C1stRead = false;
+    bool b444C1stRead = false;
+    bool bFudge8C = false;
+    bool bFudge444C = false;
+    // Transaction state while the log is generated.
+    bool bNoPSE = false;
+    bool bPSEConfigured = false;
+    bool bPostGPO = false;
+};
+
+}  // namespace TavroServer
