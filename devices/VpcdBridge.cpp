@@ -1,0 +1,226 @@
+#include "devices/VpcdBridge.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace TavroDevices {
+namespace {
+
+// How often the bridge looks at the card's presence when nothing else wakes
+// it, and how often it retries a connection that vpcd refused.
+constexpr int kPresencePollMs = 5;
+constexpr int kReconnectPollMs = 10;
+
+constexpr uint8_t kPowerOff = 0x00;
+constexpr uint8_t kPowerOn = 0x01;
+constexpr uint8_t kReset = 0x02;
+constexpr uint8_t kAtrRequest = 0x04;
+
+// vpcd writes the length and the payload separately; with delayed ACKs every
+// exchange would then wait 40 ms or more. Linux clears the flag again after
+// some receives, so it is set after each one.
+void QuickAck(int fd) {
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
+void NoDelay(int fd) {
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+sockaddr_in AddressOf(const std::string& host, uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+        throw std::invalid_argument("vpcd bridge: \"" + host + "\" is not an IPv4 address");
+    }
+    return address;
+}
+
+int ConnectTo(const std::string& host, uint16_t port) {
+    const sockaddr_in address = AddressOf(host, port);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    NoDelay(fd);
+    QuickAck(fd);
+    return fd;
+}
+
+bool SendAll(int fd, const std::vector<uint8_t>& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Length and payload in one send(): vpcd reads them back to back.
+bool SendMessage(int fd, const std::vector<uint8_t>& payload) {
+    if (payload.size() > 0xFFFF) return false;
+    std::vector<uint8_t> message;
+    message.reserve(payload.size() + 2);
+    message.push_back(static_cast<uint8_t>(payload.size() >> 8));
+    message.push_back(static_cast<uint8_t>(payload.size() & 0xFF));
+    message.insert(message.end(), payload.begin(), payload.end());
+    return SendAll(fd, message);
+}
+
+}  // namespace
+
+VpcdBridge::VpcdBridge(Norvane::SmartCard::CardDevice& card, uint16_t port, std::string host)
+    : m_Card(card), m_Port(port), m_Host(std::move(host)) {
+    AddressOf(m_Host, m_Port);  // a bad address fails here, not on the bridge's thread
+}
+
+VpcdBridge::~VpcdBridge() {
+    Stop();
+    if (m_WakeFd >= 0) close(m_WakeFd);
+}
+
+void VpcdBridge::Start() {
+    if (m_Thread.joinable()) return;
+    if (m_WakeFd < 0) {
+        m_WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (m_WakeFd < 0) throw std::system_error(errno, std::generic_category(), "vpcd bridge: eventfd");
+    }
+    m_Thread = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+void VpcdBridge::Stop() {
+    if (!m_Thread.joinable()) return;
+    m_Thread.request_stop();
+    m_Thread.join();
+    m_Thread = std::jthread();
+}
+
+void VpcdBridge::NotifyPresenceChanged() { Wake(); }
+
+void VpcdBridge::Wake() {
+    if (m_WakeFd < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(m_WakeFd, &one, sizeof one);
+}
+
+void VpcdBridge::Drain() {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(m_WakeFd, &count, sizeof count);
+}
+
+void VpcdBridge::Run(std::stop_token stop) {
+    const std::stop_callback onStop(stop, [this] { Wake(); });
+    while (!stop.stop_requested()) {
+        int waitMs = kPresencePollMs;
+        if (m_Card.IsPresent()) {
+            const int fd = ConnectTo(m_Host, m_Port);
+            if (fd >= 0) {
+                m_Connected = true;
+                ++m_Connections;
+                const bool stopped = Serve(fd, stop);
+                close(fd);
+                m_Connected = false;
+                if (stopped) break;
+                continue;
+            }
+            waitMs = kReconnectPollMs;  // vpcd not listening (yet)
+        }
+        pollfd wake{m_WakeFd, POLLIN, 0};
+        if (poll(&wake, 1, waitMs) > 0) Drain();
+    }
+}
+
+// Serves one connection; true when it ended because a stop was requested,
+// false when the card left, lost an answer or vpcd went away.
+bool VpcdBridge::Serve(int fd, std::stop_token stop) {
+    std::optional<std::vector<uint8_t>> atr;
+    // Reads exactly n bytes, waking for stop requests; false on stop, end of
+    // stream or error.
+    auto readExact = [&](uint8_t* into, std::size_t n) {
+        std::size_t got = 0;
+        while (got < n) {
+            pollfd fds[2] = {{fd, POLLIN, 0}, {m_WakeFd, POLLIN, 0}};
+            const int ready = poll(fds, 2, -1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) return false;
+            if (fds[1].revents & POLLIN) Drain();
+            if (stop.stop_requested()) return false;
+            if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t r = recv(fd, into + got, n - got, 0);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            QuickAck(fd);
+            got += static_cast<std::size_t>(r);
+        }
+        return true;
+    };
+
+    while (!stop.stop_requested()) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {m_WakeFd, POLLIN, 0}};
+        const int ready = poll(fds, 2, kPresencePollMs);
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready > 0 && (fds[1].revents & POLLIN)) Drain();
+        if (stop.stop_requested()) return true;
+        if (!m_Card.IsPresent()) return false;  // removed: the closed socket tells vpcd
+        if (ready <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+
+        uint8_t header[2];
+        if (!readExact(header, 2)) return stop.stop_requested();
+        std::vector<uint8_t> payload(static_cast<std::size_t>(header[0]) << 8 | header[1]);
+        if (!payload.empty() && !readExact(payload.data(), payload.size())) return stop.stop_requested();
+
+        if (payload.size() == 1) {
+            switch (payload[0]) {
+                case kPowerOff:
+                    m_Card.PowerOff();
+                    break;
+                case kPowerOn:
+                case kReset: {
+                    const auto result = m_Card.PowerOn();
+                    if (!result) return false;  // no answer to reset: the card is not there
+                    atr = result->atr;
+                    break;
+                }
+                case kAtrRequest: {
+                    // Asked every 400 ms while the card is in: answered from
+                    // the last reset, so the card's state is kept. The first
+                    // ask of a connection powers the card up to learn it.
+                    if (!atr) {
+                        const auto result = m_Card.PowerOn();
+                        if (!result) return false;
+                        atr = result->atr;
+                    }
+                    if (!SendMessage(fd, *atr)) return false;
+                    break;
+                }
+                default:
+                    break;  // unknown control codes are not answered
+            }
+            continue;
+        }
+        const std::optional<std::vector<uint8_t>> answer = m_Card.Exchange(payload);
+        if (!answer) return false;  // lost in the middle of the command
+        if (!SendMessage(fd, *answer)) return false;
+    }
+    return true;
+}
+
+}  // namespace TavroDevices

@@ -1,0 +1,121 @@
+// The reader object over the real PC/SC stack: libpcsclite, a private pcscd,
+// its vpcd driver, and a fixed-answer card behind the vpcd bridge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "cardlib/CWinScard.h"
+#include "devices/FixedAnswerCard.h"
+#include "devices/VpcdBridge.h"
+#include "support/PrivatePcscd.h"
+
+using namespace Norvane::SmartCard;
+using TavroDevices::FixedAnswerCard;
+using TavroDevices::VpcdBridge;
+using TavroTest::PrivatePcscd;
+
+namespace {
+
+class PcscReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Not a skip: a machine without pcscd or vpcd fails here, saying which.
+        ASSERT_NO_THROW(pcscd = std::make_unique<PrivatePcscd>());
+        card.SetTestFileName("VISA01.txt", 11, true);
+        bridge = std::make_unique<VpcdBridge>(card, pcscd->VpcdPort());
+        ASSERT_EQ(reader.EstablishContext(0), 0) << reader.GetActiveCardErrorString(reader.GetLastWinScardError());
+    }
+    void TearDown() override {
+        // Contexts and the card go before the service does.
+        reader.ReleaseContext();
+        bridge.reset();
+    }
+
+    void Insert() {
+        card.SetPresent(true);
+        bridge->Start();
+        bridge->NotifyPresenceChanged();
+        ASSERT_TRUE(pcscd->WaitForCard(kReader, true)) << pcscd->Log();
+    }
+    void Remove() {
+        card.SetPresent(false);
+        bridge->NotifyPresenceChanged();
+        ASSERT_TRUE(pcscd->WaitForCard(kReader, false)) << pcscd->Log();
+    }
+    std::vector<uint8_t> Atr() const {
+        return std::vector<uint8_t>(reader.m_ActiveAtr, reader.m_ActiveAtr + reader.m_ActiveAtrLength);
+    }
+
+    const std::string kReader = PrivatePcscd::ReaderName(0);
+    std::unique_ptr<PrivatePcscd> pcscd;
+    FixedAnswerCard card;
+    std::unique_ptr<VpcdBridge> bridge;
+    CWinScard reader{MakePcscBackend()};
+};
+
+TEST_F(PcscReader, CardIsSeenRemovedAndSeenAgain) {
+    const std::vector<std::string> readers = reader.ListReaders();
+    EXPECT_NE(std::find(readers.begin(), readers.end(), kReader), readers.end());
+    EXPECT_EQ(reader.Backend().Kind(), "pcsc");
+
+    card.SetPresent(false);
+    EXPECT_EQ(reader.Connect(kReader, 2), SCARD_E_NO_SMARTCARD_CODE);
+    EXPECT_EQ(reader.GetLastWinScardError(), SCARD_E_NO_SMARTCARD_CODE);
+
+    Insert();
+    ASSERT_EQ(reader.Connect(kReader, 2), 0);
+    ASSERT_EQ(reader.ReConnect(), 0);
+    EXPECT_EQ(Atr(), FixedAnswerCard::kAtrT1);
+    EXPECT_EQ(reader.m_ActiveProtocol & 3, 2u);
+    EXPECT_EQ(reader.GetConnectedCardStatus(false), 0);
+
+    Remove();
+    EXPECT_NE(reader.GetConnectedCardStatus(false), 0);
+    EXPECT_NE(reader.Transmit(CApduCommand("D050000004")).m_CardStatus, 0);
+    reader.DisConnect();
+    EXPECT_EQ(reader.Connect(kReader, 2), SCARD_E_NO_SMARTCARD_CODE);
+
+    Insert();
+    ASSERT_EQ(reader.Connect(kReader, 2), 0);
+    ASSERT_EQ(reader.ReConnect(), 0);
+    EXPECT_EQ(Atr(), FixedAnswerCard::kAtrT1);
+    EXPECT_EQ(bridge->ConnectionCount(), 2);
+}
+
+TEST_F(PcscReader, ReadsTheCardsVersionAndScriptName) {
+    Insert();
+    ASSERT_EQ(reader.Connect(kReader, 2), 0);
+    ASSERT_EQ(reader.ReConnect(), 0);
+    EXPECT_EQ(reader.GetCardSoftwareVersion(), "07.02");
+    EXPECT_EQ(reader.GetLastWinScardError(), 0);
+    EXPECT_EQ(reader.GetLoadedScriptName(), "VISA01.txt");
+
+    const CApduResponse other = reader.Transmit(CApduCommand("00A4040007A0000000031010"));
+    EXPECT_EQ(other.m_CardStatus, 0);
+    EXPECT_EQ(other.m_StatusWords, 0x6D00);
+    EXPECT_TRUE(other.m_Data.empty());
+
+    card.SetVersion({0x00, 0x07, 0x00, 0x03});
+    EXPECT_EQ(reader.GetCardSoftwareVersion(), "07.03");
+}
+
+TEST_F(PcscReader, AT0CardIsServedUnderT0Only) {
+    card.SetProtocol(FixedAnswerCard::Protocol::T0);
+    Insert();
+    EXPECT_EQ(reader.Connect(kReader, 2, ProtocolType::T1), SCARD_E_PROTO_MISMATCH_CODE);
+    ASSERT_EQ(reader.Connect(kReader, 2), 0);
+    ASSERT_EQ(reader.ReConnect(), 0);
+    EXPECT_EQ(Atr(), FixedAnswerCard::kAtrT0);
+    EXPECT_EQ(reader.m_ActiveProtocol & 3, 1u);
+    EXPECT_EQ(reader.GetCardSoftwareVersion(), "07.02");
+}
+
+TEST_F(PcscReader, TheSecondReaderHasNoCard) {
+    Insert();
+    EXPECT_EQ(reader.Connect(PrivatePcscd::ReaderName(1), 2), SCARD_E_NO_SMARTCARD_CODE);
+    EXPECT_EQ(reader.Connect(PrivatePcscd::ReaderName(1), 3, ProtocolType::Undefined), 0)
+        << "a direct connection reaches the reader alone";
+}
+
+}  // namespace
