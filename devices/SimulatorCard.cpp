@@ -1,0 +1,130 @@
+#include "devices/SimulatorCard.h"
+
+namespace TavroDevices {
+
+class SimulatorCard::Side : public Norvane::SmartCard::CardDevice {
+public:
+    Side(SimulatorCard& card, bool toolSide) : card_(card), toolSide_(toolSide) {}
+    bool IsPresent() override { return card_.Where() == (toolSide_ ? CardPlace::Reader : CardPlace::Terminal); }
+    std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override {
+        if (!IsPresent()) return std::nullopt;
+        card_.PowerOn(toolSide_);
+        if (!toolSide_) card_.Notify({CardEvent::Changed});  // a new record began
+        Protocol protocol = card_.State().variant.protocol;
+        return Norvane::SmartCard::PowerOnResult{Atr(protocol), protocol == Protocol::T0 ? 1u : 2u};
+    }
+    void PowerOff() override {}
+    std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& command) override {
+        return card_.Exchange(toolSide_, command);
+    }
+
+private:
+    SimulatorCard& card_;
+    bool toolSide_;
+};
+
+SimulatorCard::SimulatorCard(CardState state, Tavro::Sleeper* sleeper)
+    : state_(std::move(state)),
+      sleeper_(sleeper ? sleeper : &Tavro::DefaultSleeper()),
+      readerSide_(std::make_unique<Side>(*this, true)),
+      terminalSide_(std::make_unique<Side>(*this, false)) {}
+
+SimulatorCard::~SimulatorCard() = default;
+
+Norvane::SmartCard::CardDevice& SimulatorCard::ReaderSide() { return *readerSide_; }
+Norvane::SmartCard::CardDevice& SimulatorCard::TerminalSide() { return *terminalSide_; }
+
+void SimulatorCard::MoveTo(CardPlace place) {
+    {
+        std::lock_guard lock(mutex_);
+        if (place_ == place) return;
+        place_ = place;
+    }
+    Notify({CardEvent::Moved});
+}
+
+CardPlace SimulatorCard::Where() const {
+    std::lock_guard lock(mutex_);
+    return place_;
+}
+
+CardState SimulatorCard::State() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+void SimulatorCard::SetState(const CardState& state) {
+    {
+        std::lock_guard lock(mutex_);
+        state_ = state;
+        tool_ = ToolSession{};
+    }
+    Notify({CardEvent::Changed});
+}
+
+void SimulatorCard::SetFaults(const FaultPlan& plan) {
+    std::lock_guard lock(mutex_);
+    faults_ = plan;
+    exchanges_ = 0;
+}
+
+std::size_t SimulatorCard::ExchangeCount() const {
+    std::lock_guard lock(mutex_);
+    return exchanges_;
+}
+
+void SimulatorCard::SetListener(std::function<void(CardEvent)> listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+void SimulatorCard::PowerOn(bool toolSide) {
+    std::lock_guard lock(mutex_);
+    if (toolSide) {
+        tool_ = ToolSession{};
+    } else {
+        StartTerminalSession();
+    }
+}
+
+std::optional<Bytes> SimulatorCard::Exchange(bool toolSide, const Bytes& command) {
+    std::chrono::milliseconds delay;
+    {
+        std::lock_guard lock(mutex_);
+        delay = faults_.answerDelay;
+    }
+    if (delay.count() > 0) sleeper_->Sleep(delay);
+
+    std::vector<CardEvent> events;
+    std::optional<Bytes> reply;
+    {
+        std::lock_guard lock(mutex_);
+        if (place_ != (toolSide ? CardPlace::Reader : CardPlace::Terminal)) return std::nullopt;
+        std::size_t number = ++exchanges_;
+        if (faults_.loseAt && *faults_.loseAt == number) {
+            place_ = CardPlace::Away;
+            events.push_back(CardEvent::Moved);
+        } else if (faults_.refuseAt && *faults_.refuseAt == number) {
+            reply = Be16Bytes(faults_.refuseStatus);
+        } else if (command.size() < 4) {
+            reply = Bytes{0x67, 0x00};
+        } else {
+            reply = toolSide ? ToolCommand(command, events) : TerminalCommand(command, events);
+        }
+    }
+    Notify(events);
+    return reply;
+}
+
+void SimulatorCard::Notify(const std::vector<CardEvent>& events) {
+    if (events.empty()) return;
+    std::function<void(CardEvent)> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = listener_;
+    }
+    if (!listener) return;
+    for (CardEvent e : events) listener(e);
+}
+
+}  // namespace TavroDevices

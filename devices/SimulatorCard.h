@@ -1,0 +1,116 @@
+#pragma once
+// The simulator-card model. It keeps a CardState and answers two sides: the
+// tool's reader, with the card's own command set (classes D0, F0, FC and GET
+// RESPONSE), and a terminal, from its test file, recording what the terminal
+// sends in the layout the tool's upload reads back. Where the card is (the
+// tool's reader, a terminal, or the operator's hand) decides which side is
+// present. All members may be called from any thread.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "cardlib/CardDevice.h"
+#include "core/Sleeper.h"
+#include "devices/CardState.h"
+#include "devices/TestFileIndex.h"
+
+namespace TavroDevices {
+
+// Faults armed on the card. Exchanges are counted from 1 on both sides since
+// the plan was set.
+struct FaultPlan {
+    std::optional<std::size_t> refuseAt;  // answer this exchange with refuseStatus only
+    uint16_t refuseStatus = 0x6F00;
+    std::optional<std::size_t> loseAt;  // the card leaves in the middle of this exchange: no answer
+    std::chrono::milliseconds answerDelay{0};  // before every answer
+};
+
+enum class CardPlace { Reader, Terminal, Away };
+
+enum class CardEvent {
+    Changed,           // the stored state changed
+    DownloadFinished,  // the last step of a download (the TSI template) was written
+    Moved,             // the card changed place
+};
+
+class SimulatorCard {
+public:
+    explicit SimulatorCard(CardState state = CardState(), Tavro::Sleeper* sleeper = nullptr);
+    ~SimulatorCard();
+    SimulatorCard(const SimulatorCard&) = delete;
+    SimulatorCard& operator=(const SimulatorCard&) = delete;
+
+    // The card as the tool's reader sees it, and as a terminal sees it.
+    Norvane::SmartCard::CardDevice& ReaderSide();
+    Norvane::SmartCard::CardDevice& TerminalSide();
+
+    void MoveTo(CardPlace place);
+    CardPlace Where() const;
+
+    CardState State() const;
+    void SetState(const CardState& state);
+
+    void SetFaults(const FaultPlan& plan);
+    std::size_t ExchangeCount() const;
+
+    // Called after the change, outside the card's lock.
+    void SetListener(std::function<void(CardEvent)> listener);
+
+private:
+    class Side;
+    struct ToolSession {
+        Bytes pendingResponse;  // what GET RESPONSE gives after a 61xx
+        uint16_t selectedFile = 0x3F00;
+    };
+    struct TerminalSession {
+        std::vector<TestFileEntry> input, output;
+        std::vector<bool> inputUsed, outputUsed;
+        bool postGpo = false, noPse = true, pseConfigured = false;
+        std::optional<Bytes> pendingGetResponse;
+        std::optional<Bytes> pendingRepeatHeader;
+        Bytes pendingRepeatAnswer;
+        int gacCount = 0;
+        bool iaKeptApart = false;
+    };
+    struct Answer {
+        Bytes reply;                           // what goes to the terminal now
+        std::optional<Bytes> followUp;         // given on GET RESPONSE
+        std::optional<Bytes> repeatAnswer;     // given on the repeat with the right Le
+        bool signedIa = false;
+    };
+
+    std::optional<Bytes> Exchange(bool toolSide, const Bytes& command);
+    void PowerOn(bool toolSide);
+
+    // ToolCommands.cpp
+    Bytes ToolCommand(const Bytes& command, std::vector<CardEvent>& events);
+    // TerminalAnswers.cpp
+    Bytes TerminalCommand(const Bytes& command, std::vector<CardEvent>& events);
+    void StartTerminalSession();
+    Answer MatchInput(const Bytes& command);
+    std::optional<Answer> MatchOutput(const Bytes& command);
+    std::optional<Bytes> BuiltInRecord(const Bytes& command) const;
+    void ComputeGac(const TestFileEntry& entry, const Bytes& command, Bytes& response);
+    bool SignIa(const TestFileEntry& entry, const Bytes& command, Bytes& response);
+    void RecordEntry(const Bytes& entry);
+    void RecordResponse(const Bytes& response);
+    void RecordGac(const Bytes& command, bool& inCommandRecord);
+
+    void Notify(const std::vector<CardEvent>& events);
+
+    mutable std::mutex mutex_;
+    CardState state_;
+    Tavro::Sleeper* sleeper_;
+    CardPlace place_ = CardPlace::Reader;
+    FaultPlan faults_;
+    std::size_t exchanges_ = 0;
+    ToolSession tool_;
+    TerminalSession terminal_;
+    std::function<void(CardEvent)> listener_;
+    std::unique_ptr<Side> readerSide_, terminalSide_;
+};
+
+}  // namespace TavroDevices
