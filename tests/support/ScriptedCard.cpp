@@ -82,6 +82,8 @@ int32_t ScriptedCard::Transmit(const std::vector<uint8_t>& command, std::vector<
         expected_.pop_front();
         if (next.readerCode != 0) return next.readerCode;
         answer = next.response;
+    } else if (respond) {
+        answer = Normalise(respond(hex));
     } else if (default_) {
         answer = *default_;
     } else {

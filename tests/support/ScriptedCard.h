@@ -37,6 +37,8 @@ public:
                                     int32_t code = Norvane::SmartCard::SCARD_W_REMOVED_CARD_CODE);
     // Every command beyond the expected ones is answered with response ("9000").
     void AnswerOthersWith(const std::string& response) { default_ = Normalise(response); }
+    // ... or with what this gives for it (takes precedence over AnswerOthersWith).
+    std::function<std::string(const std::string& command)> respond;
     // Called with each command (upper-case hex) before it is answered.
     std::function<void(const std::string& command)> onCommand;
 
