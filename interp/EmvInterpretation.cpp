@@ -76,9 +76,13 @@ std::string clsInterpretationDefs::EMVInterPDOL(const std::string& csCommandData
 
     // GET PROCESSING OPTIONS carries its data in the Command Template 83 (EMV
     // Book 3, 6.5.8) right after Lc; a length written 81 xx takes one more byte.
-    std::size_t start = 12;
-    if (csCommandData.size() >= 12 && csCommandData.compare(10, 2, "83") == 0) start = 14;
-    if (csCommandData.size() > 12 && csCommandData[12] == '8') start += 2;
+    // Without the template (INTERNAL AUTHENTICATE with the DDOL data, 6.5.9)
+    // the data follows Lc directly.
+    std::size_t start = 10;
+    if (csCommandData.size() >= 12 && csCommandData.compare(10, 2, "83") == 0) {
+        start = 14;
+        if (csCommandData.size() > 12 && csCommandData[12] == '8') start = 16;
+    }
     for (const DolElement& e : WalkDOL(dol, csCommandData, start))
         out += AnalyseTLV(e.tag + e.lengthText + e.value, csCommandData, "");
     return ReplaceAll(std::move(out), "*", "#");

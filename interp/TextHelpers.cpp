@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -100,10 +99,14 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
         throw std::runtime_error("Cannot read definition file " + path.string() + ": " +
                                  (err ? std::strerror(err) : "open failed"));
     }
-    std::ostringstream buf;
-    buf << in.rdbuf();
+    std::string text;
+    char chunk[1 << 16];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) throw std::runtime_error("Cannot read definition file " + path.string() + ": read failed");
-    return buf.str();
+    return text;
 }
 
 }  // namespace TavroServer::TextHelpers

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "interp/clsInterpretationDefs.h"
 
@@ -54,5 +57,31 @@ inline void LoadStarter(TavroServer::clsInterpretationDefs& defs) {
     ASSERT_EQ(defs.ReadTagInterDef(d + "TagInter.def"), 0);
     ASSERT_EQ(defs.ReadPrimDef(d + "Prim.def"), 0);
 }
+
+}  // namespace InterpTest
+
+namespace InterpTest {
+
+// Definition files given by name (Command.def, SW1SW2.def, Tags.def,
+// TagsDesc.def, TagInter.def, Prim.def, interpretation files) written into one
+// folder; the ones given are read, the interpretation files from the same folder.
+struct DefsUnderTest {
+    TempDir dir;
+    TavroServer::clsInterpretationDefs defs{dir.Path()};
+
+    DefsUnderTest() = default;
+    DefsUnderTest(std::initializer_list<std::pair<std::string, std::string>> files) {
+        for (const auto& [name, text] : files) dir.Write(name, text);
+        for (const auto& [name, text] : files) {
+            const std::string p = dir.File(name);
+            if (name == "Command.def") defs.ReadCommandDef(p);
+            else if (name == "SW1SW2.def") defs.ReadSW1SW2Def(p);
+            else if (name == "Tags.def") defs.ReadTagsDef(p);
+            else if (name == "TagsDesc.def") defs.ReadTagsDescDef(p);
+            else if (name == "TagInter.def") defs.ReadTagInterDef(p);
+            else if (name == "Prim.def") defs.ReadPrimDef(p);
+        }
+    }
+};
 
 }  // namespace InterpTest
