@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -236,8 +237,12 @@ bool PrivatePcscd::StartOnce(std::string& reason) {
     std::string configDir = confDir;
     char* argv[] = {program.data(), foreground.data(), config.data(), configDir.data(), nullptr};
 
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        // A test that crashes must not leave its pcscd behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(126);
         // pcscd takes a socket-activated listener on fd 3 when LISTEN_PID is its own pid.
         WriteDecimal(listenPid.data() + std::strlen("LISTEN_PID="), static_cast<long>(getpid()));
         // Standard streams first: the log or /dev/null may sit on fd 3.

@@ -21,6 +21,8 @@
 //   only on the process id, so instances one after another in the same
 //   process (one per test) work; two at the same time do not (the second
 //   constructor throws).
+// - pcscd is ended when the thread that made the instance ends (so that a
+//   crashed test leaves no pcscd behind): make it on a thread that outlives it.
 // - PC/SC contexts do not survive the instance: make them after it starts and
 //   drop them before it is destroyed.
 // - vpcd serves two readers, ReaderName(0) on VpcdPort() and ReaderName(1)
