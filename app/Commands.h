@@ -8,5 +8,7 @@ namespace TavroApp {
 int RunEncrypt(const std::vector<std::string>& args);
 int RunDecrypt(const std::vector<std::string>& args);
 int RunHostlog(const std::vector<std::string>& args);
+int RunLookup(const std::vector<std::string>& args);
+int RunTlv(const std::vector<std::string>& args);
 
 }  // namespace TavroApp

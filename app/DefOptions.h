@@ -1,0 +1,32 @@
+#pragma once
+// The definition-file options shared by the commands that interpret:
+//   --defs LISTFILE   a file holding a SetDefFiles list ("Tags.def=/path/Tags.def" lines)
+//   --defs-dir DIR    all seven definition files, and the interpretation files, in DIR
+//   --verbose         the lines the readers skipped, on standard error
+// Without them the data root's TermDef/ is used, seeded from the default
+// definition files where it lacks one.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/Args.h"
+#include "interp/clsInterpretationDefs.h"
+
+namespace TavroApp {
+
+// Option names to add to a command's valued options and flags.
+const std::set<std::string>& DefValuedOptions();
+const std::set<std::string>& DefFlags();
+
+// The --help lines of these options.
+const char* DefOptionsHelp();
+
+// Reads the definition files as the options say. Throws std::runtime_error with
+// a one-line reason when a file that the reading needs is missing or unreadable.
+std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(const Args& args, const char* command);
+
+// A hex argument of these commands in upper case (as the system carries hex);
+// throws UsageError naming `what` and the first character that is not a hex digit.
+std::string HexArgument(const std::string& text, const std::string& what);
+
+}  // namespace TavroApp
