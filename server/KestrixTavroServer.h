@@ -1,0 +1,121 @@
+#pragma once
+// TavroServer::KestrixTavroServer: the one object the host test application
+// creates and keeps for its whole run. It owns the reader library object, the
+// loaded definition files and the two DES keys, finds the readers and the card,
+// answers the card queries and runs the card actions.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cardlib/CWinScard.h"
+#include "interp/DefinitionFiles.h"
+#include "server/ReaderWiring.h"
+#include "server/ServerResults.h"
+
+namespace Tavro {
+class MessageBoxPort;
+class Settings;
+class Sleeper;
+}  // namespace Tavro
+
+namespace TavroServer {
+
+// What the server works through. Anything left empty gets the product's own:
+// the user's settings store, message boxes on standard error, real pauses, and
+// the reader stack that ReaderWiring{} chooses from those settings.
+struct ServerServices {
+    std::shared_ptr<Tavro::Settings> settings;
+    std::shared_ptr<Tavro::MessageBoxPort> messageBox;
+    std::shared_ptr<Tavro::Sleeper> sleeper;
+    ReaderBackendFactory readerBackend;
+};
+
+class KestrixTavroServer {
+public:
+    // Never throws for a failure of its own work: a failure shows a message box
+    // and leaves the object usable as far as it was built.
+    explicit KestrixTavroServer(bool IsVetraCard, ServerServices services = {});
+    ~KestrixTavroServer();
+    KestrixTavroServer(const KestrixTavroServer&) = delete;
+    KestrixTavroServer& operator=(const KestrixTavroServer&) = delete;
+
+    // Reader names, or the single entry "none" (with a warning box).
+    std::vector<std::string> DiscoverDevices();
+    void SetCardReaderPrivate();
+    int32_t ServerSettings(const std::string& ScriptDecryptKey, const std::string& LogEncryptKey,
+                           const std::string& DefaultDeviceName);
+    int32_t ServerSettings(const std::string& ScriptDecryptKey, const std::string& LogEncryptKey);
+    // Always 0; the files are not read here.
+    int32_t SetDefFiles(const std::string& DefFilesList);
+    // 0, or the first failing read's result. A file that exists but cannot be
+    // read throws (the constructor's guard shows it in its message box).
+    int32_t ReadDefFiles();
+    // A card is connected.
+    bool CheckForCardPresence();
+    ATR AnswerToReset();
+    LoadedScriptName GetLoadedScriptName();
+    CardVersion GetCardVersion();
+    std::string GetUploadTestFileName() const { return m_UploadTestFileName; }
+    bool LastCardActionOK() const;
+
+    // Public fields the host reads and writes.
+    std::unique_ptr<Norvane::SmartCard::CWinScard> m_SmartCard;  // never null
+    std::string ErrorMessage;
+    std::string LogText;
+    std::string m_ActiveDevice;
+    CardInterfaceType m_CardInterfaceType = CardInterfaceType::None;
+    bool m_CardPresent = false;
+    std::string AppName = "KestrixTavro : AcceptanceTest";
+    bool LogOnCard = false;
+    int32_t parentTavroWindowX = 0;
+    int32_t parentTavroWindowY = 0;
+    int32_t parentTavroWindowWidth = 0;
+    int32_t parentTavroWindowHeight = 0;
+    std::string previousScript;
+    std::string currentScript;
+    std::string currentTestCase;
+    std::string TestScriptDetails;
+    std::string TerminalConfig;
+    std::string HostConfig;
+    std::string TransactionDetails;
+    std::string TestPlan;  // rich text (RTF)
+    // Written by a card action's worker while the status window's timer reads them.
+    std::atomic<bool> ObsRequired{false};
+    std::atomic<bool> NoScript{false};
+    std::string CardRequired;
+    bool UseMinimumHeight = false;
+    bool UseMinimumWidth = false;
+
+    // What the card actions and tests read of the private state.
+    const std::string& ScriptKey() const { return m_ScriptKey; }
+    const std::string& LogKey() const { return m_LogKey; }
+    const std::string& DefaultDevice() const { return m_DefaultDevice; }
+    const std::vector<std::string>& ActiveCardCouplers() const { return m_ActiveCardCouplers; }
+    const DefinitionPaths& DefFilePaths() const { return m_DefFiles; }
+    clsInterpretationDefs& Interpretations() { return *m_Interpretations; }
+    bool IsVetraCard() const { return bVetraCard; }
+    Tavro::Settings& Settings() { return *m_Settings; }
+    Tavro::MessageBoxPort& MessageBox() { return *m_MessageBox; }
+    Tavro::Sleeper& Sleeper() { return *m_Sleeper; }
+
+private:
+    void ShowPowerOnFailure(int32_t code);
+
+    std::shared_ptr<Tavro::Settings> m_Settings;
+    std::shared_ptr<Tavro::MessageBoxPort> m_MessageBox;
+    std::shared_ptr<Tavro::Sleeper> m_Sleeper;
+
+    std::string m_ScriptKey;
+    std::string m_LogKey;
+    std::string m_DefaultDevice;
+    std::string m_DownloadScriptName;
+    std::string m_UploadTestFileName;
+    std::vector<std::string> m_ActiveCardCouplers;
+    DefinitionPaths m_DefFiles;
+    std::unique_ptr<clsInterpretationDefs> m_Interpretations;
+    bool bVetraCard = false;
+};
+
+}  // namespace TavroServer

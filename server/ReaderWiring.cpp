@@ -1,0 +1,113 @@
+#include "server/ReaderWiring.h"
+
+#include <optional>
+#include <utility>
+
+#include "devices/FixedAnswerCard.h"
+
+namespace TavroServer {
+
+namespace SC = Norvane::SmartCard;
+
+namespace {
+
+// Hands every call to the reader stack underneath but shows one of its readers alone.
+class SingleReaderBackend : public SC::ReaderBackend {
+public:
+    SingleReaderBackend(std::unique_ptr<SC::ReaderBackend> inner, std::string reader)
+        : inner_(std::move(inner)), reader_(std::move(reader)) {}
+
+    int32_t ListReaders(std::vector<std::string>& readers) override {
+        std::vector<std::string> all;
+        int32_t code = inner_->ListReaders(all);
+        readers.clear();
+        for (auto& name : all)
+            if (name == reader_) readers.push_back(name);
+        // A reader that is not there: the whole list, so that choosing it is
+        // refused with the names of the readers that are.
+        if (readers.empty()) readers = std::move(all);
+        return code;
+    }
+
+    int32_t EstablishContext() override { return inner_->EstablishContext(); }
+    bool Open() override { return inner_->Open(); }
+    int32_t ReleaseContext() override { return inner_->ReleaseContext(); }
+    int32_t Connect(const std::string& reader, SC::ShareMode mode, uint32_t protocols,
+                    uint32_t& activeProtocol) override {
+        return inner_->Connect(reader, mode, protocols, activeProtocol);
+    }
+    int32_t Reconnect(uint32_t& activeProtocol) override { return inner_->Reconnect(activeProtocol); }
+    int32_t Status(std::vector<uint8_t>& atr, uint32_t& activeProtocol) override {
+        return inner_->Status(atr, activeProtocol);
+    }
+    int32_t Transmit(const std::vector<uint8_t>& command, std::vector<uint8_t>& response) override {
+        return inner_->Transmit(command, response);
+    }
+    int32_t EndTransaction() override { return inner_->EndTransaction(); }
+    int32_t Disconnect() override { return inner_->Disconnect(); }
+    std::string ErrorText(int32_t code) const override { return inner_->ErrorText(code); }
+    std::string Kind() const override { return inner_->Kind(); }
+
+private:
+    std::unique_ptr<SC::ReaderBackend> inner_;
+    std::string reader_;
+};
+
+class UnavailableBackend : public SC::ReaderBackend {
+public:
+    explicit UnavailableBackend(std::string reason) : reason_(std::move(reason)) {}
+    int32_t EstablishContext() override { return SC::SCARD_E_NO_SERVICE_CODE; }
+    int32_t ReleaseContext() override { return SC::SCARD_E_NO_SERVICE_CODE; }
+    int32_t ListReaders(std::vector<std::string>& readers) override {
+        readers.clear();
+        return SC::SCARD_E_NO_SERVICE_CODE;
+    }
+    int32_t Connect(const std::string&, SC::ShareMode, uint32_t, uint32_t&) override {
+        return SC::SCARD_E_NO_SERVICE_CODE;
+    }
+    int32_t Reconnect(uint32_t&) override { return SC::SCARD_E_NO_SERVICE_CODE; }
+    int32_t Status(std::vector<uint8_t>& atr, uint32_t&) override {
+        atr.clear();
+        return SC::SCARD_E_NO_SERVICE_CODE;
+    }
+    int32_t Transmit(const std::vector<uint8_t>&, std::vector<uint8_t>& response) override {
+        response.clear();
+        return SC::SCARD_E_NO_SERVICE_CODE;
+    }
+    int32_t EndTransaction() override { return SC::SCARD_E_NO_SERVICE_CODE; }
+    int32_t Disconnect() override { return SC::SCARD_E_NO_SERVICE_CODE; }
+    std::string ErrorText(int32_t) const override { return "No reader stack: " + reason_; }
+    std::string Kind() const override { return "none"; }
+
+private:
+    std::string reason_;
+};
+
+}  // namespace
+
+CardDeviceFactory DefaultVirtualCard() {
+    // The card the virtual reader holds. The simulator-card model takes this
+    // fixed-answer card's place here once it answers the system's commands.
+    return [] { return std::make_shared<TavroDevices::FixedAnswerCard>(); };
+}
+
+std::unique_ptr<SC::ReaderBackend> MakeReaderBackend(const ReaderWiring& wiring, const Tavro::Settings& settings) {
+    std::optional<std::string> option;
+    if (!wiring.backend.empty()) option = wiring.backend;
+    SC::BackendChoice choice = SC::ResolveBackendChoice(option, settings);
+    std::unique_ptr<SC::ReaderBackend> backend =
+        SC::MakeReaderBackend(choice, wiring.virtualCard ? wiring.virtualCard : DefaultVirtualCard());
+    if (!wiring.onlyReader.empty())
+        backend = std::make_unique<SingleReaderBackend>(std::move(backend), wiring.onlyReader);
+    return backend;
+}
+
+ReaderBackendFactory MakeReaderBackendFactory(ReaderWiring wiring) {
+    return [wiring = std::move(wiring)](const Tavro::Settings& settings) { return MakeReaderBackend(wiring, settings); };
+}
+
+std::unique_ptr<SC::ReaderBackend> MakeUnavailableBackend(std::string reason) {
+    return std::make_unique<UnavailableBackend>(std::move(reason));
+}
+
+}  // namespace TavroServer

@@ -1,0 +1,50 @@
+#pragma once
+// How the server's reader library object gets its reader stack: the backend
+// choice (pcsc, virtual, auto), and for the virtual reader the card it holds.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cardlib/BackendChoice.h"
+#include "cardlib/CardDevice.h"
+#include "cardlib/ReaderBackend.h"
+
+namespace Tavro {
+class Settings;
+}
+
+namespace TavroServer {
+
+// Gives the card of the virtual reader, once, when that reader is made.
+using CardDeviceFactory = Norvane::SmartCard::VirtualCardSource;
+using ReaderBackendFactory =
+    std::function<std::unique_ptr<Norvane::SmartCard::ReaderBackend>(const Tavro::Settings& settings)>;
+
+// The card the virtual reader holds unless a caller gives another.
+CardDeviceFactory DefaultVirtualCard();
+
+struct ReaderWiring {
+    // "pcsc", "virtual" or "auto"; empty: the environment value
+    // TAVRO_READER_BACKEND, then the setting ReaderBackend, then auto.
+    std::string backend;
+    // The card of the virtual reader; empty: DefaultVirtualCard().
+    CardDeviceFactory virtualCard;
+    // When not empty and among the readers, the backend lists this reader alone
+    // (a command line's --reader), so that every search for a card stays in it;
+    // otherwise it lists them all, so that choosing it is refused by name.
+    std::string onlyReader;
+};
+
+// Throws std::invalid_argument naming the value and where it came from when the
+// backend choice is not one of the three names.
+std::unique_ptr<Norvane::SmartCard::ReaderBackend> MakeReaderBackend(const ReaderWiring& wiring,
+                                                                     const Tavro::Settings& settings);
+
+ReaderBackendFactory MakeReaderBackendFactory(ReaderWiring wiring);
+
+// A reader stack that is not there: every call gives SCARD_E_NO_SERVICE and the
+// error text names why. The server falls back to it when its reader stack
+// could not be made, so that its reader library object always exists.
+std::unique_ptr<Norvane::SmartCard::ReaderBackend> MakeUnavailableBackend(std::string reason);
+
+}  // namespace TavroServer
