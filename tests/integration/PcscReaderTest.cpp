@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "cardlib/BackendChoice.h"
 #include "cardlib/CWinScard.h"
 #include "devices/FixedAnswerCard.h"
 #include "devices/VpcdBridge.h"
@@ -116,6 +117,24 @@ TEST_F(PcscReader, TheSecondReaderHasNoCard) {
     EXPECT_EQ(reader.Connect(PrivatePcscd::ReaderName(1), 2), SCARD_E_NO_SMARTCARD_CODE);
     EXPECT_EQ(reader.Connect(PrivatePcscd::ReaderName(1), 3, ProtocolType::Undefined), 0)
         << "a direct connection reaches the reader alone";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PcscAutoChoice, PcscWhileTheServiceListsReadersElseVirtual) {
+    auto pcscd = std::make_unique<PrivatePcscd>();
+    EXPECT_TRUE(PcscServiceHasReaders());
+    EXPECT_EQ(ConcreteBackendChoice(BackendChoice::Auto), BackendChoice::Pcsc);
+    EXPECT_EQ(MakeReaderBackend(BackendChoice::Auto, {})->Kind(), "pcsc");
+
+    pcscd.reset();  // this process's client now finds no service
+    EXPECT_FALSE(PcscServiceHasReaders());
+    auto card = std::make_shared<FixedAnswerCard>();
+    auto backend = MakeReaderBackend(BackendChoice::Auto, [&] { return card; });
+    EXPECT_EQ(backend->Kind(), "virtual");
+    EXPECT_EQ(ConcreteBackendChoice(BackendChoice::Pcsc), BackendChoice::Pcsc) << "only auto looks";
 }
 
 }  // namespace
