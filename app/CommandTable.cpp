@@ -8,6 +8,10 @@ namespace TavroApp {
 const std::vector<CommandEntry>& Commands() {
     static const std::vector<CommandEntry> table = {
         // {"name", "one-line summary", &RunName},
+        {"readers", "list the card readers the server finds", &RunReaders},
+        {"atr", "the card's answer to reset", &RunAtr},
+        {"version", "the simulator card's software version", &RunVersion},
+        {"script-name", "the name of the test script loaded on the card", &RunScriptName},
         {"encrypt", "encipher a file into the DES text form of scripts and logs", &RunEncrypt},
         {"decrypt", "decipher a DES text file (an enciphered script or log)", &RunDecrypt},
         {"hostlog", "split an acquirer host log into request/response pairs and look them up", &RunHostlog},

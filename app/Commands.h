@@ -10,5 +10,9 @@ int RunDecrypt(const std::vector<std::string>& args);
 int RunHostlog(const std::vector<std::string>& args);
 int RunLookup(const std::vector<std::string>& args);
 int RunTlv(const std::vector<std::string>& args);
+int RunReaders(const std::vector<std::string>& args);
+int RunAtr(const std::vector<std::string>& args);
+int RunVersion(const std::vector<std::string>& args);
+int RunScriptName(const std::vector<std::string>& args);
 
 }  // namespace TavroApp

@@ -1,0 +1,170 @@
+#include "app/ServerOptions.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "app/DefOptions.h"
+#include "core/DataRoot.h"
+#include "core/Settings.h"
+#include "interp/clsInterpretationDefs.h"
+#include "server/KestrixTavroServer.h"
+#include "server/ReaderWiring.h"
+
+namespace TavroApp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDefinitionFileNames[] = {"Command.def", "CommData.def", "Prim.def",    "SW1SW2.def",
+                                                "TagInter.def", "Tags.def",     "TagsDesc.def"};
+
+std::string ReadListFile(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) throw std::runtime_error("definition list '" + path + "' not found");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) throw std::runtime_error("definition list '" + path + "' cannot be read");
+    return text.str();
+}
+
+// The list that puts all seven files in dir; lines of a --defs list that
+// follow it win, since a later line for the same file replaces an earlier one.
+std::string DirectoryList(const std::string& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw std::runtime_error("definition folder '" + dir + "' not found");
+    std::string dirText = Tavro::DirText(dir);
+    std::string list;
+    for (const char* name : kDefinitionFileNames) list += std::string(name) + "=" + dirText + name + "\n";
+    return list;
+}
+
+// Which file made ReadDefFiles give up: the first missing one of the four
+// whose absence stops it, in the order they are read.
+std::string FirstMissingDefinitionFile(const TavroServer::DefinitionPaths& paths) {
+    for (const std::string* path : {&paths.SW1SW2Def, &paths.TagsDef, &paths.TagsDescDef, &paths.TagInterDef}) {
+        std::error_code ec;
+        if (!fs::exists(*path, ec)) return *path;
+    }
+    return "(unknown)";
+}
+
+std::string JoinReaders(const std::vector<std::string>& readers) {
+    std::string text;
+    for (const auto& r : readers) text += (text.empty() ? "" : ", ") + ("'" + r + "'");
+    return text;
+}
+
+}  // namespace
+
+std::set<std::string> ServerValuedOptions(bool withReader) {
+    std::set<std::string> names = DefValuedOptions();
+    names.insert("backend");
+    if (withReader) names.insert("reader");
+    return names;
+}
+
+std::set<std::string> ServerFlags() {
+    std::set<std::string> names = DefFlags();
+    names.insert("help");
+    return names;
+}
+
+ServerCommandOptions ReadServerOptions(const Args& args) {
+    ServerCommandOptions options;
+    options.backend = args.ValueOr("backend", "");
+    options.reader = args.ValueOr("reader", "");
+    options.defsList = args.ValueOr("defs", "");
+    options.defsDir = args.ValueOr("defs-dir", "");
+    options.verbose = args.Has("verbose");
+    if (!options.backend.empty() && options.backend != "pcsc" && options.backend != "virtual" &&
+        options.backend != "auto")
+        throw UsageError("unknown --backend '" + options.backend + "' (pcsc, virtual or auto)");
+    if (args.Has("reader") && options.reader.empty()) throw UsageError("--reader needs a reader name");
+    return options;
+}
+
+std::string ServerOptionsUsage(bool withReader) {
+    std::string text =
+        "  --backend NAME      reader stack: pcsc, virtual or auto (default: TAVRO_READER_BACKEND,\n"
+        "                      then the setting ReaderBackend, then auto: PC/SC when it has a reader)\n";
+    if (withReader) text += "  --reader NAME       use this reader alone (see tavro readers)\n";
+    text += "  --help              show this help\n";
+    text += DefOptionsHelp();
+    return text;
+}
+
+std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandOptions& options) {
+    TavroServer::ServerServices services;
+    services.settings = Tavro::MakeUserSettings();
+    // Made here rather than inside the server, so that a reader stack that
+    // cannot be chosen is this command's one-line failure, not a message box.
+    TavroServer::ReaderWiring wiring;
+    wiring.backend = options.backend;
+    wiring.onlyReader = options.reader;
+    auto backend = std::make_shared<std::unique_ptr<Norvane::SmartCard::ReaderBackend>>(
+        TavroServer::MakeReaderBackend(wiring, *services.settings));
+    services.readerBackend = [backend](const Tavro::Settings&) { return std::move(*backend); };
+
+    std::string list;
+    if (!options.defsDir.empty()) list += DirectoryList(options.defsDir);
+    if (!options.defsList.empty()) list += ReadListFile(options.defsList);
+
+    auto server = std::make_unique<TavroServer::KestrixTavroServer>(false, std::move(services));
+    if (!list.empty()) {
+        // Interpretation files named by TagInter.def lie beside it.
+        if (!options.defsDir.empty()) server->Interpretations().SetInterpretationFileDir(options.defsDir);
+        server->SetDefFiles(list);
+        if (server->ReadDefFiles() != 0)
+            throw std::runtime_error("definition file '" + FirstMissingDefinitionFile(server->DefFilePaths()) +
+                                     "' not found");
+    }
+    if (options.verbose) {
+        for (const auto& issue : server->Interpretations().DefinitionIssues()) {
+            if (issue.Line > 0)
+                std::fprintf(stderr, "%s:%d: %s\n", issue.File.c_str(), issue.Line, issue.Reason.c_str());
+            else
+                std::fprintf(stderr, "%s: %s\n", issue.File.c_str(), issue.Reason.c_str());
+        }
+    }
+    return server;
+}
+
+void FindReaders(TavroServer::KestrixTavroServer& server, const ServerCommandOptions& options) {
+    if (options.reader.empty()) {
+        if (server.DiscoverDevices().front() == "none") throw std::runtime_error("no card reader found");
+        return;
+    }
+    if (server.ServerSettings("", "", options.reader) != TavroServer::ServerStatus::Success) {
+        const auto& readers = server.ActiveCardCouplers();
+        if (readers.empty() || readers.front() == "none") throw std::runtime_error("no card reader found");
+        throw std::runtime_error("no reader named '" + options.reader + "' (readers: " + JoinReaders(readers) + ")");
+    }
+}
+
+void RequireCard(TavroServer::KestrixTavroServer& server, const ServerCommandOptions& options) {
+    if (server.CheckForCardPresence()) return;
+    throw std::runtime_error(options.reader.empty() ? "no card in any reader" : "no card in '" + options.reader + "'");
+}
+
+std::string LastCardError(TavroServer::KestrixTavroServer& server) {
+    static const char digits[] = "0123456789ABCDEF";
+    auto code = static_cast<uint32_t>(server.m_SmartCard->GetLastWinScardError());
+    std::string hex;
+    for (int shift = 28; shift >= 0; shift -= 4) hex += digits[(code >> shift) & 0xF];
+    return "0x" + hex + " (" + server.m_SmartCard->GetActiveCardErrorString(static_cast<int>(code)) + ")";
+}
+
+int ExitStatusFor(int32_t status) {
+    if (status == 0) return 0;
+    int low = static_cast<int>(static_cast<uint32_t>(status) & 0xFF);
+    return low != 0 ? low : 1;
+}
+
+}  // namespace TavroApp
