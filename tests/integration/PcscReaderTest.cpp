@@ -138,3 +138,28 @@ TEST(PcscAutoChoice, PcscWhileTheServiceListsReadersElseVirtual) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PcscService, NoServiceThenANewContextOnceItIsBack) {
+    auto pcscd = std::make_unique<PrivatePcscd>();
+    CWinScard reader(MakePcscBackend());
+    ASSERT_EQ(reader.EstablishContext(0), 0);
+    EXPECT_TRUE(reader.Open());
+    ASSERT_FALSE(reader.ListReaders().empty());
+
+    pcscd.reset();
+    EXPECT_TRUE(reader.ListReaders().empty()) << "a context does not outlive its service";
+    EXPECT_NE(reader.GetLastWinScardError(), 0);
+    EXPECT_EQ(reader.EstablishContext(0), SCARD_E_NO_SERVICE_CODE);
+    EXPECT_FALSE(reader.Open());
+    EXPECT_EQ(reader.GetLastWinScardError(), SCARD_E_NO_SERVICE_CODE);
+
+    pcscd = std::make_unique<PrivatePcscd>();
+    EXPECT_TRUE(reader.Open());
+    ASSERT_EQ(reader.EstablishContext(0), 0);
+    EXPECT_EQ(reader.ListReaders().size(), 2u);
+    reader.ReleaseContext();
+}
+
+}  // namespace
