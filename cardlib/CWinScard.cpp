@@ -1,8 +1,8 @@
 #include "cardlib/CWinScard.h"
 
 #include <algorithm>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 
 #include "cardlib/CMiscFx.h"
 
@@ -56,7 +56,9 @@ CWinScard::~CWinScard() {
 int CWinScard::EstablishContext(CardScopeType /*scope*/) {
     // PC/SC on Linux and macOS knows one scope only; the user scope the system
     // asks for is what every context gets.
+    // The backend drops any earlier context and its connection first.
     m_Connected = false;
+    m_Reader.clear();
     m_LastError = m_Backend->EstablishContext();
     return m_LastError;
 }
