@@ -3,6 +3,9 @@
 #include "cardlib/CMiscFx.h"
 #include "core/Checked.h"
 
+#include <stdexcept>
+#include <vector>
+
 namespace TavroServer {
 
 using Norvane::MiscFxClasses::CMiscFx;
@@ -55,18 +58,26 @@ std::string_view TrimWhite(std::string_view text) {
 }
 
 CApduCommand MakeCardCommand(const std::string& hex) {
-    if (hex.size() == 12 && IsHexText(hex) && hex.compare(8, 2, "00") == 0) {
-        CApduCommand command;
-        command.m_Class = CMiscFx::HexStrToBin(std::string_view(hex).substr(0, 2));
-        command.m_Instruction = CMiscFx::HexStrToBin(std::string_view(hex).substr(2, 2));
-        command.m_P1 = CMiscFx::HexStrToBin(std::string_view(hex).substr(4, 2));
-        command.m_P2 = CMiscFx::HexStrToBin(std::string_view(hex).substr(6, 2));
-        command.m_Lc = 0;
-        command.m_Le = CMiscFx::HexStrToBin(std::string_view(hex).substr(10, 2));
-        command.m_CommandCase = CardCommandCaseType::Case4;
-        return command;
-    }
+    // Header, P3 and one byte, where P3 is not the 01 of one data byte: sent as
+    // it stands (P3, then the byte as Le).
+    if (hex.size() == 12 && IsHexText(hex) && hex.compare(8, 2, "01") != 0) return MakeFixedLcCommand(hex);
     return CApduCommand(hex);
+}
+
+CApduCommand MakeFixedLcCommand(const std::string& hex) {
+    if (!IsHexBytes(hex) || hex.size() < 12)
+        throw std::invalid_argument("a command of header, data and Le needs at least six bytes of hex digits");
+    const std::vector<uint8_t> bytes = CMiscFx::HexStrToBinArray(hex, static_cast<int32_t>(hex.size() / 2));
+    CApduCommand command;
+    command.m_Class = bytes[0];
+    command.m_Instruction = bytes[1];
+    command.m_P1 = bytes[2];
+    command.m_P2 = bytes[3];
+    command.m_Lc = bytes[4];
+    command.m_Data.assign(bytes.begin() + 5, bytes.end() - 1);
+    command.m_Le = bytes.back();
+    command.m_CommandCase = CardCommandCaseType::Case4;
+    return command;
 }
 
 }  // namespace TavroServer

@@ -36,10 +36,18 @@ inline bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// The command APDU of a command text. A command whose P3 is 00 followed by one
-// byte (a block write with no data left, a name command for an empty name) is
-// sent as it stands, Lc 00 and Le 00, as the card expects it; every other text
-// is parsed by CApduCommand, which throws ApduFormatError for a malformed one.
+// The command APDU of a command text. A command of header, P3 and one more
+// byte whose P3 is not 01 (a block write with no data left, the name command
+// for an empty name: Lc 00 then Le 00; the binary reads "F0B000002000") is
+// sent as it stands, as the card expects it; every other text is parsed by
+// CApduCommand, which throws ApduFormatError for a malformed one.
 Norvane::SmartCard::CApduCommand MakeCardCommand(const std::string& hex);
+
+// A command of header, data and Le sent with the Lc of its header whatever
+// the data's length: the key writes of the card versions that take their key
+// with Lc 40 however long it is. The text must be hex digit pairs of at least
+// six bytes (checked by the caller; throws std::invalid_argument otherwise,
+// without quoting the text, which holds key material).
+Norvane::SmartCard::CApduCommand MakeFixedLcCommand(const std::string& hex);
 
 }  // namespace TavroServer

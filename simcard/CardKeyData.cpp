@@ -108,25 +108,17 @@ std::vector<CardKeyLine> ReadCardKeyLines(const TextHolder& script) {
 }
 
 std::string KeyCommand(const CardKeyLine& key, const std::string& csVersion, bool bNewJavaCard) {
-    const std::size_t bytes = key.csKey.size() / 2;
-    const char* which = key.bPublic ? "public" : "private";
-    auto tooLong = [&](const std::string& why) {
-        return std::length_error("line " + std::to_string(key.nScriptLine) + ": the ICC " + which + " key of " +
-                                 std::to_string(bytes) + " bytes " + why);
-    };
-    if (!bNewJavaCard) {
-        if (bytes != 64) throw tooLong("does not fit the 64 bytes of the older generation's key write");
-        return std::string(key.bPublic ? "F0D6000A40" : "F0D6004D40") + key.csKey + "00";
-    }
-    if (bytes > 0xFF) throw tooLong("is over 255");
+    if (!bNewJavaCard) return std::string(key.bPublic ? "F0D6000A40" : "F0D6004D40") + key.csKey + "00";
     std::string command = std::string(key.bPublic ? "FC00020040" : "FC00010040") + key.csKey + "00";
-    // These versions take 64-byte keys only and keep Lc 40.
+    // These versions take the key as it comes with Lc 40 whatever its length.
     const bool bFixedLc = csVersion.rfind("06", 0) == 0 || csVersion.rfind("07.01", 0) == 0 ||
                           csVersion.rfind("07.02", 0) == 0 || csVersion.rfind("07.03", 0) == 0;
-    if (bFixedLc) {
-        if (bytes != 64) throw tooLong("does not fit the 64 bytes that card version " + csVersion + " takes");
-        return command;
-    }
+    if (bFixedLc) return command;
+    const std::size_t bytes = key.csKey.size() / 2;
+    if (bytes > 0xFF)
+        throw std::length_error("line " + std::to_string(key.nScriptLine) + ": the ICC " +
+                                (key.bPublic ? "public" : "private") + " key of " + std::to_string(bytes) +
+                                " bytes is over the 255 that Lc can give");
     return ReplaceAt(HexByte(static_cast<unsigned>(bytes)), command, 8);
 }
 

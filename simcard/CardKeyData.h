@@ -46,11 +46,10 @@ struct CardKeyLine {
 std::vector<CardKeyLine> ReadCardKeyLines(const TextHolder& script);
 
 // Current generation: "FC00020040" (public) or "FC00010040" (private) + key +
-// "00"; Lc stays 40 for the versions that take only 64-byte keys, else it is
-// the key's byte count. Older generation: "F0D6000A40" or "F0D6004D40" + key +
-// "00". Throws std::length_error naming the line (never the key) for a key that
-// does not fit its command: over 255 bytes, or other than 64 bytes where Lc 40
-// is fixed.
+// "00"; Lc stays 40 for the versions 06 and 07.01 to 07.03, whatever the key's
+// length, else it is the key's byte count. Older generation: "F0D6000A40" or
+// "F0D6004D40" + key + "00". Throws std::length_error naming the line (never
+// the key) for a key over 255 bytes where Lc must give its length.
 std::string KeyCommand(const CardKeyLine& key, const std::string& csVersion, bool bNewJavaCard);
 
 // "D038000007" or "D068000007" + the record (14 zero digits when empty) + "00".

@@ -74,7 +74,8 @@ bool clsJavaCard::JavaWriteCardRSAData() {
     for (const CardKeyLine& key : keys) {
         JavaSelectFile1();  // its answer does not matter: the key write says whether it took
         csCommandData = KeyCommand(key, csVersion, bNewJavaCard);
-        if (Send(true) || nSWBytes != 0x9000) {
+        m_CardCommand = MakeFixedLcCommand(csCommandData);
+        if (SendICC(true) || nSWBytes != 0x9000) {
             ErrorMessage = FailureText(keyFailure(key));
             return true;
         }

@@ -114,8 +114,9 @@ private:
 
     TextHolder LogFile;  // the log under construction
 
-    std::string csGenACDataOffset;    // 32 hex digits
-    std::string csIntAuthDataOffset;  // 14 hex digits
+    // Offset records, all zero until JavaWriteTestFile works them out.
+    std::string csGenACDataOffset = std::string(32, '0');
+    std::string csIntAuthDataOffset = std::string(14, '0');
     std::string csInputTestFileData;
     std::string csOutputTestFileData;
     std::vector<CommandResponsePair> InputTestFileData;

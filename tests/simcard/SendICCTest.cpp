@@ -64,6 +64,8 @@ struct KeptCase {
     const char* kept;  // csResponseData after the version read
 };
 
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.answer; }
+
 class SendICCData : public ::testing::TestWithParam<KeptCase> {};
 
 TEST_P(SendICCData, DataIsKeptForSuccessAndWarningsWithMoreThanTwoBytes) {
