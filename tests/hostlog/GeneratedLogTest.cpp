@@ -1,0 +1,54 @@
+// The splitter over a generated log of some thousand exchanges: the generator
+// knows what each exchange must leave, independently of the splitter.
+#include <gtest/gtest.h>
+
+#include "HostLogFixture.h"
+#include "samples/hostlogs/generator/HostLogGenerator.h"
+
+namespace {
+
+TEST(HostLogGenerated, SplitterFindsWhatTheGeneratorWrote) {
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        HostLogTest::TempFile file("");
+        HostLogSamples::GeneratedLog written = HostLogSamples::WriteHostLogFile(file.Path(), 2'000'000, seed);
+        ASSERT_GT(written.transactions, 500u);
+        EXPECT_GE(written.bytes, 2'000'000u);
+
+        KestrixTavroTIP::TrafficSplitter splitter(file.Path(), std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
+        EXPECT_EQ(splitter.LineCount(), written.lines);
+        splitter.SplitFullLogIntoPairs();
+        const HostPairsList& pairs = splitter.FullHostLogPairs;
+        ASSERT_EQ(static_cast<std::uint64_t>(pairs.Count()), written.storedPairs);
+
+        std::uint64_t completed = 0, withoutAuthCode = 0;
+        std::string previousTan;
+        bool inCompletedPart = false;
+        for (std::int32_t i = 0; i < pairs.Count(); ++i) {
+            auto pair = pairs.GetHostPairByIndex(i);
+            ASSERT_EQ(pairs.GetHostPair("-", pair->TraceAuditNumber), pair) << "trace numbers are unique";
+            if (pair->Response0110.empty()) continue;
+            ++completed;
+            if (pair->AuthCode.empty()) ++withoutAuthCode;
+            EXPECT_NE(pair->Response0110.find("DE011\tn 6\t" + pair->TraceAuditNumber), std::string::npos);
+            EXPECT_EQ(pair->Response0110.find("(orphan)"), std::string::npos);
+            EXPECT_EQ(pair->Response0110.find("(repeat)"), std::string::npos);
+            EXPECT_EQ(pair->Request0100.find("(repeat)"), std::string::npos);
+            inCompletedPart = true;
+        }
+        (void)inCompletedPart;
+        EXPECT_EQ(completed, written.completedPairs);
+        EXPECT_EQ(withoutAuthCode, written.withoutAuthCode);
+    }
+}
+
+TEST(HostLogGenerated, SameSeedSameLog) {
+    std::ostringstream a, b, c;
+    HostLogSamples::WriteHostLog(a, 50'000, 9);
+    HostLogSamples::WriteHostLog(b, 50'000, 9);
+    HostLogSamples::WriteHostLog(c, 50'000, 10);
+    EXPECT_EQ(a.str(), b.str());
+    EXPECT_NE(a.str(), c.str());
+}
+
+}  // namespace
