@@ -1,0 +1,177 @@
+// What the default dictionary makes of the data elements an EMV engineer reads
+// first: names, the meaning of every bit-coded element, the value-coded ones,
+// and the format 1 responses split by the command they answer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DefsTestSupport.h"
+
+namespace {
+
+using namespace DefsTest;
+
+struct Reading {
+    const char* what;
+    std::string data, command, previous;
+    std::vector<std::string> expected;  // pieces that must appear in the analysis
+};
+
+const std::vector<Reading> kReadings = {
+    {"TVR bits of bytes 1, 3, 4 and 5", "95058000048040", "", "",
+     {"Tag 95 Terminal Verification Results (TVR)", "Byte 1 Bit 8 Offline data authentication was not performed",
+      "Byte 3 Bit 3 Online PIN entered", "Byte 4 Bit 8 Transaction exceeds floor limit",
+      "Byte 5 Bit 7 Issuer authentication failed"}},
+    {"IAC Denial shares the TVR layout", "9F0E051000000000", "", "",
+     {"Issuer Action Code - Denial", "Byte 1 Bit 5 Card appears on terminal exception file"}},
+    {"TSI", "9B02E800", "", "",
+     {"Transaction Status Information (TSI)", "Byte 1 Bit 8 Offline data authentication was performed",
+      "Byte 1 Bit 7 Cardholder verification was performed", "Byte 1 Bit 6 Card risk management was performed",
+      "Byte 1 Bit 4 Terminal risk management was performed"}},
+    {"AIP with DDA, CVM, TRM and issuer authentication", "82023C00", "", "",
+     {"Byte 1 Bit 6 DDA supported", "Byte 1 Bit 5 Cardholder verification is supported",
+      "Byte 1 Bit 4 Terminal risk management is to be performed", "Byte 1 Bit 3 Issuer authentication is supported"}},
+    {"AUC", "9F0702FFC0", "", "",
+     {"Byte 1 Bit 8 Valid for domestic cash transactions", "Byte 1 Bit 1 Valid at terminals other than ATMs",
+      "Byte 2 Bit 7 International cashback allowed"}},
+    {"Terminal Capabilities", "9F3303E0F8C8", "", "",
+     {"Byte 1 Bit 6 Card data input: IC with contacts", "Byte 2 Bit 8 CVM: plaintext PIN for ICC verification",
+      "Byte 2 Bit 4 CVM: no CVM required", "Byte 3 Bit 7 Security: DDA", "Byte 3 Bit 4 Security: CDA"}},
+    {"Additional Terminal Capabilities", "9F4005F000F0A001", "", "",
+     {"Byte 1 Bit 8 Transaction type: cash", "Byte 1 Bit 5 Transaction type: cashback",
+      "Byte 3 Bit 8 Data input: numeric keys", "Byte 4 Bit 8 Data output: print, attendant",
+      "Byte 5 Bit 1 Data output: code table 1"}},
+    {"CID with its reading", "9F270180", "", "",
+     {"Byte 1 Bit 8 Cryptogram type, high bit", "Authorisation Request Cryptogram (ARQC) returned; "}},
+    {"CVM Results split into method, condition and result", "9F3403420302", "", "",
+     {"Tag CVMP CVM Code", "Enciphered PIN verified online; apply succeeding CV rule if unsuccessful",
+      "Tag CVMC CVM Condition Code", "If terminal supports the CVM", "Tag CVMR CVM Result", "Successful"}},
+    {"CVM List: amounts, then rules", "8E0E000000000000000042031E031F00", "", "",
+     {"Tag CVMX CVM List Amount X", "Tag CVMY CVM List Amount Y",
+      "Enciphered PIN verified online; apply succeeding CV rule if unsuccessful", "Signature (paper)",
+      "No CVM required; fail cardholder verification if unsuccessful", "Always"}},
+    {"Terminal Type", "9F350122", "", "", {"Attended, operated by merchant, offline with online capability"}},
+    {"Transaction Type", "9C0109", "", "", {"Purchase with cashback"}},
+    {"POS Entry Mode", "9F390105", "", "", {"Integrated circuit card read (contact chip)"}},
+    {"Issuer Code Table Index", "9F110101", "", "", {"ISO/IEC 8859-1"}},
+    {"Account Type", "5F570130", "", "", {"Account Type", "Credit"}},
+    {"Currency and country", "5F2A0209785F280208269F1A020840", "", "",
+     {"EUR, Euro", "United Kingdom", "United States of America"}},
+    {"Application Priority Indicator", "870181", "", "", {"Priority 1; cardholder must confirm the selection"}},
+    {"Text elements", "500456495341" "5F2D04656E6672" "8A023030", "", "",
+     {"Application Label", "VISA", "Language Preference", "enfr", "Authorisation Response Code", "00"}},
+    {"Log Entry", "9F4D020B0A", "", "", {"Tag LGSF Log SFI", "SFI 11, read with P2 5C", "Tag LGNR"}},
+    {"GET PROCESSING OPTIONS format 1: AIP and AFL", "800A1C0008010100100103 00", "80A8000002830000", "",
+     {"Response Message Template Format 1", "Tag 82 Application Interchange Profile (AIP)",
+      "Byte 1 Bit 4 Terminal risk management is to be performed", "Tag 94 Application File Locator (AFL)",
+      "Read SFI 1 record(s) 1", "Read SFI 2 record(s) 1 to 3"}},
+    {"GENERATE AC format 1 with the common core IAD", "802B800012" "0102030405060708"
+     "0FA501A000000000" "0000000000000000" "0F000000000000000000000000000000",
+     "80AE80001D", "",
+     {"Tag 9F27 Cryptogram Information Data (CID)", "Authorisation Request Cryptogram (ARQC) returned; ",
+      "Tag 9F36 Application Transaction Counter (ATC)", "Tag 9F26 Application Cryptogram (AC)",
+      "Tag 9F10 Issuer Application Data (IAD)", "Tag CVN0", "Common core IAD format A, cryptogram version 5",
+      "Tag DKI0", "Tag CVR0 Card Verification Results (CVR)",
+      "Byte 1 Bit 8 AC returned in second GENERATE AC, high bit", "Byte 1 Bit 6 AC returned in first GENERATE AC, high bit",
+      "Tag IADC IAD Counters", "Tag IsDD Issuer Discretionary Data", "Tag IDDL"}},
+    {"GET RESPONSE after GENERATE AC takes the GENERATE AC block", "800B4000120102030405060708", "00C000000D",
+     "80AE40001D", {"Tag 9F27", "Transaction Certificate (TC) returned; ", "Tag 9F26 Application Cryptogram (AC)"}},
+    {"GENERATE AC straight after GET PROCESSING OPTIONS keeps its own block", "800B0000120102030405060708",
+     "80AE00001D", "80A8000002830000", {"Tag 9F27", "Application Authentication Cryptogram (AAC) returned; "}},
+    {"INTERNAL AUTHENTICATE format 1 after GET PROCESSING OPTIONS", "80041122 3344", "0088000004AABBCCDD00",
+     "80A8000002830000", {"Tag 9F4B Signed Dynamic Application Data"}},
+};
+
+std::string Compact(std::string hex) {
+    std::erase(hex, ' ');
+    return hex;
+}
+
+TEST(DefaultDefsReading, ElementsReadAsTheEmvBooksSay) {
+    TavroServer::clsInterpretationDefs defs(DefaultDir());
+    LoadDefaults(defs);
+    for (const auto& r : kReadings) {
+        defs.csLastCommandData = r.previous;
+        const std::string text = defs.AnalyseTLV(Compact(r.data), r.command, "");
+        EXPECT_EQ(text.find("UNDEFINED TAG"), std::string::npos) << r.what << text;
+        EXPECT_EQ(text.find("Failed to interpret"), std::string::npos) << r.what << text;
+        EXPECT_EQ(text.find("TLV Parse Failure"), std::string::npos) << r.what << text;
+        EXPECT_EQ(text.find("Insufficient data"), std::string::npos) << r.what << text;
+        for (const auto& piece : r.expected) {
+            EXPECT_NE(text.find(piece), std::string::npos) << r.what << ": missing \"" << piece << "\" in" << text;
+        }
+    }
+}
+
+// A clear bit shows nothing: all-zero TVR and TSI give their value lines alone.
+TEST(DefaultDefsReading, ClearBitsShowNoLines) {
+    TavroServer::clsInterpretationDefs defs(DefaultDir());
+    LoadDefaults(defs);
+    for (const char* data : {"95050000000000", "9B020000", "82020000", "9F33030000 00"}) {
+        const std::string text = defs.AnalyseTLV(Compact(data), "", "");
+        EXPECT_EQ(text.find("\n*\t\tByte "), std::string::npos) << data << text;
+    }
+}
+
+struct CommandCase {
+    const char* cla;
+    const char* ins;
+    const char* name;
+    bool input;
+};
+
+TEST(DefaultDefsReading, CommandsCarryTheirNamesAndKinds) {
+    TavroServer::clsInterpretationDefs defs(DefaultDir());
+    LoadDefaults(defs);
+    const CommandCase cases[] = {
+        {"00", "A4", "SELECT", true},
+        {"00", "B2", "READ RECORD", false},
+        {"80", "A8", "GET PROCESSING OPTIONS", true},
+        {"80", "AE", "GENERATE AC", true},
+        {"80", "CA", "GET DATA", false},
+        {"00", "20", "VERIFY", true},
+        {"00", "88", "INTERNAL AUTHENTICATE", true},
+        {"00", "82", "EXTERNAL AUTHENTICATE", true},
+        {"00", "84", "GET CHALLENGE", false},
+        {"00", "C0", "GET RESPONSE", false},
+        {"84", "1E", "APPLICATION BLOCK", true},
+        {"84", "18", "APPLICATION UNBLOCK", true},
+        {"84", "16", "CARD BLOCK", true},
+        {"84", "24", "PIN CHANGE/UNBLOCK", true},
+        {"00", "24", "CHANGE REFERENCE DATA", true},
+        {"84", "DA", "PUT DATA (secure messaging)", true},
+        {"80", "2A", "COMPUTE CRYPTOGRAPHIC CHECKSUM", true},
+        {"00", "70", "MANAGE CHANNEL", false},
+        {"00", "B0", "READ BINARY", false},
+        {"00", "DC", "UPDATE RECORD", true},
+        {"00", "D6", "UPDATE BINARY", true},
+        {"01", "A4", "SELECT", true},  // logical channel 1 reaches the catch-all
+        {"0C", "B2", "READ RECORD", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(defs.GetCommandName(c.cla, c.ins), c.name) << c.cla << " " << c.ins;
+        EXPECT_EQ(defs.IsCommandTypeInput(c.cla, c.ins), c.input) << c.cla << " " << c.ins;
+    }
+}
+
+TEST(DefaultDefsReading, StatusWordsReadInFull) {
+    TavroServer::clsInterpretationDefs defs(DefaultDir());
+    LoadDefaults(defs);
+    const std::pair<const char*, const char*> cases[] = {
+        {"9000", "command successfully executed"},
+        {"6A82", "file or application not found"},
+        {"63C2", "2 PIN tries left"},
+        {"611A", "26 response bytes still available"},
+        {"6C1D", "29 data bytes available"},
+        {"6983", "authentication method blocked"},
+        {"6985", "conditions of use not satisfied"},
+        {"6D00", "Instruction code not supported"},
+    };
+    for (const auto& [sw, piece] : cases) {
+        EXPECT_NE(defs.GetSW1SW2(sw).find(piece), std::string::npos) << sw << ": " << defs.GetSW1SW2(sw);
+    }
+    EXPECT_EQ(defs.GetSW1SW2(0x9000), defs.GetSW1SW2("9000"));
+}
+
+}  // namespace
