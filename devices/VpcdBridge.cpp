@@ -1,6 +1,7 @@
 #include "devices/VpcdBridge.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -50,14 +51,28 @@ sockaddr_in AddressOf(const std::string& host, uint16_t port) {
     return address;
 }
 
-int ConnectTo(const std::string& host, uint16_t port) {
+// A connection to vpcd, or -1 when it does not listen (yet) or a stop came.
+// Non-blocking, so that a stop request is not held up by a slow connect.
+int ConnectTo(const std::string& host, uint16_t port, int wakeFd) {
     const sockaddr_in address = AddressOf(host, port);
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
+        int error = errno;
+        if (error == EINPROGRESS) {
+            pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+            socklen_t length = sizeof error;
+            if (poll(fds, 2, -1) <= 0 || !(fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) ||
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+                error = ETIMEDOUT;
+            }
+        }
+        if (error != 0) {
+            close(fd);
+            return -1;
+        }
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     NoDelay(fd);
     QuickAck(fd);
     return fd;
@@ -131,7 +146,7 @@ void VpcdBridge::Run(std::stop_token stop) {
     while (!stop.stop_requested()) {
         int waitMs = kPresencePollMs;
         if (m_Card.IsPresent()) {
-            const int fd = ConnectTo(m_Host, m_Port);
+            const int fd = ConnectTo(m_Host, m_Port, m_WakeFd);
             if (fd >= 0) {
                 m_Connected = true;
                 ++m_Connections;
