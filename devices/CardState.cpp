@@ -97,8 +97,11 @@ uint8_t ModeCode(uint8_t modeByte) {
 bool CddaCondition(const CardState& state) {
     std::string v = state.variant.VersionText();
     if (v == "00.02" || v == "00.03" || v == "00.04") return true;
+    // The tool's upload holds a card's mode-code CDDA back while it reads a
+    // record of the newer layout, so only an older-layout card keeps its
+    // Generate AC commands apart for that reason.
     uint8_t code = ModeCode(state.modeByte);
-    return state.hasName && (code == 5 || code == 9 || code == 10 || code == 11);
+    return !NewLogging(state.variant) && state.hasName && (code == 5 || code == 9 || code == 10 || code == 11);
 }
 
 bool NewLogging(const CardVariant& variant) {

@@ -92,7 +92,9 @@ struct CardState {
 // table is in devices/README.md.
 uint8_t ModeCode(uint8_t modeByte);
 // The CDDA condition: the card keeps Generate AC commands out of its command
-// record (in the Generate AC record and the transaction data buffer).
+// record (in the Generate AC record and the transaction data buffer). Versions
+// 00.02 to 00.04 always; an older-layout card (07.x9) whose mode code is 5, 9,
+// 10 or 11.
 bool CddaCondition(const CardState& state);
 // The newer record layout: every version but 07.x9 logs its Generate AC
 // responses after the commands.

@@ -74,6 +74,7 @@ private:
         Bytes pendingRepeatAnswer;
         int gacCount = 0;
         bool iaKeptApart = false;
+        bool atcCounted = false;
     };
     struct Answer {
         Bytes reply;                           // what goes to the terminal now

@@ -168,8 +168,9 @@ bool SimulatorCard::SignIa(const TestFileEntry& entry, const Bytes& command, Byt
     std::size_t inScripted = *index + 1;  // the scripted response keeps its C0
     std::size_t a = response[0] == 0x80 ? 1 : 0;
     std::size_t b = response[1] > 0x7F ? 1 : 0;
+    // The status word is that of the D0 22 answer itself.
     state_.iaDynamic = Concat({Be16Bytes(static_cast<uint16_t>(inScripted + 100 - a - b)),
-                               Bytes(response.begin() + static_cast<std::ptrdiff_t>(*index), response.end())});
+                               Bytes(response.begin() + static_cast<std::ptrdiff_t>(*index), response.end() - 2)});
     return true;
 }
 
@@ -266,7 +267,12 @@ Bytes SimulatorCard::TerminalCommand(const Bytes& c, std::vector<CardEvent>& eve
     const bool gac = c[0] == 0x80 && c[1] == 0xAE;
     const bool ia = c[0] == 0x00 && c[1] == 0x88;
     if ((c[0] & 0xF0) == 0x80 && c[1] == 0xA8) s.postGpo = true;
-    if (gac && s.gacCount == 0) ++state_.transactionCounter;
+    // The ATC counts transactions: once, at the first GET PROCESSING OPTIONS
+    // or Generate AC of the session.
+    if (!s.atcCounted && ((gac) || ((c[0] & 0xF0) == 0x80 && c[1] == 0xA8))) {
+        ++state_.transactionCounter;
+        s.atcCounted = true;
+    }
 
     Answer ans;
     bool found = false;

@@ -76,8 +76,8 @@ std::string PadKey(std::string key) {
 
 std::string RunDownload(Norvane::SmartCard::CardDevice& card, const Download& d) {
     if (Send(card, "D050000004").size() != 12) return "D050000004";
-    if (auto bad = Blocks(card, "D0320000C0", d.file.input, false); !bad.empty()) return bad;
-    if (auto bad = Blocks(card, "D0340000C0", d.file.output, true); !bad.empty()) return bad;
+    if (auto bad = Blocks(card, d.vetra ? "D0520000C0" : "D0320000C0", d.file.input, false); !bad.empty()) return bad;
+    if (auto bad = Blocks(card, d.vetra ? "D0540000C0" : "D0340000C0", d.file.output, true); !bad.empty()) return bad;
     std::vector<std::string> commands = {"D0140000010000"};
     if (!d.publicKey.empty()) {
         commands.push_back("F0A4000002001200");

@@ -32,6 +32,7 @@ struct Download {
     TestFile file;
     std::string name = "TEST1.TXT";
     int mode = 0;
+    bool vetra = false;  // the Vetra edition's block commands
     std::string tvr = "* TVR TEMPLATE 1", tsi = "* TSI TEMPLATE 2";
     std::string desKey = "0123456789ABCDEFFEDCBA9876543210";
     std::string aip = "1980", atc = "0010", cvr = "03A00000";
