@@ -149,19 +149,23 @@ BITS["AddTermCap.txt"] = (5, [
     (4, 1, "Data output: code table 9"),
 ] + [(5, b, "Data output: code table %d" % b) for b in range(8, 0, -1)])
 
+# The log appends its own reading of the CID (cryptogram returned, advice,
+# reason) right after the last bit line, so these texts end with "; " as that
+# reading's own pieces do, and the line reads as one list.
 BITS["CID.txt"] = (1, [
-    (1, 8, "Cryptogram type, high bit (10: ARQC; 11: AAR, reserved in EMV 4.x)"),
-    (1, 7, "Cryptogram type, low bit (01: TC; 11: AAR, reserved in EMV 4.x; both bits clear: AAC)"),
-    (1, 6, "Payment system-specific cryptogram, high bit"),
-    (1, 5, "Payment system-specific cryptogram, low bit"),
-    (1, 4, "Advice required"),
-    (1, 3, "Reason or advice code, bit 3 (1xx: RFU)"),
-    (1, 2, "Reason or advice code, bit 2 (010: PIN Try Limit exceeded; 011: issuer authentication failed)"),
-    (1, 1, "Reason or advice code, bit 1 (001: service not allowed; 011: issuer authentication failed)"),
+    (1, 8, "Cryptogram type bit 8 (10: ARQC; 11: AAR, RFU in EMV 4.x); "),
+    (1, 7, "Cryptogram type bit 7 (01: TC; 11: AAR, RFU in EMV 4.x; 00: AAC); "),
+    (1, 6, "Payment system-specific cryptogram bit 6; "),
+    (1, 5, "Payment system-specific cryptogram bit 5; "),
+    (1, 4, "Advice required; "),
+    (1, 3, "Reason or advice code bit 3 (1xx: RFU); "),
+    (1, 2, "Reason or advice code bit 2 (010: PIN Try Limit exceeded; 011: issuer authentication failed); "),
+    (1, 1, "Reason or advice code bit 1 (001: service not allowed; 011: issuer authentication failed); "),
 ])
 
-# Card Verification Results of the common core definitions (IAD format A).
-BITS["CVR.txt"] = (5, [
+# Card Verification Results of the common core definitions (IAD format A),
+# the part ACVR of IADCCD.txt.
+BITS["CVRCCD.txt"] = (5, [
     (1, 8, "AC returned in second GENERATE AC, high bit (10: second GENERATE AC not requested; 11: RFU)"),
     (1, 7, "AC returned in second GENERATE AC, low bit (01: TC; both clear: AAC)"),
     (1, 6, "AC returned in first GENERATE AC, high bit (10: ARQC; 11: RFU)"),
@@ -196,9 +200,9 @@ BITS["CVR.txt"] = (5, [
     (4, 1, "Unable to go online"),
 ] + rfu(5, range(8, 0, -1)))
 
-# The Visa layout of the CVR inside the IAD: a length byte (03), then three
-# bytes. Used by IADVisa.txt, which TagInter.def can point 9F10 at instead.
-BITS["CVRVisa.txt"] = (4, [
+# The CVR of the Visa layout, the part CVR0 of IAD.txt: a length byte (03),
+# then three bytes of bits.
+BITS["CVR.txt"] = (4, [
     (2, 8, "AC returned in second GENERATE AC, high bit (10: second GENERATE AC not requested)"),
     (2, 7, "AC returned in second GENERATE AC, low bit (01: TC; both clear: AAC)"),
     (2, 6, "AC returned in first GENERATE AC, high bit (10: ARQC)"),
@@ -429,11 +433,15 @@ _COUNTRIES = [
 VALUES["Country.txt"] = [("0" + num, name) for num, name in _COUNTRIES]
 
 # --- CONSTRUCT ----------------------------------------------------------------
-# Issuer Application Data in the common core layout, format A (EMV Book 3).
-CONSTRUCT["IAD.txt"] = [("IADL", 1), ("CVN0", 1), ("DKI0", 1), ("CVR0", 5), ("IADC", 8), ("IsDD", "X")]
-# The Visa layout: length, DKI, CVN, CVR with its own length byte, then the
-# issuer discretionary data. Point 9F10 at it in TagInter.def for Visa scripts.
-CONSTRUCT["IADVisa.txt"] = [("IADL", 1), ("DKI0", 1), ("CVN0", 1), ("ACVR", 4), ("IsDD", "X")]
+# Issuer Application Data as most cards in the field and the sample scripts
+# carry it: length, derivation key index, cryptogram version, CVR with its own
+# length byte, then issuer discretionary data (Visa VIS and its derivatives).
+CONSTRUCT["IAD.txt"] = [("IADL", 1), ("DKI0", 1), ("CVN0", 1), ("CVR0", 4), ("IsDD", "X")]
+# The layout of the common core definitions, format A (EMV Book 3 Annex C):
+# length 0F, common core identifier (format and cryptogram version), key index,
+# a five-byte CVR, counters, then issuer discretionary data with its length.
+# Point 9F10 at it in the data root's TagInter.def for cards that follow it.
+CONSTRUCT["IADCCD.txt"] = [("IADL", 1), ("CVN0", 1), ("DKI0", 1), ("ACVR", 5), ("IADC", 8), ("IsDD", "X")]
 CONSTRUCT["IDD.txt"] = [("IDDL", 1), ("IDDV", "X")]
 CONSTRUCT["CVMResults.txt"] = [("CVMP", 1), ("CVMC", 1), ("CVMR", 1)]
 # Amounts X and Y, then up to 30 rules of method and condition; the walk

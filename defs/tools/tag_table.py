@@ -301,7 +301,7 @@ T("9F0E", "Issuer Action Code - Denial",
 T("9F0F", "Issuer Action Code - Online",
   "TVR bits for which the issuer wants the transaction sent online (5 bytes, coded as the TVR).", "TVR.txt")
 T("9F10", "Issuer Application Data (IAD)",
-  "Proprietary data the card sends to the issuer with the cryptogram; in the common core layout: length, common core identifier, key index, CVR, counters and issuer discretionary data (up to 32 bytes).", "IAD.txt")
+  "Proprietary data the card sends to the issuer with the cryptogram, up to 32 bytes; read here as length, derivation key index, cryptogram version, CVR and issuer discretionary data.", "IAD.txt")
 T("9F11", "Issuer Code Table Index",
   "Which part of ISO/IEC 8859 to use to show the Application Preferred Name (n 2, 1 byte).", "CodeTable.txt")
 T("9F12", "Application Preferred Name",
@@ -573,17 +573,17 @@ T("DF4B", "POS Cardholder Interaction Information (Mastercard)",
 
 # --- Part names: fields of values that CONSTRUCT files and Prim.def split out ------
 T("IADL", "IAD Length",
-  "Part of the Issuer Application Data: the length of the issuer application data that follows in the common core layout (1 byte, 0F in format A).")
-T("CVN0", "Common Core Identifier / Cryptogram Version Number",
-  "Part of the Issuer Application Data: in the common core layout the IAD format code (high nibble) and the cryptogram version (low nibble); in the Visa layout the cryptogram version number (1 byte).", "CVN.txt")
+  "Part of the Issuer Application Data: the length of the scheme-defined data that follows (1 byte; 06 or 07 in the Visa layout, 0F in the common core format A).")
 T("DKI0", "Derivation Key Index (DKI)",
   "Part of the Issuer Application Data: tells the issuer which of its master keys the card's AC key comes from (1 byte).")
+T("CVN0", "Cryptogram Version Number (CVN)",
+  "Part of the Issuer Application Data: the cryptogram algorithm of the card; in the common core layout the common core identifier, IAD format code (high nibble) and cryptogram version (low nibble) (1 byte).", "CVN.txt")
 T("CVR0", "Card Verification Results (CVR)",
-  "Part of the Issuer Application Data: the card's record of its own checks in this and the last transaction, in the common core layout (5 bytes).", "CVR.txt")
-T("ACVR", "Card Verification Results (Visa layout)",
-  "Part of the Issuer Application Data in the Visa layout: a length byte (03) and three bytes of the card's checks (4 bytes).", "CVRVisa.txt")
+  "Part of the Issuer Application Data: the card's record of its own checks in this and the last transactions, as a length byte (03) and three bytes of bits (4 bytes).", "CVR.txt")
+T("ACVR", "Card Verification Results (common core CVR)",
+  "Part of the Issuer Application Data in the common core layout (IADCCD.txt): the card's checks of this and the last transactions, five bytes of bits.", "CVRCCD.txt")
 T("IADC", "IAD Counters",
-  "Part of the Issuer Application Data: the card's counters, coded as the issuer chooses (8 bytes in the common core layout).")
+  "Part of the Issuer Application Data in the common core layout: the card's counters, coded as the issuer chooses (8 bytes).")
 T("IsDD", "Issuer Discretionary Data",
   "Part of the Issuer Application Data: a length byte and data coded as the issuer chooses.", "IDD.txt")
 T("IDDL", "Issuer Discretionary Data Length",

@@ -21,7 +21,7 @@ const std::string kUndefined = "* UNDEFINED TAG *";
 // element here, so that the check below knows how many bytes it may use.
 const std::map<std::string, std::size_t> kBitsElementLength = {
     {"95", 5},   {"9F0D", 5}, {"9F0E", 5}, {"9F0F", 5}, {"9B", 2},   {"82", 2},   {"9F07", 2},
-    {"9F33", 3}, {"9F40", 5}, {"9F27", 1}, {"CVR0", 5}, {"ACVR", 4}, {"9F66", 4}, {"9F6C", 2},
+    {"9F33", 3}, {"9F40", 5}, {"9F27", 1}, {"CVR0", 4}, {"ACVR", 5}, {"9F66", 4}, {"9F6C", 2},
 };
 
 class DefaultDefs : public ::testing::Test {

@@ -43,7 +43,7 @@ const std::vector<Reading> kReadings = {
       "Byte 3 Bit 8 Data input: numeric keys", "Byte 4 Bit 8 Data output: print, attendant",
       "Byte 5 Bit 1 Data output: code table 1"}},
     {"CID with its reading", "9F270180", "", "",
-     {"Byte 1 Bit 8 Cryptogram type, high bit", "Authorisation Request Cryptogram (ARQC) returned; "}},
+     {"Byte 1 Bit 8 Cryptogram type bit 8 (10: ARQC; 11: AAR, RFU in EMV 4.x); Authorisation Request Cryptogram (ARQC) returned; "}},
     {"CVM Results split into method, condition and result", "9F3403420302", "", "",
      {"Tag CVMP CVM Code", "Enciphered PIN verified online; apply succeeding CV rule if unsuccessful",
       "Tag CVMC CVM Condition Code", "If terminal supports the CVM", "Tag CVMR CVM Result", "Successful"}},
@@ -66,15 +66,15 @@ const std::vector<Reading> kReadings = {
      {"Response Message Template Format 1", "Tag 82 Application Interchange Profile (AIP)",
       "Byte 1 Bit 4 Terminal risk management is to be performed", "Tag 94 Application File Locator (AFL)",
       "Read SFI 1 record(s) 1", "Read SFI 2 record(s) 1 to 3"}},
-    {"GENERATE AC format 1 with the common core IAD", "802B800012" "0102030405060708"
-     "0FA501A000000000" "0000000000000000" "0F000000000000000000000000000000",
+    {"GENERATE AC format 1 with the issuer application data split", "8012800012" "6B3C09A1F27D5E48" "06010A03A00000",
      "80AE80001D", "",
      {"Tag 9F27 Cryptogram Information Data (CID)", "Authorisation Request Cryptogram (ARQC) returned; ",
       "Tag 9F36 Application Transaction Counter (ATC)", "Tag 9F26 Application Cryptogram (AC)",
-      "Tag 9F10 Issuer Application Data (IAD)", "Tag CVN0", "Common core IAD format A, cryptogram version 5",
-      "Tag DKI0", "Tag CVR0 Card Verification Results (CVR)",
-      "Byte 1 Bit 8 AC returned in second GENERATE AC, high bit", "Byte 1 Bit 6 AC returned in first GENERATE AC, high bit",
-      "Tag IADC IAD Counters", "Tag IsDD Issuer Discretionary Data", "Tag IDDL"}},
+      "Tag 9F10 Issuer Application Data (IAD)", "Tag IADL IAD Length", "Tag DKI0 Derivation Key Index (DKI)",
+      "Tag CVN0 Cryptogram Version Number (CVN)", "Visa cryptogram version number 10",
+      "Tag CVR0 Card Verification Results (CVR)",
+      "Byte 2 Bit 8 AC returned in second GENERATE AC, high bit (10: second GENERATE AC not requested)",
+      "Byte 2 Bit 6 AC returned in first GENERATE AC, high bit (10: ARQC)"}},
     {"GET RESPONSE after GENERATE AC takes the GENERATE AC block", "800B4000120102030405060708", "00C000000D",
      "80AE40001D", {"Tag 9F27", "Transaction Certificate (TC) returned; ", "Tag 9F26 Application Cryptogram (AC)"}},
     {"GENERATE AC straight after GET PROCESSING OPTIONS keeps its own block", "800B0000120102030405060708",
@@ -102,6 +102,21 @@ TEST(DefaultDefsReading, ElementsReadAsTheEmvBooksSay) {
             EXPECT_NE(text.find(piece), std::string::npos) << r.what << ": missing \"" << piece << "\" in" << text;
         }
     }
+}
+
+// The common core layout, kept for cards that follow it: its CVR reads by the
+// common core bits.
+TEST(DefaultDefsReading, CommonCoreLayoutReadsItsOwnCvr) {
+    TavroServer::clsInterpretationDefs defs(DefaultDir());
+    LoadDefaults(defs);
+    const std::string text = defs.InterpretTag("ACVR", "", "A00A000000", "");
+    EXPECT_NE(text.find("Byte 1 Bit 8 AC returned in second GENERATE AC, high bit"), std::string::npos) << text;
+    EXPECT_NE(text.find("Byte 1 Bit 6 AC returned in first GENERATE AC, high bit (10: ARQC"), std::string::npos) << text;
+    EXPECT_NE(text.find("Byte 2 Bit 4 Offline PIN verification performed"), std::string::npos) << text;
+    EXPECT_NE(text.find("Byte 2 Bit 2 PIN Try Limit exceeded"), std::string::npos) << text;
+    EXPECT_EQ(Count(text, "\n*\t\tByte "), 4u) << text;
+    const auto layout = Lines("IADCCD.txt");
+    EXPECT_EQ(layout, (std::vector<std::string>{"CONSTRUCT", "IADL=1", "CVN0=1", "DKI0=1", "ACVR=5", "IADC=8", "IsDD=X"}));
 }
 
 // A clear bit shows nothing: all-zero TVR and TSI give their value lines alone.
