@@ -14,5 +14,6 @@ int RunReaders(const std::vector<std::string>& args);
 int RunAtr(const std::vector<std::string>& args);
 int RunVersion(const std::vector<std::string>& args);
 int RunScriptName(const std::vector<std::string>& args);
+int RunEncode(const std::vector<std::string>& args);
 
 }  // namespace TavroApp

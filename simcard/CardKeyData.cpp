@@ -122,6 +122,26 @@ std::string KeyCommand(const CardKeyLine& key, const std::string& csVersion, boo
     return ReplaceAt(HexByte(static_cast<unsigned>(bytes)), command, 8);
 }
 
+std::string KeyLinesProblem(const std::vector<CardKeyLine>& keys, const std::string& csVersion, bool bNewJavaCard) {
+    for (const CardKeyLine& key : keys) {
+        std::string problem = key.csProblem;
+        if (problem.empty()) {
+            try {
+                KeyCommand(key, csVersion, bNewJavaCard);
+            } catch (const std::exception& e) {
+                problem = e.what();
+            }
+        }
+        if (!problem.empty()) {
+            const char* base = !bNewJavaCard ? (key.bPublic ? "F0D6000A40" : "F0D6004D40")
+                                             : (key.bPublic ? "FC00020040" : "FC00010040");
+            return std::string(base) + (key.bPublic ? " Sending csPublicKey" : " Sending csPrivateKey") + "\n" +
+                   problem;
+        }
+    }
+    return {};
+}
+
 std::string IntAuthOffsetCommand(const std::string& csIntAuthDataOffset, bool bNewJavaCard) {
     return std::string(bNewJavaCard ? "D038000007" : "D068000007") +
            (csIntAuthDataOffset.empty() ? std::string(14, '0') : csIntAuthDataOffset) + "00";

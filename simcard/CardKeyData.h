@@ -52,6 +52,11 @@ std::vector<CardKeyLine> ReadCardKeyLines(const TextHolder& script);
 // the key) for a key over 255 bytes where Lc must give its length.
 std::string KeyCommand(const CardKeyLine& key, const std::string& csVersion, bool bNewJavaCard);
 
+// The failure text of the first key line that cannot be sent (its command's
+// first ten characters, " Sending csPublicKey" or " Sending csPrivateKey", and
+// why), or empty when all can.
+std::string KeyLinesProblem(const std::vector<CardKeyLine>& keys, const std::string& csVersion, bool bNewJavaCard);
+
 // "D038000007" or "D068000007" + the record (14 zero digits when empty) + "00".
 std::string IntAuthOffsetCommand(const std::string& csIntAuthDataOffset, bool bNewJavaCard);
 

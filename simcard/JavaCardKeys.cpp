@@ -55,21 +55,9 @@ bool clsJavaCard::JavaWriteCardRSAData() {
         return key.bPublic ? " Sending csPublicKey" : " Sending csPrivateKey";
     };
     // Nothing is sent for a script whose key lines cannot all be written.
-    for (const CardKeyLine& key : keys) {
-        std::string problem = key.csProblem;
-        if (problem.empty()) {
-            try {
-                KeyCommand(key, csVersion, bNewJavaCard);
-            } catch (const std::exception& e) {
-                problem = e.what();
-            }
-        }
-        if (!problem.empty()) {
-            const char* base = !bNewJavaCard ? (key.bPublic ? "F0D6000A40" : "F0D6004D40")
-                                             : (key.bPublic ? "FC00020040" : "FC00010040");
-            ErrorMessage = FirstTenOf(base) + keyFailure(key) + "\n" + problem;
-            return true;
-        }
+    if (std::string problem = KeyLinesProblem(keys, csVersion, bNewJavaCard); !problem.empty()) {
+        ErrorMessage = problem;
+        return true;
     }
     for (const CardKeyLine& key : keys) {
         JavaSelectFile1();  // its answer does not matter: the key write says whether it took

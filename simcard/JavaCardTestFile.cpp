@@ -76,25 +76,19 @@ bool clsJavaCard::JavaWriteTestFileName() {
 
 bool clsJavaCard::JavaWriteTestOutcome() {
     const OutcomeTemplates templates = FindOutcomeTemplates(m_Script);
+    // A line that does not fit its half of the outcome area would make a
+    // malformed command (Lc 78 with more data); refuse it before either is sent.
+    if (std::string problem = OutcomeTemplatesProblem(templates); !problem.empty()) {
+        ErrorMessage = problem;
+        return true;
+    }
     struct Half {
         const char* base;
         const std::string& line;
-        std::size_t lineNo;
         const char* text;
     };
-    const Half halves[] = {{"D072000078", templates.TVR, templates.nTVRLine, " Sending csTVRData"},
-                           {"D072007878", templates.TSI, templates.nTSILine, " Sending csTSIData"}};
-    // A line that does not fit its half of the outcome area would make a
-    // malformed command (Lc 78 with more data); refuse it before either is sent.
-    for (const Half& half : halves) {
-        if (half.line.size() > kMaxTemplateLineChars) {
-            csCommandData = half.base;
-            ErrorMessage = FailureText(half.text) + "\nTemplate line " + std::to_string(half.lineNo) + " has " +
-                           std::to_string(half.line.size()) + " characters; at most " +
-                           std::to_string(kMaxTemplateLineChars) + " fit: " + half.line;
-            return true;
-        }
-    }
+    const Half halves[] = {{"D072000078", templates.TVR, " Sending csTVRData"},
+                           {"D072007878", templates.TSI, " Sending csTSIData"}};
     for (const Half& half : halves) {
         csCommandData = OutcomeCommand(half.base, half.line);
         if (Send(true) || nSWBytes != 0x9000) {

@@ -394,6 +394,23 @@ OutcomeTemplates FindOutcomeTemplates(const TextHolder& script) {
     return found;
 }
 
+std::string OutcomeTemplatesProblem(const OutcomeTemplates& templates) {
+    struct Half {
+        const char* text;
+        const std::string& line;
+        std::size_t lineNo;
+    };
+    const Half halves[] = {{"D072000078 Sending csTVRData", templates.TVR, templates.nTVRLine},
+                           {"D072007878 Sending csTSIData", templates.TSI, templates.nTSILine}};
+    for (const Half& half : halves) {
+        if (half.line.size() > kMaxTemplateLineChars)
+            return std::string(half.text) + "\nTemplate line " + std::to_string(half.lineNo) + " has " +
+                   std::to_string(half.line.size()) + " characters; at most " +
+                   std::to_string(kMaxTemplateLineChars) + " fit: " + half.line;
+    }
+    return {};
+}
+
 std::string OutcomeCommand(const std::string& base, const std::string& line) {
     std::string command = base + CMiscFx::ConvertAscStrToHexStr(line) + "00";
     if (command.size() < 248) command.append(248 - command.size(), 'F');

@@ -87,6 +87,11 @@ struct OutcomeTemplates {
 };
 OutcomeTemplates FindOutcomeTemplates(const TextHolder& script);
 
+// The failure text for a template line that does not fit its half of the
+// outcome area (the command's first ten characters, " Sending csTVRData" or
+// " Sending csTSIData", the line's number, length and text), or empty.
+std::string OutcomeTemplatesProblem(const OutcomeTemplates& templates);
+
 // base ("D072000078" or "D072007878") + the line as hex + "00", F filler to 248
 // digits, then "00": 120 data bytes. The caller checks kMaxTemplateLineChars.
 std::string OutcomeCommand(const std::string& base, const std::string& line);
