@@ -1,5 +1,6 @@
 // TLV analysis of response data and the interpretation of each value.
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 
@@ -48,10 +49,13 @@ std::optional<std::string> Instruction(const std::string& command) {
     return Tavro::Mid(command, 2, 2);
 }
 
-// The value of a length text, kept to its low 32 bits.
+// The value of the length bytes after 81 to 8F, kept to its low 32 bits (up
+// to fifteen bytes may follow; every one must be hex).
 uint64_t LengthValue(const std::string& digits) {
-    const std::size_t n = std::min<std::size_t>(digits.size(), 8);
-    return CMiscFx::AllHexStrToBin(Tavro::Right(digits, n)) & 0xFFFFFFFFu;
+    uint64_t value = 0;
+    for (std::size_t at = 0; at < digits.size(); at += 2)
+        value = ((value << 8) | CMiscFx::HexStrToBin(Tavro::Mid(digits, at, 2))) & 0xFFFFFFFFu;
+    return value;
 }
 
 std::string LengthText(std::size_t bytes) { return CMiscFx::BinToHexStr(static_cast<int32_t>(bytes)); }

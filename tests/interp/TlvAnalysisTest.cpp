@@ -78,6 +78,7 @@ TEST(AnalyseTLVTest, FailureTexts) {
         {"not hex", "ZZ01AA", kFail},
         {"empty template at the end", "7000", TagLine("70") + kFail},
         {"huge long length", "5A84FFFFFFFF00", TagLine("5A") + Len("FFFFFFFF") + kFail},
+        {"long length not hex", "5A82ZZ01AA", TagLine("5A") + kFail},
         {"fifteen length bytes", "5A8F" + std::string(30, '0') + "00", TagLine("5A") + Len(std::string(30, '0')) + Value("") + TagLine("00") + kFail},
     };
     for (const auto& c : cases) EXPECT_EQ(t.defs.AnalyseTLV(c.data, "", ""), c.expected) << c.name;
