@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "hostlog/HostLogRow.h"
@@ -16,11 +17,21 @@ std::string ReadWholeFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) throw HostLogFileError("cannot read host log file '" + path + "': " + std::strerror(errno));
     std::string text;
+    // One read into a buffer of the file's size; a file that grows, or is no
+    // regular file (a pipe), is read on in blocks.
+    std::error_code noSize;
+    if (std::filesystem::is_regular_file(path, noSize)) {
+        std::uintmax_t size = std::filesystem::file_size(path, noSize);
+        if (!noSize) text.resize(static_cast<std::size_t>(size));
+    }
+    std::size_t got = std::fread(text.data(), 1, text.size(), file);
+    text.resize(got);
     char buffer[1 << 16];
-    for (;;) {
-        std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        text.append(buffer, got);
-        if (got < sizeof buffer) break;
+    while (got == text.size() && !std::feof(file) && !std::ferror(file)) {
+        std::size_t more = std::fread(buffer, 1, sizeof buffer, file);
+        if (more == 0) break;
+        text.append(buffer, more);
+        got = text.size();
     }
     bool failed = std::ferror(file) != 0;
     int error = errno;
