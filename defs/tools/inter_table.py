@@ -386,6 +386,18 @@ VALUES["KernelId.txt"] = [
     ("08", "Kernel 8 (EMVCo)"),
 ]
 
+VALUES["Exponent.txt"] = [("%02d" % n, "%d digits after the decimal point" % n if n != 1 else "1 digit after the decimal point")
+                          for n in range(0, 7)]
+
+VALUES["PKExponent.txt"] = [
+    ("03", "3"),
+    ("010001", "65537 (2 to the power 16, plus 1)"),
+]
+
+VALUES["PinTries.txt"] = [("%02X" % n, "%d PIN tries left" % n if n != 1 else "1 PIN try left") for n in range(0, 16)]
+
+VALUES["SDATagList.txt"] = [("82", "The AIP (tag 82) is signed with the static data")]
+
 # ISO 4217 numeric currency codes (n 3, written 0nnn in two bytes).
 _CURRENCIES = [
     ("012", "DZD", "Algerian dinar"), ("032", "ARS", "Argentine peso"), ("036", "AUD", "Australian dollar"),

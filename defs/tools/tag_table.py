@@ -82,7 +82,7 @@ T("5F30", "Service Code",
 T("5F34", "Application PAN Sequence Number",
   "Tells apart several cards issued with the same PAN (n 2, 1 byte).")
 T("5F36", "Transaction Currency Exponent",
-  "Where the decimal point stands in amounts in the transaction currency, counted from the right (n 1, 1 byte).")
+  "Where the decimal point stands in amounts in the transaction currency, counted from the right (n 1, 1 byte).", "Exponent.txt")
 T("5F50", "Issuer URL",
   "The issuer's web address, for the terminal to reach the issuer (ans).", "ASCII")
 T("5F53", "International Bank Account Number (IBAN)",
@@ -315,7 +315,7 @@ T("9F15", "Merchant Category Code",
 T("9F16", "Merchant Identifier",
   "Identifies the merchant to the acquirer, 15 characters (ans 15).", "ASCII")
 T("9F17", "Personal Identification Number (PIN) Try Counter",
-  "The number of PIN tries left (1 byte).")
+  "The number of PIN tries left (1 byte).", "PinTries.txt")
 T("9F18", "Issuer Script Identifier",
   "Identifies an issuer script to the issuer (4 bytes).")
 T("9F19", "Token Requestor ID",
@@ -355,11 +355,11 @@ T("9F2A", "Kernel Identifier",
 T("9F2D", "ICC PIN Encipherment Public Key Certificate",
   "The ICC PIN encipherment public key signed by the issuer.")
 T("9F2E", "ICC PIN Encipherment Public Key Exponent",
-  "The exponent of the ICC PIN encipherment public key: 3 or 2^16 + 1 (1 or 3 bytes).")
+  "The exponent of the ICC PIN encipherment public key: 3 or 2^16 + 1 (1 or 3 bytes).", "PKExponent.txt")
 T("9F2F", "ICC PIN Encipherment Public Key Remainder",
   "The digits of the ICC PIN encipherment public key modulus that do not fit in its certificate.")
 T("9F32", "Issuer Public Key Exponent",
-  "The exponent of the issuer public key: 3 or 2^16 + 1 (1 or 3 bytes).")
+  "The exponent of the issuer public key: 3 or 2^16 + 1 (1 or 3 bytes).", "PKExponent.txt")
 T("9F33", "Terminal Capabilities",
   "The terminal's card data input, cardholder verification and security capabilities (3 bytes of bits).", "TermCap.txt")
 T("9F34", "Cardholder Verification Method (CVM) Results",
@@ -381,7 +381,7 @@ T("9F3B", "Application Reference Currency",
 T("9F3C", "Transaction Reference Currency Code",
   "The ISO 4217 numeric code of the currency in which the terminal converted the amount (n 3, 2 bytes).", "Currency.txt")
 T("9F3D", "Transaction Reference Currency Exponent",
-  "Where the decimal point stands in amounts in the reference currency (n 1, 1 byte).")
+  "Where the decimal point stands in amounts in the reference currency (n 1, 1 byte).", "Exponent.txt")
 T("9F40", "Additional Terminal Capabilities",
   "The transaction types the terminal offers and its data input and output capabilities (5 bytes of bits).", "AddTermCap.txt")
 T("9F41", "Transaction Sequence Counter",
@@ -391,19 +391,19 @@ T("9F42", "Application Currency Code",
 T("9F43", "Application Reference Currency Exponent",
   "For each reference currency of 9F3B, where its decimal point stands (n 1 each).")
 T("9F44", "Application Currency Exponent",
-  "Where the decimal point stands in amounts in the application currency (n 1, 1 byte).")
+  "Where the decimal point stands in amounts in the application currency (n 1, 1 byte).", "Exponent.txt")
 T("9F45", "Data Authentication Code",
   "A code the issuer wrote into the signed static data; the terminal copies it out after SDA (2 bytes).")
 T("9F46", "ICC Public Key Certificate",
   "The ICC public key signed by the issuer, used for DDA and CDA.")
 T("9F47", "ICC Public Key Exponent",
-  "The exponent of the ICC public key: 3 or 2^16 + 1 (1 or 3 bytes).")
+  "The exponent of the ICC public key: 3 or 2^16 + 1 (1 or 3 bytes).", "PKExponent.txt")
 T("9F48", "ICC Public Key Remainder",
   "The digits of the ICC public key modulus that do not fit in its certificate.")
 T("9F49", "Dynamic Data Authentication Data Object List (DDOL)",
   "The tags and lengths of the terminal data the card wants in INTERNAL AUTHENTICATE.")
 T("9F4A", "Static Data Authentication Tag List",
-  "The tags of the AIP and other data objects whose values enter offline data authentication.")
+  "The tags of the AIP and other data objects whose values enter offline data authentication.", "SDATagList.txt")
 T("9F4B", "Signed Dynamic Application Data",
   "The card's signature over its dynamic data and the terminal's data, produced for DDA or CDA.")
 T("9F4C", "ICC Dynamic Number",
