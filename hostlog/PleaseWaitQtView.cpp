@@ -22,6 +22,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int width, in
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(x, y, width, height);
     label->setAlignment(align);
+    label->setTextFormat(Qt::PlainText);  // the head quotes the log: never render it as markup
     return label;
 }
 
