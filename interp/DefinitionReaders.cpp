@@ -198,7 +198,10 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
         return;
     }
     auto lines = SplitLines(ReadWholeFile(path));
-    if (lines.empty()) return;
+    if (lines.empty()) {
+        issues.push_back({path.string(), 0, "interpretation file for tag " + entry.Tag + " is empty; the tag gets the bare label"});
+        return;
+    }
     entry.InterType = lines.front();
     entry.InterData = std::move(lines);
     CheckInterpretationLines(entry, path.string(), issues);

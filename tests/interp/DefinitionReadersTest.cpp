@@ -193,7 +193,8 @@ TEST(TagInterDefTest, InterpretationFilesComeFromTheirOwnFolder) {
 }
 
 TEST(TagInterDefTest, UnreadableLinesAreReported) {
-    DefsUnderTest t({{"TagInter.def", "9F36\nFILE\n94\nFILE=Missing.def\n95\nFILE=Bits.def\n9F10\nFILE=Parts.def\n82\n"},
+    DefsUnderTest t({{"TagInter.def", "9F36\nFILE\n94\nFILE=Missing.def\n95\nFILE=Bits.def\n9F10\nFILE=Parts.def\n5A\nFILE=Empty.def\n82\n"},
+                     {"Empty.def", ""},
                      {"Bits.def", "BITS\n1/8=ok\n0/1=byte zero\n1/9=bit nine\nx/1=letters\n1=no slash\n"},
                      {"Parts.def", "CONSTRUCT\nDKI0=1\nCVN0=two\nIsDD=X\n"}});
     EXPECT_TRUE(HasIssue(t.defs, 2, "FILE without"));
@@ -203,7 +204,9 @@ TEST(TagInterDefTest, UnreadableLinesAreReported) {
     EXPECT_TRUE(HasIssue(t.defs, 5, "byte/bit"));
     EXPECT_TRUE(HasIssue(t.defs, 6, "byte/bit"));
     EXPECT_TRUE(HasIssue(t.defs, 3, "neither X nor"));
-    EXPECT_TRUE(HasIssue(t.defs, 9, "no source line"));
+    EXPECT_TRUE(HasIssue(t.defs, 0, "is empty"));
+    EXPECT_TRUE(HasIssue(t.defs, 11, "no source line"));
+    EXPECT_EQ(t.defs.InterpretTag("5A", "01", "00", ""), "\n*\t- Inter\t");
     // The entries are still there, without an interpretation.
     EXPECT_EQ(t.defs.InterpretTag("9F36", "01", "00", ""), "\n*\t- Inter\t");
     EXPECT_EQ(t.defs.InterpretTag("94", "01", "00", ""), "\n*\t- Inter\t");
