@@ -1,0 +1,143 @@
+#include "devices/VirtualCardHost.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "devices/CardStateFile.h"
+
+namespace TavroDevices {
+
+VirtualCardHost::VirtualCardHost(std::filesystem::path stateFile, OperatorPolicy policy, Tavro::Sleeper& sleeper,
+                                 OperatorNote note)
+    : stateFile_(std::move(stateFile)),
+      policy_(std::move(policy)),
+      sleeper_(sleeper),
+      note_(std::move(note)),
+      card_(stateFile_.empty() ? CardState() : LoadCardState(stateFile_), &sleeper) {
+    due_ = card_.State().transactionDue;
+    card_.SetListener([this](CardEvent e) { OnEvent(e); });
+    if (policy_.enabled) operator_ = std::jthread([this](std::stop_token stop) { OperatorLoop(stop); });
+}
+
+VirtualCardHost::~VirtualCardHost() {
+    if (operator_.joinable()) {
+        operator_.request_stop();
+        wake_.notify_all();
+        operator_.join();
+    }
+    card_.SetListener({});
+}
+
+void VirtualCardHost::SetMoveListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    moveListener_ = std::move(listener);
+}
+
+std::string VirtualCardHost::SaveError() const {
+    std::lock_guard lock(mutex_);
+    return saveError_;
+}
+
+void VirtualCardHost::OnEvent(CardEvent e) {
+    if (e == CardEvent::Changed) {
+        Save();
+    } else if (e == CardEvent::DownloadFinished) {
+        std::lock_guard lock(mutex_);
+        due_ = true;
+        wake_.notify_all();
+    } else if (e == CardEvent::Moved) {
+        std::function<void()> listener;
+        {
+            std::lock_guard lock(mutex_);
+            listener = moveListener_;
+        }
+        if (listener) listener();
+    }
+}
+
+void VirtualCardHost::Save() {
+    if (stateFile_.empty()) return;
+    std::lock_guard saving(saveMutex_);
+    try {
+        SaveCardState(stateFile_, card_.State());
+        std::lock_guard lock(mutex_);
+        saveError_.clear();
+    } catch (const std::exception& e) {
+        std::lock_guard lock(mutex_);
+        if (saveError_.empty() && note_) note_(std::string("card state not saved: ") + e.what());
+        saveError_ = e.what();
+    }
+}
+
+std::string VirtualCardHost::ScriptFor(const std::string& given) const {
+    if (!given.empty()) return given;
+    if (!policy_.scriptText.empty()) return policy_.scriptText;
+    CardState s = card_.State();
+    if (!s.hasName) throw std::runtime_error("the card holds no test file name, so there is no script to follow");
+    std::ifstream in(s.name, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("the card's test file name '" + s.name +
+                                 "' is not a script file that can be read here; give the script to follow");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TransactionResult VirtualCardHost::RunTransaction(const std::string& scriptText) {
+    std::vector<Bytes> commands = ExpectedCommands(scriptText);
+    if (commands.empty())
+        throw std::runtime_error("the script has no expected terminal commands (an enciphered script cannot be followed)");
+    card_.MoveTo(CardPlace::Terminal);
+    TransactionResult r = SimulatedTerminal(card_.TerminalSide(), policy_.profile).Run(commands);
+    // A card lost in the middle of the transaction stays lost.
+    if (card_.Where() == CardPlace::Terminal) card_.MoveTo(CardPlace::Away);
+    return r;
+}
+
+TransactionResult VirtualCardHost::TransactNow(const std::string& scriptText) {
+    std::string text = ScriptFor(scriptText);
+    card_.MoveTo(CardPlace::Away);
+    TransactionResult r = RunTransaction(text);
+    if (card_.Where() == CardPlace::Away && r.completed) card_.MoveTo(CardPlace::Reader);
+    return r;
+}
+
+bool VirtualCardHost::WaitIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return wake_.wait_for(lock, timeout, [this] { return !due_ && !busy_; });
+}
+
+void VirtualCardHost::OperatorLoop(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, stop, [this] { return due_; });
+            if (stop.stop_requested()) return;
+            busy_ = true;
+            due_ = false;
+        }
+        // The person waits for the tool to finish with the card, takes it out,
+        // and walks to the terminal.
+        if (sleeper_.Sleep(policy_.pickUp, stop)) {
+            card_.MoveTo(CardPlace::Away);
+            try {
+                TransactionResult r = RunTransaction(ScriptFor(""));
+                if (note_) note_(r.completed ? "transaction done: " + std::to_string(r.exchanges.size()) + " exchanges"
+                                             : "transaction stopped: " + r.error);
+            } catch (const std::exception& e) {
+                if (note_) note_(std::string("no transaction: ") + e.what());
+                // Nothing to do at the terminal: the download is dealt with all the same.
+                CardState s = card_.State();
+                s.transactionDue = false;
+                card_.SetState(s);
+            }
+            if (sleeper_.Sleep(policy_.away, stop) && card_.Where() == CardPlace::Away) card_.MoveTo(CardPlace::Reader);
+        }
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+        wake_.notify_all();
+    }
+}
+
+}  // namespace TavroDevices

@@ -1,0 +1,88 @@
+#pragma once
+// The simulator card as the virtual reader holds it: the model, its state kept
+// in the data root, and an operator who stands in for the person at the
+// terminal. After a download the operator takes the card out of the reader,
+// has the simulated terminal perform a transaction with it, and puts it back,
+// with pauses a person would take. A download that ended in an earlier process
+// whose operator had no time left is carried out when the card is next opened.
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/Sleeper.h"
+#include "devices/SimulatedTerminal.h"
+#include "devices/SimulatorCard.h"
+
+namespace TavroDevices {
+
+struct OperatorPolicy {
+    bool enabled = true;
+    std::chrono::milliseconds pickUp{500};   // from the end of a download to the card leaving the reader
+    std::chrono::milliseconds away{1000};    // from the end of the transaction to the card's return
+    TerminalProfile profile;
+    // The script the terminal follows. Empty: the script file that the card's
+    // test file name names, when it can be read as a plain script.
+    std::string scriptText;
+};
+
+// What the operator did, for the host's messages.
+using OperatorNote = std::function<void(const std::string&)>;
+
+class VirtualCardHost {
+public:
+    // stateFile: where the card's state is kept (loaded now, saved after every
+    // change). An empty path keeps the state in memory only.
+    VirtualCardHost(std::filesystem::path stateFile, OperatorPolicy policy, Tavro::Sleeper& sleeper,
+                    OperatorNote note = {});
+    ~VirtualCardHost();
+    VirtualCardHost(const VirtualCardHost&) = delete;
+    VirtualCardHost& operator=(const VirtualCardHost&) = delete;
+
+    SimulatorCard& Card() { return card_; }
+    // The card as the tool's reader sees it.
+    Norvane::SmartCard::CardDevice& ReaderDevice() { return card_.ReaderSide(); }
+
+    // Called when the card changes place (for a bridge to tell its reader).
+    void SetMoveListener(std::function<void()> listener);
+
+    // Runs a transaction now: the card leaves the reader, the terminal runs,
+    // the card comes back at once. Throws std::runtime_error when there is no
+    // script to follow.
+    TransactionResult TransactNow(const std::string& scriptText = "");
+
+    // Waits until the operator has nothing to do (the card is back after a due
+    // transaction); false when timeout passed first.
+    bool WaitIdle(std::chrono::milliseconds timeout);
+
+    // The last save failure, empty when every save worked.
+    std::string SaveError() const;
+
+private:
+    void OnEvent(CardEvent e);
+    void Save();
+    void OperatorLoop(std::stop_token stop);
+    std::string ScriptFor(const std::string& given) const;
+    TransactionResult RunTransaction(const std::string& scriptText);
+
+    std::filesystem::path stateFile_;
+    OperatorPolicy policy_;
+    Tavro::Sleeper& sleeper_;
+    OperatorNote note_;
+    SimulatorCard card_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable_any wake_;
+    bool due_ = false;
+    bool busy_ = false;
+    std::string saveError_;
+    std::function<void()> moveListener_;
+    std::mutex saveMutex_;
+    std::jthread operator_;
+};
+
+}  // namespace TavroDevices

@@ -1,0 +1,162 @@
+// The card kept between processes, and the operator who takes it to the terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "LogSide.h"
+#include "SupportDownload.h"
+#include "TransactionScript.h"
+#include "devices/CardStateFile.h"
+#include "devices/VirtualCardHost.h"
+
+using namespace TavroDevices;
+using namespace DevicesTest;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/tavro-devices-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
+Script SmallScript() {
+    return MakeScript({
+        {"00A4040007A0000000031010", Tlv("6F", Tlv("84", "A0000000031010")) + "9000"},
+        {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
+        {"00B2010C00", Tlv("70", Tlv("5A", "4761739001010010")) + "9000"},
+    });
+}
+
+TEST(CardStateFile, RoundTripOwnerOnlyAndAtomic) {
+    TempDir dir;
+    auto file = CardStateFilePath(dir.path);
+    CardState s;
+    s.variant.edition = Edition::Vetra;
+    s.variant.protocol = Protocol::T0;
+    s.variant.SetVersionText("07.09");
+    s.hasName = true;
+    s.name = "VISA01.txt";
+    s.modeByte = 0xDB;
+    s.desKey = FromHex("0123456789ABCDEFFEDCBA9876543210");
+    s.cvr2 = FromHex("01020304");
+    s.privateKey = FromHex(kPrivateExponent);
+    s.commandRecord = FromHex("0500A4040000");
+    s.gacPosition = 0x0102;
+    s.transactionDue = true;
+    SaveCardState(file, s);
+    EXPECT_EQ(CardStateText(LoadCardState(file)), CardStateText(s));
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 1);
+    // A missing file is a fresh card.
+    EXPECT_EQ(CardStateText(LoadCardState(dir.path / "none.state")), CardStateText(CardState()));
+}
+
+TEST(CardStateFile, BadValuesNameTheirLine) {
+    struct Row {
+        std::string text, message;
+    };
+    const std::string head = "# Kestrix Tavro simulator card, state format 1\n";
+    for (const auto& r : {Row{"something else\n", "not a simulator card state file"},
+                          Row{head + "aip=12\n", "line 2: aip must be 2 bytes"},
+                          Row{head + "edition=gold\n", "line 2: edition must be standard or vetra"},
+                          Row{head + "\ndesKey=XYZ\n", "line 3: desKey is not hex"},
+                          Row{head + "inputWritten=99999\n", "inputWritten must be a number up to 1024"},
+                          Row{head + "noequals\n", "line 2: no '='"}}) {
+        try {
+            ParseCardState(r.text, "card.state");
+            ADD_FAILURE() << r.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("card.state", 0), 0u);
+        }
+    }
+}
+
+TEST(VirtualCardHost, DownloadInOneProcessTransactionAndUploadInTheNext) {
+    TempDir dir;
+    auto file = CardStateFilePath(dir.path);
+    Script script = SmallScript();
+    Tavro::FastSleeper sleeper;
+    OperatorPolicy policy;
+    policy.scriptText = script.text;
+    {
+        // The first process downloads and ends before the operator has moved.
+        OperatorPolicy none = policy;
+        none.enabled = false;
+        VirtualCardHost first(file, none, sleeper);
+        Download d;
+        d.file = BuildTestFile(script.expected);
+        ASSERT_EQ(RunDownload(first.ReaderDevice(), d), "");
+    }
+    EXPECT_TRUE(LoadCardState(file).transactionDue);
+    {
+        // The next one finds the transaction still due and has it done.
+        VirtualCardHost next(file, policy, sleeper);
+        ASSERT_TRUE(next.WaitIdle(std::chrono::seconds(10)));
+        EXPECT_EQ(next.Card().Where(), CardPlace::Reader);
+        EXPECT_EQ(sleeper.TotalMilliseconds(), 1500);
+    }
+    {
+        VirtualCardHost upload(file, policy, sleeper);
+        UploadView view = Upload(upload.ReaderDevice(), true);
+        EXPECT_EQ(view.lines, (std::vector<std::string>{"00A4040007A0000000031010", "80A80000028300", "00B2010C00"}));
+        EXPECT_FALSE(upload.Card().State().transactionDue);
+    }
+}
+
+TEST(VirtualCardHost, OperatorTakesTheCardAfterADownloadAndBringsItBack) {
+    Script script = SmallScript();
+    Tavro::FastSleeper sleeper;
+    OperatorPolicy policy;
+    policy.scriptText = script.text;
+    policy.pickUp = std::chrono::milliseconds(20);
+    policy.away = std::chrono::milliseconds(30);
+    std::vector<std::string> notes;
+    std::mutex m;
+    VirtualCardHost host("", policy, sleeper, [&](const std::string& n) {
+        std::lock_guard lock(m);
+        notes.push_back(n);
+    });
+    Download d;
+    d.file = BuildTestFile(script.expected);
+    ASSERT_EQ(RunDownload(host.ReaderDevice(), d), "");
+    ASSERT_TRUE(host.WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(host.Card().Where(), CardPlace::Reader);
+    EXPECT_EQ(host.Card().State().commandRecord.size(), 13u + 8 + 6);  // the GPO filled with an empty PDOL's 83 00
+    EXPECT_EQ(sleeper.TotalMilliseconds(), 50);
+    std::lock_guard lock(m);
+    EXPECT_EQ(notes, (std::vector<std::string>{"transaction done: 5 exchanges"}));
+}
+
+TEST(VirtualCardHost, NoScriptToFollowIsSaidAndTheCardComesBack) {
+    TempDir dir;
+    Tavro::FastSleeper sleeper;
+    std::vector<std::string> notes;
+    VirtualCardHost host("", OperatorPolicy(), sleeper, [&](const std::string& n) { notes.push_back(n); });
+    Download d;
+    d.name = (dir.path / "missing.txt").string();
+    d.file = BuildTestFile(SmallScript().expected);
+    ASSERT_EQ(RunDownload(host.ReaderDevice(), d), "");
+    ASSERT_TRUE(host.WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(host.Card().Where(), CardPlace::Reader);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("missing.txt' is not a script file"), std::string::npos) << notes[0];
+    EXPECT_FALSE(host.Card().State().transactionDue);
+
+    // The same name, once the file is there, is followed.
+    std::ofstream(d.name) << SmallScript().text;
+    TransactionResult r = host.TransactNow();
+    EXPECT_TRUE(r.completed) << r.error;
+    EXPECT_EQ(host.Card().Where(), CardPlace::Reader);
+}
+
+}  // namespace
