@@ -84,13 +84,8 @@ BITS["AIP.txt"] = (2, rfu(1, [8]) + [
     (1, 2, "On device cardholder verification is supported (contactless kernels; RFU for contact)"),
     (1, 1, "CDA supported"),
     (2, 8, "EMV mode supported (contactless kernel 2) or MSD supported (kernel 3); reserved for contactless"),
-    (2, 7, "Reserved for use by the EMV contactless specifications"),
-    (2, 6, "Reserved for use by the EMV contactless specifications"),
-    (2, 5, "Reserved for use by the EMV contactless specifications"),
-    (2, 4, "Reserved for use by the EMV contactless specifications"),
-    (2, 3, "Reserved for use by the EMV contactless specifications"),
-    (2, 2, "Reserved for use by the EMV contactless specifications"),
-    (2, 1, "Relay resistance protocol is supported (contactless kernel 2)"),
+] + rfu(2, [7, 6, 5, 4, 3, 2]) + [
+    (2, 1, "Relay resistance protocol is supported (contactless kernel 2; RFU for contact)"),
 ])
 
 BITS["AUC.txt"] = (2, [
@@ -475,4 +470,9 @@ PRIM = [
      [("9F4B", "X")]),
     ("A8", "GET PROCESSING OPTIONS: AIP, AFL",
      [("82", 2), ("94", "X")]),
+    # Last, so that it never takes the answer of one of the commands above: in
+    # the answer to SELECT, tag 80 is the file size of an ISO/IEC 7816-4 FCP;
+    # without a block its value would not be shown at all.
+    ("A4", "SELECT: tag 80 of a file control parameter template",
+     [("Data80", "X")]),
 ]

@@ -600,6 +600,8 @@ T("CVMC", "CVM Condition Code",
   "Part of a CVM rule or of the CVM Results: when the method applies (1 byte).", "CVMCond.txt")
 T("CVMR", "CVM Result",
   "Part of the CVM Results: whether the CVM performed succeeded, failed or is unknown (1 byte).", "CVMResult.txt")
+T("Data80", "Data of Tag 80",
+  "The value of tag 80 in an answer that is not an EMV format 1 response; in an ISO/IEC 7816-4 FCP template (62) the number of data bytes in the file.")
 T("LGSF", "Log SFI",
   "Part of the Log Entry: the SFI of the file that holds the transaction log (1 byte).", "SFI.txt")
 T("LGNR", "Log Number of Records",

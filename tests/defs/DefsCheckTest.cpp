@@ -164,7 +164,7 @@ TEST_F(DefaultDefs, PrimBlocksNameKnownParts) {
         EXPECT_TRUE(size == "X" || size.find_first_not_of("0123456789") == std::string::npos)
             << "Prim.def:" << i + 1 << ": size " << size;
     }
-    EXPECT_EQ(instructions, (std::set<std::string>{"AE", "88", "A8"}));
+    EXPECT_EQ(instructions, (std::set<std::string>{"AE", "88", "A8", "A4"}));
 }
 
 TEST_F(DefaultDefs, StatusWordsAreReadAndRunsAreComplete) {

@@ -79,6 +79,8 @@ const std::vector<Reading> kReadings = {
      "80AE40001D", {"Tag 9F27", "Transaction Certificate (TC) returned; ", "Tag 9F26 Application Cryptogram (AC)"}},
     {"GENERATE AC straight after GET PROCESSING OPTIONS keeps its own block", "800B0000120102030405060708",
      "80AE00001D", "80A8000002830000", {"Tag 9F27", "Application Authentication Cryptogram (AAC) returned; "}},
+    {"Tag 80 of an FCP template in a SELECT answer keeps its value", "6208 8002 0100 8202 0121", "00C0000010",
+     "00A40000023F00", {"Tag 62 File Control Parameters (FCP) Template", "Tag Data80 Data of Tag 80", "01 00 "}},
     {"INTERNAL AUTHENTICATE format 1 after GET PROCESSING OPTIONS", "80041122 3344", "0088000004AABBCCDD00",
      "80A8000002830000", {"Tag 9F4B Signed Dynamic Application Data"}},
 };
