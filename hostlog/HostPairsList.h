@@ -8,7 +8,8 @@
 // whole host log splits in time linear in its size. The index keys on a pair's
 // TraceAuditNumber and AppCryptogram as they are when the pair is added; a
 // caller that changes those two fields of a held pair calls Reindex() before
-// the next lookup.
+// the next lookup. Lookups tidy the index as they go, so a list is for one
+// thread at a time, lookups included.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -48,17 +48,21 @@ TrafficSplitter::TrafficSplitter(const std::string& HostLog, std::shared_ptr<Ple
     : m_HostLog(HostLog), m_Text(ReadWholeFile(HostLog)), m_View(std::move(view)) {
     if (!m_View) m_View = std::make_shared<SilentPleaseWaitView>();
     // Lines end with LF, CR LF or a lone CR; a last line end does not start another line.
-    std::size_t start = 0;
+    const char* text = m_Text.data();
     const std::size_t size = m_Text.size();
+    std::size_t start = 0;
     while (start < size) {
-        std::size_t end = m_Text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            m_LogLines.push_back({start, size - start});
-            break;
+        const void* lf = std::memchr(text + start, '\n', size - start);
+        const std::size_t lineFeed = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : size;
+        if (const void* cr = std::memchr(text + start, '\r', lineFeed - start)) {
+            const std::size_t carriageReturn = static_cast<std::size_t>(static_cast<const char*>(cr) - text);
+            m_LogLines.push_back({start, carriageReturn - start});
+            start = carriageReturn + 1;
+            if (start < size && text[start] == '\n') ++start;
+            continue;
         }
-        m_LogLines.push_back({start, end - start});
-        start = end + 1;
-        if (m_Text[end] == '\r' && start < size && m_Text[start] == '\n') ++start;
+        m_LogLines.push_back({start, lineFeed - start});
+        start = lineFeed + 1;
     }
 }
 

@@ -40,6 +40,8 @@ public:
     // The first pair with this application cryptogram (hex as in the log), or a new empty pair.
     std::shared_ptr<HostPair> GetHostPair(const std::string& AC) const;
 
+    // The host log file's path, as given.
+    const std::string& HostLog() const { return m_HostLog; }
     // The number of lines read from the file.
     std::size_t LineCount() const { return m_LogLines.size(); }
 
