@@ -29,7 +29,7 @@ FIELD_STORE_KEYS = ["8C", "8D", "4F", "9F38", "9F49", "5A", "5F34", "94", "9F27"
                     "9F37", "88", "8F", "90", "92", "9F32", "93", "9F46", "9F47", "9F48", "9F2D", "9F2E",
                     "9F2F", "9F4B", "9F4A", "9F10", "BF10", "CVR0", "ACVR", "DKI0", "CVN0"]
 # Files kept for a user to switch to, though TagInter.def does not name them.
-SPARE_FILES = {"IADCCD.txt"}
+SPARE_FILES = {"IADCCD.txt", "IADMChip.txt"}
 
 HEADER = [
     "* Default EMV dictionary of Kestrix Tavro.",
@@ -103,7 +103,8 @@ def build():
         "* Pairs of lines: the tag or part name, then its source: NONE, ASCII, PRIMITIVES or",
         "* FILE=<interpretation file in TermDef>. Tags without an entry show their value alone.",
         "* 9F10 reads length, DKI, CVN, CVR and issuer discretionary data (IAD.txt); for cards",
-        "* with the common core layout of EMV Book 3 point it at IADCCD.txt instead.",
+        "* with the common core layout of EMV Book 3 point it at IADCCD.txt instead, for cards",
+        "* with the Mastercard M/Chip layout at IADMChip.txt.",
         "",
     ]
     used_files = set()

@@ -440,8 +440,8 @@ _COUNTRIES = [
 VALUES["Country.txt"] = [("0" + num, name) for num, name in _COUNTRIES]
 
 # --- CONSTRUCT ----------------------------------------------------------------
-# Issuer Application Data as most cards in the field and the sample scripts
-# carry it: length, derivation key index, cryptogram version, CVR with its own
+# Issuer Application Data as Visa cards (most cards in the field, and the
+# Visa sample scripts) carry it: length, derivation key index, cryptogram version, CVR with its own
 # length byte, then issuer discretionary data (Visa VIS and its derivatives).
 CONSTRUCT["IAD.txt"] = [("IADL", 1), ("DKI0", 1), ("CVN0", 1), ("CVR0", 4), ("IsDD", "X")]
 # The layout of the common core definitions, format A (EMV Book 3 Annex C):
@@ -449,6 +449,9 @@ CONSTRUCT["IAD.txt"] = [("IADL", 1), ("DKI0", 1), ("CVN0", 1), ("CVR0", 4), ("Is
 # a five-byte CVR, counters, then issuer discretionary data with its length.
 # Point 9F10 at it in the data root's TagInter.def for cards that follow it.
 CONSTRUCT["IADCCD.txt"] = [("IADL", 1), ("CVN0", 1), ("DKI0", 1), ("ACVR", 5), ("IADC", 8), ("IsDD", "X")]
+# The Mastercard M/Chip layout: key index, cryptogram version, a six-byte CVR,
+# the data authentication code or ICC dynamic number, then counters.
+CONSTRUCT["IADMChip.txt"] = [("DKI0", 1), ("CVN0", 1), ("MCVR", 6), ("IDAC", 2), ("IADC", "X")]
 CONSTRUCT["IDD.txt"] = [("IDDL", 1), ("IDDV", "X")]
 CONSTRUCT["CVMResults.txt"] = [("CVMP", 1), ("CVMC", 1), ("CVMR", 1)]
 # Amounts X and Y, then up to 30 rules of method and condition; the walk

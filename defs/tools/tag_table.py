@@ -582,8 +582,12 @@ T("CVR0", "Card Verification Results (CVR)",
   "Part of the Issuer Application Data: the card's record of its own checks in this and the last transactions, as a length byte (03) and three bytes of bits (4 bytes).", "CVR.txt")
 T("ACVR", "Card Verification Results (common core CVR)",
   "Part of the Issuer Application Data in the common core layout (IADCCD.txt): the card's checks of this and the last transactions, five bytes of bits.", "CVRCCD.txt")
+T("MCVR", "Card Verification Results (M/Chip layout)",
+  "Part of the Issuer Application Data in the Mastercard M/Chip layout (IADMChip.txt): the card's checks and decisions, six bytes coded by Mastercard.")
+T("IDAC", "Data Authentication Code or ICC Dynamic Number",
+  "Part of the Issuer Application Data in the Mastercard M/Chip layout: the DAC after SDA, or the leading bytes of the ICC dynamic number after DDA or CDA (2 bytes).")
 T("IADC", "IAD Counters",
-  "Part of the Issuer Application Data in the common core layout: the card's counters, coded as the issuer chooses (8 bytes).")
+  "Part of the Issuer Application Data in the common core and M/Chip layouts: the card's counters, coded as the issuer chooses (8 bytes).")
 T("IsDD", "Issuer Discretionary Data",
   "Part of the Issuer Application Data: a length byte and data coded as the issuer chooses.", "IDD.txt")
 T("IDDL", "Issuer Discretionary Data Length",

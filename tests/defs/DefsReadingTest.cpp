@@ -3,6 +3,10 @@
 // and the format 1 responses split by the command they answer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +123,51 @@ TEST(DefaultDefsReading, CommonCoreLayoutReadsItsOwnCvr) {
     EXPECT_EQ(Count(text, "\n*\t\tByte "), 4u) << text;
     const auto layout = Lines("IADCCD.txt");
     EXPECT_EQ(layout, (std::vector<std::string>{"CONSTRUCT", "IADL=1", "CVN0=1", "DKI0=1", "ACVR=5", "IADC=8", "IsDD=X"}));
+}
+
+// The other layouts of the issuer application data work when a user's
+// TagInter.def points 9F10 at them.
+TEST(DefaultDefsReading, OtherIadLayoutsSplitWhenChosen) {
+    struct Layout {
+        const char* file;
+        std::string data;
+        std::vector<std::string> expected;
+    };
+    const Layout layouts[] = {
+        {"IADMChip.txt", "9F1012" "0110600000000000DAC10000000000000000",
+         {"Tag DKI0 Derivation Key Index (DKI)\n*\t- Len\t01\n*\t- Value\t01 ",
+          "Tag CVN0 Cryptogram Version Number (CVN)\n*\t- Len\t01\n*\t- Value\t10 ",
+          "Tag MCVR Card Verification Results (M/Chip layout)\n*\t- Len\t06", "Tag IDAC", "DA C1 ",
+          "Tag IADC IAD Counters\n*\t- Len\t08"}},
+        {"IADCCD.txt", "9F1020" "0FA501A000000000" "0000000000000000" "0F000000000000000000000000000000",
+         {"Tag CVN0", "Common core IAD format A, cryptogram version 5", "Tag DKI0",
+          "Tag ACVR Card Verification Results (common core CVR)",
+          "Byte 1 Bit 8 AC returned in second GENERATE AC, high bit", "Tag IADC IAD Counters\n*\t- Len\t08",
+          "Tag IsDD Issuer Discretionary Data", "Tag IDDL", "Tag IDDV Issuer Discretionary Data Value\n*\t- Len\t0F"}},
+    };
+    for (const auto& layout : layouts) {
+        std::string tagInter;
+        for (const auto& line : Lines("TagInter.def")) {
+            tagInter += (line == "FILE=IAD.txt" ? std::string("FILE=") + layout.file : line) + "\n";
+        }
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("tavro-defs-" + std::to_string(::getpid()) + "-" + layout.file + ".def");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << tagInter;
+        }
+        TavroServer::clsInterpretationDefs defs(DefaultDir());
+        LoadDefaults(defs);
+        ASSERT_EQ(defs.ReadTagInterDef(path.string()), 0);
+        std::filesystem::remove(path);
+        EXPECT_TRUE(defs.DefinitionIssues().empty()) << layout.file;
+        const std::string text = defs.AnalyseTLV(layout.data, "", "");
+        EXPECT_EQ(text.find("Insufficient data"), std::string::npos) << layout.file << text;
+        EXPECT_EQ(text.find("UNDEFINED"), std::string::npos) << layout.file << text;
+        for (const auto& piece : layout.expected) {
+            EXPECT_NE(text.find(piece), std::string::npos) << layout.file << ": missing \"" << piece << "\" in" << text;
+        }
+    }
 }
 
 // A clear bit shows nothing: all-zero TVR and TSI give their value lines alone.
