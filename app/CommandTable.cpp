@@ -18,6 +18,8 @@ const std::vector<CommandEntry>& Commands() {
         {"hostlog", "split an acquirer host log into request/response pairs and look them up", &RunHostlog},
         {"lookup", "name a command, status word or tag from the definition files", &RunLookup},
         {"tlv", "TLV analysis of a response's data, as the log shows it", &RunTlv},
+        {"card", "the virtual reader's simulator card: show, reset, or run a transaction on it", &RunCard},
+        {"vcard", "serve the simulator card to a pcscd vpcd reader", &RunVcard},
     };
     return table;
 }

@@ -16,4 +16,7 @@ int RunVersion(const std::vector<std::string>& args);
 int RunScriptName(const std::vector<std::string>& args);
 int RunEncode(const std::vector<std::string>& args);
 
+int RunCard(const std::vector<std::string>& args);
+int RunVcard(const std::vector<std::string>& args);
+
 }  // namespace TavroApp

@@ -1,0 +1,147 @@
+// tavro card: the simulator card that the virtual reader holds, kept in the
+// data root: show what it holds, reset it, or run a transaction on it now.
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/Args.h"
+#include "app/Commands.h"
+#include "core/DataRoot.h"
+#include "core/Settings.h"
+#include "devices/CardStateFile.h"
+#include "devices/CardSummary.h"
+#include "devices/VirtualCardFactory.h"
+
+namespace TavroApp {
+
+namespace {
+
+const char* kUsage =
+    "Usage: tavro card show\n"
+    "       tavro card reset [--edition standard|vetra] [--version MM.mm] [--protocol T0|T1]\n"
+    "       tavro card transact [--script FILE] [TERMINAL VALUES]\n"
+    "The simulator card of the virtual reader, kept in the data root (SimulatorCard.state).\n\n"
+    "  show      what the card holds: name, test mode, area sizes, record length; of its\n"
+    "            keys only whether they are there\n"
+    "  reset     empties the card; the options choose its make (default: the make it has)\n"
+    "  transact  the card leaves the reader, the simulated terminal performs a transaction\n"
+    "            with it now, and it comes back. The terminal follows --script, else the\n"
+    "            script file the card's test file name names.\n\n"
+    "Terminal values (hex), for the PDOL and CDOL data the terminal fills in:\n"
+    "  --amount --other --currency --country --tvr --tsi --date --type --un\n";
+
+const std::vector<std::string> kTerminalValues = {"amount", "other", "currency", "country", "tvr",
+                                                  "tsi",    "date",  "type",     "un"};
+
+std::filesystem::path StateFile() {
+    auto settings = Tavro::MakeUserSettings();
+    return TavroDevices::CardStateFilePath(Tavro::DataRoot(*settings));
+}
+
+int Show(const Args& args) {
+    args.ExpectPositional(0, "arguments");
+    auto file = StateFile();
+    TavroDevices::CardState state = TavroDevices::LoadCardState(file);
+    std::printf("Simulator card (%s%s)\n", file.string().c_str(), std::filesystem::exists(file) ? "" : ", not yet made");
+    for (const auto& [label, value] : TavroDevices::Summarise(state).lines)
+        std::printf("  %-30s %s\n", (label + ":").c_str(), value.c_str());
+    return 0;
+}
+
+int Reset(const Args& args) {
+    args.ExpectPositional(0, "arguments");
+    auto file = StateFile();
+    TavroDevices::CardState state;
+    state.variant = TavroDevices::LoadCardState(file).variant;
+    if (auto e = args.Value("edition")) {
+        if (*e == "standard") state.variant.edition = TavroDevices::Edition::Standard;
+        else if (*e == "vetra") state.variant.edition = TavroDevices::Edition::Vetra;
+        else throw UsageError("--edition must be standard or vetra, not '" + *e + "'");
+    }
+    if (auto v = args.Value("version")) {
+        try {
+            state.variant.SetVersionText(*v);
+        } catch (const std::invalid_argument& e) {
+            throw UsageError(std::string("--version: ") + e.what());
+        }
+    }
+    if (auto p = args.Value("protocol")) {
+        if (*p == "T0" || *p == "t0") state.variant.protocol = TavroDevices::Protocol::T0;
+        else if (*p == "T1" || *p == "t1") state.variant.protocol = TavroDevices::Protocol::T1;
+        else throw UsageError("--protocol must be T0 or T1, not '" + *p + "'");
+    }
+    state.Reset();
+    TavroDevices::SaveCardState(file, state);
+    std::printf("Simulator card emptied: %s edition, version %s, %s\n",
+                state.variant.edition == TavroDevices::Edition::Vetra ? "Vetra" : "standard",
+                state.variant.VersionText().c_str(), state.variant.protocol == TavroDevices::Protocol::T0 ? "T=0" : "T=1");
+    return 0;
+}
+
+int Transact(const Args& args) {
+    args.ExpectPositional(0, "arguments");
+    TavroDevices::OperatorPolicy policy;
+    policy.enabled = false;
+    for (const auto& name : kTerminalValues) {
+        if (auto v = args.Value(name)) {
+            try {
+                policy.profile.Set(name, *v);
+            } catch (const std::invalid_argument& e) {
+                throw UsageError(std::string("--") + name + ": " + e.what());
+            }
+        }
+    }
+    std::string script;
+    if (auto s = args.Value("script")) script = TavroDevices::ReadScriptFile(*s);
+    auto settings = Tavro::MakeUserSettings();
+    auto host = TavroDevices::MakeStoredVirtualCardHost(Tavro::DataRoot(*settings), policy);
+    TavroDevices::TransactionResult r = host->TransactNow(script);
+    for (const auto& x : r.exchanges)
+        std::printf("> %s\n< %s\n", TavroDevices::ToHex(x.command).c_str(),
+                    x.response.empty() ? "(no answer)" : TavroDevices::ToHex(x.response).c_str());
+    if (!host->SaveError().empty()) throw std::runtime_error("the card's state was not saved: " + host->SaveError());
+    if (!r.completed) {
+        std::fprintf(stderr, "tavro card transact: %s\n", r.error.c_str());
+        return 1;
+    }
+    std::printf("Transaction done: %zu exchanges; the card is back in the reader.\n", r.exchanges.size());
+    return 0;
+}
+
+}  // namespace
+
+int RunCard(const std::vector<std::string>& args) {
+    std::set<std::string> valued = {"edition", "version", "protocol", "script"};
+    valued.insert(kTerminalValues.begin(), kTerminalValues.end());
+    Args parsed(args, valued, {"help"});
+    if (parsed.Has("help") || parsed.Positional().empty()) {
+        std::fputs(kUsage, parsed.Has("help") ? stdout : stderr);
+        return parsed.Has("help") ? 0 : 2;
+    }
+    std::string sub = parsed.Positional()[0];
+    std::vector<std::string> rest(args.begin(), args.end());
+    rest.erase(std::find(rest.begin(), rest.end(), sub));
+    Args subArgs(rest, valued, {"help"});
+    auto only = [&](std::initializer_list<const char*> allowed) {
+        for (const auto& name : valued) {
+            if (!subArgs.Has(name)) continue;
+            bool ok = false;
+            for (const char* a : allowed) ok = ok || name == a;
+            if (!ok) throw UsageError("option --" + name + " does not go with 'card " + sub + "'");
+        }
+    };
+    if (sub == "show") {
+        only({});
+        return Show(subArgs);
+    }
+    if (sub == "reset") {
+        only({"edition", "version", "protocol"});
+        return Reset(subArgs);
+    }
+    if (sub == "transact") {
+        only({"script", "amount", "other", "currency", "country", "tvr", "tsi", "date", "type", "un"});
+        return Transact(subArgs);
+    }
+    throw UsageError("unknown card command '" + sub + "' (show, reset or transact)");
+}
+
+}  // namespace TavroApp
