@@ -25,15 +25,14 @@ clsJavaCard::clsJavaCard(Norvane::SmartCard::CWinScard& SmartCard, bool IsVetraC
 
 bool clsJavaCard::Exchange() {
     m_CardResponse = m_SmartCard->Transmit(m_CardCommand);
-    return m_CardResponse.m_CardStatus == 0;
+    if (m_CardResponse.m_CardStatus == 0) return true;
+    nSWBytes = m_CardResponse.m_StatusWords;  // -1: no status word arrived
+    return false;
 }
 
 bool clsJavaCard::SendICC(bool bAppendSW1SW2) {
     ErrorMessage.clear();
-    if (!Exchange()) {
-        nSWBytes = m_CardResponse.m_StatusWords;
-        return true;
-    }
+    if (!Exchange()) return true;
     csResponseData.clear();
 
     const bool bT0 = (m_SmartCard->m_ActiveProtocol & 3) == 1;
@@ -66,7 +65,7 @@ bool clsJavaCard::SendICC(bool bAppendSW1SW2) {
             if (!Exchange()) return true;
             takeStatus();
         }
-        // Under T=1 the reader has already fetched the data that 61xx announced.
+        // Under T=1 the data came with the 61xx itself: nothing is fetched.
         bFollowUpsDone = true;
     }
     if (!bFollowUpsDone && sw1 == 0x6C) {
