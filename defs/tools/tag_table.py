@@ -416,8 +416,8 @@ T("9F4F", "Log Format",
   "The tags and lengths of the data objects in each record of the transaction log.")
 
 # Scheme-defined 9F5x-9F7x tags: Visa (VIS, C-3) and Mastercard (M/Chip, C-2).
-T("9F50", "Offline Accumulator Balance (Mastercard)",
-  "Mastercard: the amount left of the card's offline accumulator, shown to the cardholder (n 12, 6 bytes).")
+T("9F50", "Offline Accumulator Balance (Mastercard) / Cardholder Verification Status (JCB)",
+  "Mastercard: the amount left of the card's offline accumulator, shown to the cardholder (n 12, 6 bytes). JCB contactless: the CVM the card chose for the transaction (1 byte).")
 T("9F51", "Application Currency Code (Visa) / DRDOL (Mastercard)",
   "Visa: the currency of the card's offline risk counters (n 3, 2 bytes). Mastercard contactless: the data storage DOL for a second reply.")
 T("9F52", "Application Default Action (ADA) (Visa)",
@@ -474,10 +474,10 @@ T("9F6B", "Track 2 Data (Mastercard) / Card CVM Limit (Visa)",
   "Mastercard contactless magnetic-stripe mode: the track 2 image the card gives (up to 19 bytes). Visa: the amount above which the card asks for a CVM.")
 T("9F6C", "Card Transaction Qualifiers (Visa) / Mag-stripe Application Version Number (Card) (Mastercard)",
   "Visa contactless: what the card wants the reader to do (CVM, going online, switching interface), 2 bytes. Mastercard: the version of the card's magnetic-stripe mode (2 bytes).", "CTQ.txt")
-T("9F6D", "Mag-stripe Application Version Number (Reader) (Mastercard) / VLP Reset Threshold (Visa)",
-  "Mastercard: the version of the reader's magnetic-stripe mode (2 bytes). Visa: the low value payment amount at which the funds may be reset.")
-T("9F6E", "Form Factor Indicator (Visa) / Third Party Data (Mastercard)",
-  "Visa: the form factor of the payment device (card, phone, fob) and its features (4 bytes). Mastercard: data of a third party, such as a country-specific scheme (5 to 32 bytes).")
+T("9F6D", "Mag-stripe Application Version Number (Reader) (Mastercard) / VLP Reset Threshold (Visa) / Contactless Reader Capabilities (American Express)",
+  "Mastercard: the version of the reader's magnetic-stripe mode (2 bytes). Visa: the low value payment amount at which the funds may be reset. American Express: the reader's contactless capabilities (1 byte).")
+T("9F6E", "Form Factor Indicator (Visa) / Third Party Data (Mastercard) / Enhanced Contactless Reader Capabilities (American Express)",
+  "Visa: the form factor of the payment device (card, phone, fob) and its features (4 bytes). Mastercard: data of a third party, such as a country-specific scheme (5 to 32 bytes). American Express: the reader's capabilities and the transaction's CVM requirements (4 bytes).")
 T("9F6F", "DS Slot Management Control (Mastercard)",
   "Mastercard contactless: how a data storage slot may be changed (1 byte).")
 T("9F70", "Protected Data Envelope 1 (Mastercard)",
@@ -510,8 +510,8 @@ T("9F7D", "DS Summary 1 (Mastercard) / Application Specific Transparent Template
   "Mastercard contactless: the data storage summary the card gives before the cryptogram. Visa: proprietary transparent data.")
 T("9F7E", "Mobile Support Indicator (Mastercard) / Application Life Cycle Data",
   "Mastercard contactless: set by the reader to say it supports mobile devices and on-device CVM (1 byte). Elsewhere the application's life cycle data.")
-T("9F7F", "Card Production Life Cycle (CPLC) Data",
-  "GlobalPlatform GET DATA: the chip's fabricator, type, operating system and the dates and identifiers of manufacture and personalisation (42 bytes).")
+T("9F7F", "Card Production Life Cycle (CPLC) Data / DS Unpredictable Number (Mastercard)",
+  "GlobalPlatform GET DATA: the chip's fabricator, type, operating system and the dates and identifiers of manufacture and personalisation (42 bytes). Mastercard contactless: the reader's unpredictable number for data storage (4 bytes).")
 
 # --- A5, BF templates -------------------------------------------------------------
 T("A5", "File Control Information (FCI) Proprietary Template",
@@ -570,6 +570,16 @@ T("DD", "IVCVC3 (Track 2) (Mastercard)",
   "Mastercard contactless: the initial value for the CVC3 of track 2 (2 bytes).")
 T("DF4B", "POS Cardholder Interaction Information (Mastercard)",
   "Mastercard contactless: tells the reader whether the cardholder was verified on the mobile device or must act on it (3 bytes).")
+
+# The rest of the two-byte private-class tags DF01 to DF7F: their meaning is
+# the issuer's or the payment system's, so they get a name that says so rather
+# than reading as undefined. Simulator test records use DF01 onwards.
+_named = {e[0] for e in E}
+for _n in range(0x01, 0x80):
+    _tag = "DF%02X" % _n
+    if _tag not in _named:
+        T(_tag, "Proprietary Data Object (private class)",
+          "A private-class tag: the issuer or payment system that uses it defines its meaning; no public EMV or ISO definition exists.")
 
 # --- Part names: fields of values that CONSTRUCT files and Prim.def split out ------
 T("IADL", "IAD Length",

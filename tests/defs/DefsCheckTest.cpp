@@ -51,17 +51,24 @@ TEST_F(DefaultDefs, EveryTagHasOneNameAndOneDescription) {
     }
     for (const auto& tag : named) EXPECT_TRUE(described.count(tag)) << tag << " has no description";
 
-    std::size_t hexTags = 0;
+    std::size_t hexTags = 0, privateGeneric = 0, parts = 0;
     for (const auto& tag : named) {
         // A key made of digits and A-F only is a tag and must read as upper-case hex bytes.
         const bool hexLooking = tag.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
-        if (hexLooking) {
-            EXPECT_TRUE(IsUpperHex(tag)) << tag << " is not upper-case hex bytes";
-            if (tag != "00") ++hexTags;  // 00 names padding, not a tag
+        if (!hexLooking) {
+            ++parts;
+            continue;
         }
+        EXPECT_TRUE(IsUpperHex(tag)) << tag << " is not upper-case hex bytes";
+        if (tag == "00") continue;  // names padding, not a tag
+        // Private-class tags without a public definition carry one generic name;
+        // they do not count as defined elements.
+        if (defs.GetTagName(tag) == "Proprietary Data Object (private class)") ++privateGeneric;
+        else ++hexTags;
     }
     EXPECT_GE(hexTags, 250u);
-    std::cout << "[ defs ] tags named: " << hexTags << ", part names: " << named.size() - hexTags - 1 << "\n";
+    std::cout << "[ defs ] tags named: " << hexTags << ", private-class tags named generically: " << privateGeneric
+              << ", part names: " << parts << "\n";
 }
 
 TEST_F(DefaultDefs, TagInterEntriesAreUniqueAndNameExistingFiles) {
