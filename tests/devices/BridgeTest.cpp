@@ -1,0 +1,116 @@
+// The simulator card behind the vpcd bridge, through a private pcscd: real
+// PC/SC, the card's own command set, and the operator taking it away and back.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "LogSide.h"
+#include "SupportDownload.h"
+#include "TransactionScript.h"
+#include "cardlib/CWinScard.h"
+#include "devices/VirtualCardHost.h"
+#include "devices/VpcdBridge.h"
+#include "support/PrivatePcscd.h"
+
+using namespace TavroDevices;
+using namespace DevicesTest;
+using Norvane::SmartCard::CApduCommand;
+using Norvane::SmartCard::CWinScard;
+using TavroTest::PrivatePcscd;
+
+namespace {
+
+// The reader object as a card device, so that the download and upload helpers
+// go through PC/SC.
+class ThroughReader : public Norvane::SmartCard::CardDevice {
+public:
+    explicit ThroughReader(CWinScard& reader) : reader_(reader) {}
+    bool IsPresent() override { return true; }
+    std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override { return std::nullopt; }
+    void PowerOff() override {}
+    std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& command) override {
+        auto r = reader_.Transmit(CApduCommand(ToHex(command)));
+        if (r.m_CardStatus != 0 || r.m_StatusWords < 0) return std::nullopt;
+        std::vector<uint8_t> out = r.m_Data;
+        out.push_back(static_cast<uint8_t>(r.m_StatusWords >> 8));
+        out.push_back(static_cast<uint8_t>(r.m_StatusWords & 0xFF));
+        return out;
+    }
+
+private:
+    CWinScard& reader_;
+};
+
+Script SmallScript() {
+    return MakeScript({
+        {"00A4040007A0000000031010", Tlv("6F", Tlv("84", "A0000000031010")) + "9000"},
+        {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
+        {"00B2010C00", Tlv("70", Tlv("5A", "4761739001010010")) + "9000"},
+    });
+}
+
+class Bridge : public ::testing::TestWithParam<Protocol> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_THROW(pcscd = std::make_unique<PrivatePcscd>());
+        policy.scriptText = SmallScript().text;
+        policy.pickUp = std::chrono::milliseconds(50);
+        // Long enough for pcscd's 400 ms poll to see the card gone.
+        policy.away = std::chrono::milliseconds(1500);
+        host = std::make_unique<VirtualCardHost>("", policy, Tavro::DefaultSleeper());
+        CardState state;
+        state.variant.protocol = GetParam();
+        host->Card().SetState(state);
+        bridge = std::make_unique<VpcdBridge>(host->ReaderDevice(), pcscd->VpcdPort());
+        host->SetMoveListener([this] { bridge->NotifyPresenceChanged(); });
+        bridge->Start();
+        ASSERT_EQ(reader.EstablishContext(0), 0);
+    }
+    void TearDown() override {
+        reader.ReleaseContext();
+        if (host) host->SetMoveListener({});
+        bridge.reset();
+        host.reset();
+    }
+    void ConnectCard() {
+        ASSERT_TRUE(pcscd->WaitForCard(kReader, true)) << pcscd->Log();
+        ASSERT_EQ(reader.Connect(kReader, 2), 0);
+        ASSERT_EQ(reader.ReConnect(), 0);
+    }
+
+    const std::string kReader = PrivatePcscd::ReaderName(0);
+    OperatorPolicy policy;
+    std::unique_ptr<PrivatePcscd> pcscd;
+    std::unique_ptr<VirtualCardHost> host;
+    std::unique_ptr<VpcdBridge> bridge;
+    CWinScard reader{Norvane::SmartCard::MakePcscBackend()};
+};
+
+TEST_P(Bridge, DownloadTransactionAwayAndBackThenUpload) {
+    ConnectCard();
+    EXPECT_EQ(reader.m_ActiveProtocol & 3, GetParam() == Protocol::T0 ? 1u : 2u);
+    EXPECT_EQ(reader.GetCardSoftwareVersion(), "07.05");
+
+    ThroughReader card(reader);
+    Script script = SmallScript();
+    Download d;
+    d.file = BuildTestFile(script.expected);
+    ASSERT_EQ(RunDownload(card, d), "");
+
+    // The operator takes the card to the terminal and brings it back.
+    EXPECT_TRUE(pcscd->WaitForCard(kReader, false)) << pcscd->Log();
+    reader.DisConnect();
+    ConnectCard();
+    ASSERT_TRUE(host->WaitIdle(std::chrono::seconds(10)));
+    UploadView view = Upload(card, GetParam() == Protocol::T1);
+    std::vector<std::string> sent = {"00A4040007A0000000031010", "80A80000028300", "00B2010C00"};
+    // Under T=0 the card asks for the record again with the right Le.
+    if (GetParam() == Protocol::T0) sent.push_back("00B2010C0C");
+    EXPECT_EQ(view.lines, sent);
+    EXPECT_GE(bridge->ConnectionCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, Bridge, ::testing::Values(Protocol::T1, Protocol::T0),
+                         [](const auto& p) { return p.param == Protocol::T0 ? "T0" : "T1"; });
+
+}  // namespace
