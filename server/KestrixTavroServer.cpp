@@ -10,6 +10,8 @@
 #include "core/Settings.h"
 #include "core/Sleeper.h"
 #include "interp/clsInterpretationDefs.h"
+#include "server/QueuedStatusView.h"
+#include "server/frmStatusWindow.h"
 
 namespace TavroServer {
 
@@ -58,7 +60,10 @@ KestrixTavroServer::KestrixTavroServer(bool IsVetraCard, ServerServices services
       m_Interpretations(std::make_unique<clsInterpretationDefs>(Tavro::TermDefDir(*m_Settings))),
       // Stored whatever happens in the guard below: a server made for the Vetra
       // edition must never go on as an ordinary one because a file was unreadable.
-      bVetraCard(IsVetraCard) {
+      bVetraCard(IsVetraCard),
+      m_StatusWindowView(services.statusWindowView
+                             ? std::move(services.statusWindowView)
+                             : [] { return std::unique_ptr<StatusWindowView>(std::make_unique<QueuedStatusView>()); }) {
     ReaderBackendFactory makeBackend =
         services.readerBackend ? std::move(services.readerBackend) : MakeReaderBackendFactory(ReaderWiring{});
     // Two guards, so that a reader stack that cannot start does not leave the

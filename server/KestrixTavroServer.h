@@ -13,6 +13,7 @@
 #include "interp/DefinitionFiles.h"
 #include "server/ReaderWiring.h"
 #include "server/ServerResults.h"
+#include "server/StatusWindowView.h"
 
 namespace Tavro {
 class MessageBoxPort;
@@ -22,14 +23,21 @@ class Sleeper;
 
 namespace TavroServer {
 
+class frmStatusWindow;
+
+// A new view for each status window the card actions create.
+using StatusWindowViewFactory = std::function<std::unique_ptr<StatusWindowView>()>;
+
 // What the server works through. Anything left empty gets the product's own:
-// the user's settings store, message boxes on standard error, real pauses, and
-// the reader stack that ReaderWiring{} chooses from those settings.
+// the user's settings store, message boxes on standard error, real pauses,
+// the reader stack that ReaderWiring{} chooses from those settings, and a
+// status window without a display (QueuedStatusView).
 struct ServerServices {
     std::shared_ptr<Tavro::Settings> settings;
     std::shared_ptr<Tavro::MessageBoxPort> messageBox;
     std::shared_ptr<Tavro::Sleeper> sleeper;
     ReaderBackendFactory readerBackend;
+    StatusWindowViewFactory statusWindowView;
 };
 
 class KestrixTavroServer {
@@ -59,6 +67,10 @@ public:
     CardVersion GetCardVersion();
     std::string GetUploadTestFileName() const { return m_UploadTestFileName; }
     bool LastCardActionOK() const;
+
+    // Card actions, each in a modal status window: 0, -1 (Stop), -2 (Replay)
+    // or the script error status.
+    int32_t DownloadScript(const std::string& DownloadScriptName);
 
     // Public fields the host reads and writes.
     std::unique_ptr<Norvane::SmartCard::CWinScard> m_SmartCard;  // never null
@@ -99,9 +111,17 @@ public:
     Tavro::Settings& Settings() { return *m_Settings; }
     Tavro::MessageBoxPort& MessageBox() { return *m_MessageBox; }
     Tavro::Sleeper& Sleeper() { return *m_Sleeper; }
+    const std::string& DownloadScriptName() const { return m_DownloadScriptName; }
+    // The status window kept from the last download, or none.
+    frmStatusWindow* StatusWindow() { return StatusWindowObject.get(); }
 
 private:
     void ShowPowerOnFailure(int32_t code);
+    std::unique_ptr<frmStatusWindow> NewStatusWindow();
+    // Where the window of DownloadScript and UploadLog goes, from the host's window.
+    void PlaceStatusWindow(frmStatusWindow& window);
+    // The boxes every card action fills from the server's fields.
+    void FillStatusWindow(frmStatusWindow& window);
 
     std::shared_ptr<Tavro::Settings> m_Settings;
     std::shared_ptr<Tavro::MessageBoxPort> m_MessageBox;
@@ -116,6 +136,9 @@ private:
     DefinitionPaths m_DefFiles;
     std::unique_ptr<clsInterpretationDefs> m_Interpretations;
     bool bVetraCard = false;
+    StatusWindowViewFactory m_StatusWindowView;
+    // Last, so that a window's worker is ended before what it uses goes.
+    std::unique_ptr<frmStatusWindow> StatusWindowObject;
 };
 
 }  // namespace TavroServer
