@@ -30,10 +30,17 @@ std::chrono::milliseconds MillisecondsFrom(const std::string& option, const std:
     return std::chrono::milliseconds(std::stol(text));
 }
 
+std::size_t CountFrom(const std::string& option, const std::string& text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos || std::stoul(text) == 0)
+        throw UsageError("--" + option + " must be an exchange number from 1, not '" + text + "'");
+    return std::stoul(text);
+}
+
 }  // namespace
 
 int RunVcard(const std::vector<std::string>& args) {
-    Args parsed(args, {"port", "host", "pick-up", "away", "script"}, {"help", "no-operator"});
+    Args parsed(args, {"port", "host", "pick-up", "away", "script", "refuse-at", "refuse-sw", "lose-at", "delay"},
+                {"help", "no-operator"});
     if (parsed.Has("help")) {
         std::printf(
             "Usage: tavro vcard --port N [--host ADDRESS] [--pick-up MS] [--away MS] [--script FILE] [--no-operator]\n"
@@ -45,7 +52,11 @@ int RunVcard(const std::vector<std::string>& args) {
             "transaction following --script (or the setting VirtualCardScript, or the file the\n"
             "card's test file name names), and the card comes back (--away, default 1000 ms or\n"
             "the setting VirtualCardAway). --no-operator leaves the card in the reader.\n"
-            "Ends on Ctrl-C or SIGTERM.\n");
+            "Ends on Ctrl-C or SIGTERM.\n\n"
+            "Faults, counted over the card's exchanges from 1:\n"
+            "  --refuse-at K [--refuse-sw XXXX]  answer the K-th with that status word alone (6F00)\n"
+            "  --lose-at K                       the card leaves in the middle of the K-th (no answer)\n"
+            "  --delay MS                        wait before every answer\n");
         return 0;
     }
     parsed.ExpectPositional(0, "arguments");
@@ -59,6 +70,15 @@ int RunVcard(const std::vector<std::string>& args) {
     if (auto v = parsed.Value("away")) policy.away = MillisecondsFrom("away", *v);
     if (auto v = parsed.Value("script")) policy.scriptText = TavroDevices::ReadScriptFile(*v);
     policy.enabled = !parsed.Has("no-operator");
+    TavroDevices::FaultPlan faults;
+    if (auto v = parsed.Value("refuse-at")) faults.refuseAt = CountFrom("refuse-at", *v);
+    if (auto v = parsed.Value("refuse-sw")) {
+        if (v->size() != 4 || v->find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+            throw UsageError("--refuse-sw must be a status word of four hex digits, not '" + *v + "'");
+        faults.refuseStatus = static_cast<uint16_t>(std::stoul(*v, nullptr, 16));
+    }
+    if (auto v = parsed.Value("lose-at")) faults.loseAt = CountFrom("lose-at", *v);
+    if (auto v = parsed.Value("delay")) faults.answerDelay = MillisecondsFrom("delay", *v);
 
     // The signals are taken by this thread alone; every thread made after this
     // inherits the mask.
@@ -73,6 +93,7 @@ int RunVcard(const std::vector<std::string>& args) {
                                                             std::fprintf(stderr, "tavro vcard: %s\n", note.c_str());
                                                         });
     TavroDevices::VpcdBridge bridge(host->ReaderDevice(), portNumber, parsed.ValueOr("host", "127.0.0.1"));
+    host->Card().SetFaults(faults);
     host->SetMoveListener([&bridge] { bridge.NotifyPresenceChanged(); });
     bridge.Start();
     std::fprintf(stderr, "tavro vcard: serving the simulator card to vpcd at %s:%u; Ctrl-C ends\n",

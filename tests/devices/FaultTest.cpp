@@ -1,0 +1,79 @@
+// Faults armed on the card: a refused command, a card lost in the middle of an
+// exchange, a slow answer.
+#include <gtest/gtest.h>
+
+#include "SupportDownload.h"
+#include "TransactionScript.h"
+#include "devices/SimulatedTerminal.h"
+#include "devices/SimulatorCard.h"
+
+using namespace TavroDevices;
+using namespace DevicesTest;
+
+namespace {
+
+Script SmallScript() {
+    return MakeScript({
+        {"00A4040007A0000000031010", Tlv("6F", Tlv("84", "A0000000031010")) + "9000"},
+        {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
+        {"00B2010C00", Tlv("70", Tlv("5A", "4761739001010010")) + "9000"},
+    });
+}
+
+TEST(Faults, RefusedCommandIsAnsweredWithItsStatusAloneAndChangesNothing) {
+    struct Row {
+        std::size_t at;
+        uint16_t sw;
+        std::string failing;  // the download command that got the status word
+    };
+    Download d;
+    d.file = BuildTestFile(SmallScript().expected);
+    // Exchange 1 is the version read, 2 the first input block, 4 the record initialisation.
+    for (const auto& r : {Row{1, 0x6F00, "D050000004"}, Row{2, 0x6581, "D0320000"}, Row{4, 0x6A84, "D0140000010000"}}) {
+        SimulatorCard card;
+        card.SetFaults({r.at, r.sw, std::nullopt, {}});
+        EXPECT_EQ(RunDownload(card.ReaderSide(), d).substr(0, r.failing.size()), r.failing);
+        EXPECT_EQ(card.ExchangeCount(), r.at);
+        // The refused command left the card as it was; the next one works.
+        EXPECT_EQ(card.State().inputWritten, r.at == 4 ? d.file.input.size() / 2 : 0u);
+        EXPECT_EQ(Send(card.ReaderSide(), "D050000004"), "303730359000");
+    }
+}
+
+TEST(Faults, CardLostMidExchangeGivesNoAnswerAndIsGone) {
+    SimulatorCard card;
+    card.SetFaults({std::nullopt, 0, 3, {}});
+    EXPECT_EQ(Send(card.ReaderSide(), "D050000004"), "303730359000");
+    EXPECT_EQ(Send(card.ReaderSide(), "D050000004"), "303730359000");
+    EXPECT_FALSE(card.ReaderSide().Exchange(FromHex("D050000004")));
+    EXPECT_EQ(card.Where(), CardPlace::Away);
+    EXPECT_FALSE(card.ReaderSide().IsPresent());
+    EXPECT_FALSE(card.ReaderSide().Exchange(FromHex("D050000004")));
+    card.MoveTo(CardPlace::Reader);
+    EXPECT_EQ(Send(card.ReaderSide(), "D050000004"), "303730359000");
+}
+
+TEST(Faults, TerminalStopsWhereTheCardWasLostAndTheRecordKeepsWhatCameBefore) {
+    Script script = SmallScript();
+    SimulatorCard card;
+    Download d;
+    d.file = BuildTestFile(script.expected);
+    ASSERT_EQ(RunDownload(card.ReaderSide(), d), "");
+    card.MoveTo(CardPlace::Terminal);
+    card.SetFaults({std::nullopt, 0, 3, {}});  // the SELECT, its GET RESPONSE, then the GPO
+    TransactionResult r = SimulatedTerminal(card.TerminalSide()).Run(ExpectedCommands(script.text));
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(r.error, "the card gave no answer to 80A80000028300");
+    EXPECT_EQ(r.exchanges.size(), 3u);
+    EXPECT_EQ(ToHex(card.State().commandRecord), "0C00A4040007A0000000031010");
+}
+
+TEST(Faults, SlowAnswersWaitThroughTheSleeper) {
+    Tavro::FastSleeper sleeper;
+    SimulatorCard card(CardState(), &sleeper);
+    card.SetFaults({std::nullopt, 0, std::nullopt, std::chrono::milliseconds(250)});
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Send(card.ReaderSide(), "D050000004"), "303730359000");
+    EXPECT_EQ(sleeper.TotalMilliseconds(), 1000);
+}
+
+}  // namespace
