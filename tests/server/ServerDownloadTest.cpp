@@ -195,3 +195,36 @@ TEST(DownloadScript, MissingScriptStillGoesToTheCardAndEndsWithStatus5) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DownloadScript, VetraEditionAsksForTheVetraCardAndTriesAgain) {
+    auto card = std::make_shared<TavroDevices::SimulatorCard>();  // a standard edition card
+    ServerWithWindow s(ReaderSideOf(card), true);
+    auto swapped = std::make_shared<bool>(false);
+    s.prepare = [card, swapped](RecordingStatusView& view) {
+        view.WhenBox(StatusBoxId::Advice, "Please remove card", [card, swapped](TavroServer::StatusWindowEvents&) {
+            card->MoveTo(TavroDevices::CardPlace::Away);
+            TavroDevices::CardState vetra;
+            vetra.variant.edition = TavroDevices::Edition::Vetra;
+            card->SetState(vetra);
+            *swapped = true;
+        });
+        view.When(
+            [swapped](const TavroTest::ViewRecord& r) {
+                return *swapped && r.Now(StatusBoxId::Advice) == "Place Vetra Card in or on reader";
+            },
+            [card](TavroServer::StatusWindowEvents&) { card->MoveTo(TavroDevices::CardPlace::Reader); });
+    };
+
+    EXPECT_EQ(s.server->DownloadScript(kPlainScript), 0) << s.server->ErrorMessage;
+    // The wrong card's message, then nothing more: the second attempt succeeds.
+    ASSERT_EQ(s.boxes->Shown().size(), 1u);
+    EXPECT_EQ(s.boxes->Shown()[0].text,
+              TavroServer::clsScriptError::GetErrorText(TavroServer::ScriptError::VETRACARD_REQUIRED));
+    EXPECT_EQ(s.LastWindow().Now(StatusBoxId::Result), "Script Downloaded OK");
+    EXPECT_TRUE(*swapped);
+    EXPECT_FALSE(s.LastWindow().gaveUp);
+}
+
+}  // namespace
