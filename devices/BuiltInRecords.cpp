@@ -8,16 +8,15 @@ namespace {
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// The rightmost n bytes of the key, 00 on the left when it is shorter. The
-// tool pads a key to 64 bytes with FF, which is no part of the key.
-Bytes Remainder(Bytes key, std::size_t n) {
-    while (!key.empty() && key.back() == 0xFF) key.pop_back();
-    Bytes out(n, 0);
-    for (std::size_t i = 0; i < n && i < key.size(); ++i) out[n - 1 - i] = key[key.size() - 1 - i];
-    return out;
-}
+// The key remainders of the test card's own key set: ICC key pair A (modulus
+// ending in these 42 bytes, exponent 010001, for both the ICC and the ICC PIN
+// encipherment key) under the sample issuer key, whose modulus ends in the 35
+// bytes of the issuer remainder. The log shows the same fixed records.
+const char* kIccRemainder =
+    "6988983BB84A5EAA263DD9BCC0546CF45D12FDCBD00DB0BCB2CCE98CC40FDF0D031E42DC1A3C6A3CA7BD";
+const char* kIssuerRemainder = "07A438D2586C2F1CC1756E1520F439C0AA4AF26EC7E7D851553F612DA9377E113C5A3D";
 
-std::optional<Bytes> Sfi8Element(uint8_t record, const Bytes& publicKey) {
+std::optional<Bytes> Sfi8Element(uint8_t record) {
     const std::string name = "CARDHOLDER NAME FULLLENGTH";
     switch (record) {
         case 0x05: return Concat({FromHex("5F201A"), Text(name)});
@@ -37,11 +36,11 @@ std::optional<Bytes> Sfi8Element(uint8_t record, const Bytes& publicKey) {
         case 0x13: return FromHex("9F42020840");
         case 0x14: return FromHex("8F0153");
         case 0x15: return FromHex("9F3203010001");
-        case 0x16: return Concat({FromHex("9223"), Remainder(publicKey, 35)});
+        case 0x16: return Concat({FromHex("9223"), FromHex(kIssuerRemainder)});
         case 0x17: return FromHex("9F4703010001");
-        case 0x18: return Concat({FromHex("9F482A"), Remainder(publicKey, 42)});
+        case 0x18: return Concat({FromHex("9F482A"), FromHex(kIccRemainder)});
         case 0x19: return FromHex("9F2E03010001");
-        case 0x1A: return Concat({FromHex("9F2F2A"), Remainder(publicKey, 42)});
+        case 0x1A: return Concat({FromHex("9F2F2A"), FromHex(kIccRemainder)});
         case 0x1B: return Concat({FromHex("9F4981F7"), LongDol(false)});
         case 0x1C: return FromHex("57134761739001010010111D10122010123456789F");
         default: return std::nullopt;
@@ -76,10 +75,10 @@ Bytes LongDol(bool withDf4d) {
     return dol;
 }
 
-std::optional<Bytes> BuiltInRecordFor(uint8_t p1, uint8_t p2, const Bytes& publicKey) {
+std::optional<Bytes> BuiltInRecordFor(uint8_t p1, uint8_t p2) {
     if (p2 == 0x8C) return Bytes{0x70, 0x05, 0xDF, p1, 0x02, 0x11, 0x22};
     if ((p2 & 0xF7) != 0x44 || p1 < 5) return std::nullopt;
-    auto element = p2 == 0x44 ? Sfi8Element(p1, publicKey) : Sfi9Element(p1);
+    auto element = p2 == 0x44 ? Sfi8Element(p1) : Sfi9Element(p1);
     Bytes record(254, 0);
     if (element) {
         Bytes head = Concat({FromHex("7081FB"), *element});

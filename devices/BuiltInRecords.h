@@ -11,9 +11,8 @@
 namespace TavroDevices {
 
 // The record for READ RECORD P1 P2 (P2 = SFI << 3 | 4), or nothing when the
-// card has none built in for it. publicKey is the card's ICC public key, from
-// which the key remainders of SFI 8 are taken.
-std::optional<Bytes> BuiltInRecordFor(uint8_t p1, uint8_t p2, const Bytes& publicKey);
+// card has none built in for it.
+std::optional<Bytes> BuiltInRecordFor(uint8_t p1, uint8_t p2);
 
 // The long data object list of SFI 8 record 1B (247 bytes); withDf4d puts
 // DF4D01 in place of 9505 (248 bytes, SFI 9 record 0D).

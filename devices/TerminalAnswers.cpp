@@ -176,7 +176,7 @@ bool SimulatorCard::SignIa(const TestFileEntry& entry, const Bytes& command, Byt
 
 std::optional<Bytes> SimulatorCard::BuiltInRecord(const Bytes& c) const {
     if (c.size() != 5 || c[0] != 0x00 || c[1] != 0xB2) return std::nullopt;
-    auto record = BuiltInRecordFor(c[2], c[3], state_.publicKey);
+    auto record = BuiltInRecordFor(c[2], c[3]);
     if (!record) return std::nullopt;
     const uint8_t le = c[4];
     const bool t1 = state_.variant.protocol == Protocol::T1;

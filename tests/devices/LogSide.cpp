@@ -1,5 +1,7 @@
 #include "LogSide.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 #include "SupportDownload.h"
@@ -252,6 +254,34 @@ std::vector<std::optional<std::string>> LogAnswers(UploadView& v) {
         }
     }
     return out;
+}
+
+
+void ExpectLogShowsWhatTheTerminalReceived(TavroDevices::SimulatorCard& card, const TavroDevices::TransactionResult& r) {
+    using TavroDevices::ToHex;
+    const TavroDevices::CardState state = card.State();
+    card.MoveTo(TavroDevices::CardPlace::Reader);
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const auto& x : r.exchanges) {
+        if (x.command[0] == 0x00 && x.command[1] == 0xC0) sent.back().second = "C0" + ToHex(x.response);
+        else sent.emplace_back(ToHex(x.command), ToHex(x.response));
+    }
+    UploadView view = Upload(card.ReaderSide(), state.variant.protocol == TavroDevices::Protocol::T1,
+                             state.variant.edition == TavroDevices::Edition::Vetra);
+    auto shown = LogAnswers(view);
+    ASSERT_EQ(view.lines.size(), sent.size());
+    const bool gacLogged = view.newLogging && !view.gacResponses.empty();
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(view.lines[i], sent[i].first) << "line " << i;
+        if (!shown[i]) continue;
+        if (sent[i].first.rfind("80AE", 0) == 0 && !gacLogged) {
+            // The log shows the scripted response; only the card's own values differ.
+            EXPECT_EQ(shown[i]->size(), sent[i].second.size()) << "line " << i;
+            continue;
+        }
+        EXPECT_TRUE(*shown[i] == sent[i].second || *shown[i] == "C0" + sent[i].second)
+            << "line " << i << " " << sent[i].first << "\n log " << *shown[i] << "\n got " << sent[i].second;
+    }
 }
 
 }  // namespace DevicesTest

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cardlib/CardDevice.h"
+#include "devices/SimulatedTerminal.h"
+#include "devices/SimulatorCard.h"
 
 namespace DevicesTest {
 
@@ -28,5 +30,12 @@ UploadView Upload(Norvane::SmartCard::CardDevice& card, bool t1, bool vetra = fa
 // The answer the log shows for every line, as hex; nothing for the newer
 // layout's built-in records, which the log makes up from fixed data.
 std::vector<std::optional<std::string>> LogAnswers(UploadView& view);
+
+// The invariant of a simulated transaction, checked with GoogleTest
+// expectations: the record read back holds every command the terminal sent
+// (GET RESPONSE apart), in order, and the log shows for each what the terminal
+// received, apart from the values the card computed where the log shows the
+// scripted ones. Puts the card back in the reader.
+void ExpectLogShowsWhatTheTerminalReceived(TavroDevices::SimulatorCard& card, const TavroDevices::TransactionResult& r);
 
 }  // namespace DevicesTest

@@ -95,26 +95,7 @@ TEST_P(Transaction, LogShowsWhatTheTerminalReceived) {
     else if (!NewLogging(after.variant)) EXPECT_GT(after.gacPosition, 0u);
     else EXPECT_TRUE(after.gacRecord.empty());
 
-    std::vector<std::pair<std::string, std::string>> sent;
-    for (const auto& x : r.exchanges) {
-        if (x.command[0] == 0x00 && x.command[1] == 0xC0) sent.back().second = "C0" + ToHex(x.response);
-        else sent.emplace_back(ToHex(x.command), ToHex(x.response));
-    }
-    UploadView view = Upload(card.ReaderSide(), v.protocol == Protocol::T1, v.edition == Edition::Vetra);
-    auto shown = LogAnswers(view);
-    ASSERT_EQ(view.lines.size(), sent.size());
-    const bool gacLogged = view.newLogging && !view.gacResponses.empty();
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        EXPECT_EQ(view.lines[i], sent[i].first) << "line " << i;
-        if (!shown[i]) continue;
-        if (sent[i].first.rfind("80AE", 0) == 0 && !gacLogged) {
-            // The log shows the scripted response; only the card's own values differ.
-            EXPECT_EQ(shown[i]->size(), sent[i].second.size()) << "line " << i;
-            continue;
-        }
-        EXPECT_TRUE(*shown[i] == sent[i].second || *shown[i] == "C0" + sent[i].second)
-            << "line " << i << " " << sent[i].first << "\n log " << *shown[i] << "\n got " << sent[i].second;
-    }
+    ExpectLogShowsWhatTheTerminalReceived(card, r);
 }
 
 const auto T0 = Protocol::T0;
@@ -185,22 +166,22 @@ TEST(Transaction, BuiltInRecordsOfTheNewerLayout) {
         ASSERT_TRUE(card.TerminalSide().PowerOn());
         std::string reply = Send(card.TerminalSide(), r.command);
         if (std::string(r.reply).empty()) {
-            auto record = BuiltInRecordFor(FromHex(r.command)[2], FromHex(r.command)[3], state.publicKey);
+            auto record = BuiltInRecordFor(FromHex(r.command)[2], FromHex(r.command)[3]);
             ASSERT_TRUE(record);
             EXPECT_EQ(reply, ToHex(*record) + "9000") << r.command;
         } else {
             EXPECT_EQ(reply, r.reply) << r.command << " " << r.version;
         }
     }
-    EXPECT_EQ(ToHex(*BuiltInRecordFor(0x03, 0x8C, {})), "7005DF03021122");
-    Bytes sfi8 = *BuiltInRecordFor(0x1B, 0x44, {});
+    EXPECT_EQ(ToHex(*BuiltInRecordFor(0x03, 0x8C)), "7005DF03021122");
+    Bytes sfi8 = *BuiltInRecordFor(0x1B, 0x44);
     EXPECT_EQ(ToHex(Slice(sfi8, 0, 7)), "7081FB9F4981F7");
     EXPECT_EQ(ToHex(Slice(sfi8, 249, 5)), "DF4C019B02");  // the long DOL fills the record
     EXPECT_EQ(LongDol(false).size(), 247u);
     EXPECT_EQ(LongDol(true).size(), 248u);
-    EXPECT_EQ(ToHex(*BuiltInRecordFor(0x0E, 0x4C, {})), std::string(508, '0'));
-    EXPECT_EQ(ToHex(Slice(*BuiltInRecordFor(0x18, 0x44, FromHex(kModulus)), 3, 45)),
-              "9F482A" + std::string(kModulus).substr(128 - 84));
+    EXPECT_EQ(ToHex(*BuiltInRecordFor(0x0E, 0x4C)), std::string(508, '0'));
+    EXPECT_EQ(ToHex(Slice(*BuiltInRecordFor(0x18, 0x44), 3, 45)),
+              "9F482A6988983BB84A5EAA263DD9BCC0546CF45D12FDCBD00DB0BCB2CCE98CC40FDF0D031E42DC1A3C6A3CA7BD");
 }
 
 TEST(CardCrypto, RetailMacKnownAnswer) {
