@@ -57,7 +57,9 @@ TEST_P(SampleTransaction, LogShowsWhatTheTerminalReceived) {
     }
     // A script whose Internal Authenticate template the download recognised gets the card's signature.
     const CardState after = card.State();
-    if (after.iaOffsets[4] == 1) EXPECT_EQ(after.iaDynamic.size(), 2 + 64u);
+    if (after.iaOffsets[4] == 1) {
+        EXPECT_EQ(after.iaDynamic.size(), 2 + 64u);
+    }
     DevicesTest::ExpectLogShowsWhatTheTerminalReceived(card, r);
 }
 
