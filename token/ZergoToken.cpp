@@ -175,10 +175,14 @@ CK_RV ZergoToken::EncryptInit(CK_SESSION_HANDLE hSession, const CK_MECHANISM* pM
     if (auto enc = key.attributes.find(CKA_ENCRYPT); enc != key.attributes.end() && enc->second[0] == 0)
         return CKR_KEY_FUNCTION_NOT_PERMITTED;
 
+    // The size is the modulus value's bit length; the modulus as given may not
+    // be longer than the largest size either, because the encryption writes
+    // that many bytes.
     const std::vector<std::uint8_t>& modulus = key.attributes[CKA_MODULUS];
     const std::size_t bits = BigNumber(modulus).Bits();
     const std::size_t rounded = (bits + 63) / 64 * 64;
-    if (rounded < kMinModulusBits || rounded > kMaxModulusBits) return CKR_KEY_SIZE_RANGE;
+    if (rounded < kMinModulusBits || rounded > kMaxModulusBits || modulus.size() * 8 > kMaxModulusBits)
+        return CKR_KEY_SIZE_RANGE;
     session->encryption = PreparedEncryption{modulus, key.attributes[CKA_PUBLIC_EXPONENT]};
     return CKR_OK;
 }

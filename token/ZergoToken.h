@@ -18,7 +18,8 @@
 namespace Zergo {
 
 // The token accepts a modulus whose length in bits, rounded up to a multiple
-// of 64, is from 256 to 4096: 25 to 512 bytes with a non-zero first byte.
+// of 64, is from 256 to 4096: 25 to 512 bytes with a non-zero first byte. A
+// modulus given in more than 512 bytes is refused whatever its value.
 inline constexpr unsigned kMinModulusBits = 256;
 inline constexpr unsigned kMaxModulusBits = 4096;
 

@@ -174,6 +174,7 @@ TEST_F(TokenTest, KeySizeRangeIsTwoHundredFiftySixToFourThousandNinetySixBits) {
         {Bytes(25, 0xFF), CKR_OK},
         {Bytes(512, 0xFF), CKR_OK},
         {[] { Bytes b(513, 0xFF); b[0] = 0x01; return b; }(), CKR_KEY_SIZE_RANGE},
+        {[] { Bytes b(513, 0xFF); b[0] = 0x00; return b; }(), CKR_KEY_SIZE_RANGE},  // 4096 bits in 513 bytes
         {Bytes(64, 0x00), CKR_KEY_SIZE_RANGE},
     };
     const CK_SESSION_HANDLE s = Open(token_);
