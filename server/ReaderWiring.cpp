@@ -3,7 +3,11 @@
 #include <optional>
 #include <utility>
 
+#include <cstdio>
+
+#include "core/DataRoot.h"
 #include "devices/FixedAnswerCard.h"
+#include "devices/VirtualCardFactory.h"
 
 namespace TavroServer {
 
@@ -95,8 +99,15 @@ std::unique_ptr<SC::ReaderBackend> MakeReaderBackend(const ReaderWiring& wiring,
     std::optional<std::string> option;
     if (!wiring.backend.empty()) option = wiring.backend;
     SC::BackendChoice choice = SC::ResolveBackendChoice(option, settings);
+    // Without a card of the caller's, the virtual reader holds the simulator card
+    // kept in the data root, with the operator policy of the settings.
+    SC::VirtualCardSource storedCard = [&settings] {
+        return TavroDevices::MakeStoredVirtualCard(
+            Tavro::DataRoot(settings), TavroDevices::OperatorPolicyFromSettings(settings), Tavro::DefaultSleeper(),
+            [](const std::string& note) { std::fprintf(stderr, "virtual card operator: %s\n", note.c_str()); });
+    };
     std::unique_ptr<SC::ReaderBackend> backend =
-        SC::MakeReaderBackend(choice, wiring.virtualCard ? wiring.virtualCard : DefaultVirtualCard());
+        SC::MakeReaderBackend(choice, wiring.virtualCard ? wiring.virtualCard : storedCard);
     if (!wiring.onlyReader.empty())
         backend = std::make_unique<SingleReaderBackend>(std::move(backend), wiring.onlyReader);
     return backend;
