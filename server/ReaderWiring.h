@@ -20,14 +20,16 @@ using CardDeviceFactory = Norvane::SmartCard::VirtualCardSource;
 using ReaderBackendFactory =
     std::function<std::unique_ptr<Norvane::SmartCard::ReaderBackend>(const Tavro::Settings& settings)>;
 
-// The card the virtual reader holds unless a caller gives another.
+// A fixed-answer card (answer to reset, version and test file name only), for
+// callers that need a card without the simulator card's stored state.
 CardDeviceFactory DefaultVirtualCard();
 
 struct ReaderWiring {
     // "pcsc", "virtual" or "auto"; empty: the environment value
     // TAVRO_READER_BACKEND, then the setting ReaderBackend, then auto.
     std::string backend;
-    // The card of the virtual reader; empty: DefaultVirtualCard().
+    // The card of the virtual reader; empty: the simulator card kept in the
+    // data root (devices/VirtualCardFactory.h).
     CardDeviceFactory virtualCard;
     // When not empty and among the readers, the backend lists this reader alone
     // (a command line's --reader), so that every search for a card stays in it;
