@@ -3,6 +3,7 @@
 // as the upload reads it, with the log showing what the terminal received.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "LogSide.h"
@@ -19,7 +20,7 @@ namespace {
 const std::string kSamples = std::string(TAVRO_SOURCE_DIR) + "/samples/scripts/";
 
 struct Sample {
-    const char* file;
+    std::string file;
     Protocol protocol;
     const char* version;
 };
@@ -63,12 +64,25 @@ TEST_P(SampleTransaction, LogShowsWhatTheTerminalReceived) {
     DevicesTest::ExpectLogShowsWhatTheTerminalReceived(card, r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, SampleTransaction,
-                         ::testing::Values(Sample{"sample1-pse-dda-online.txt", Protocol::T1, "07.05"},
-                                           Sample{"sample1-pse-dda-online.txt", Protocol::T0, "07.09"},
-                                           Sample{"sample1-pse-dda-online.txt", Protocol::T1, "00.03"},
-                                           Sample{"sample2-t0-enciphered-pin.txt", Protocol::T0, "07.05"},
-                                           Sample{"sample3-options-offline-decline.txt", Protocol::T1, "08.01"},
-                                           Sample{"sample3-options-offline-decline.txt", Protocol::T0, "07.09"}));
+// Every plain sample script of the samples folder, in three makes of card.
+std::vector<Sample> Samples() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kSamples)) {
+        std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".txt" || name.find(".enc.") != std::string::npos) continue;
+        if (ReadScriptFile(entry.path()).find("* > EXPECT TERMINAL COMMAND DATA >") == std::string::npos) continue;
+        files.push_back(name);
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<Sample> out;
+    for (const auto& f : files) {
+        out.push_back({f, Protocol::T1, "07.05"});
+        out.push_back({f, Protocol::T0, "07.09"});
+        out.push_back({f, Protocol::T0, "00.03"});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleTransaction, ::testing::ValuesIn(Samples()));
 
 }  // namespace
