@@ -42,6 +42,8 @@ def load(path):
             commands.append(bytes.fromhex(line[len(EXPECT):]))
         elif line.startswith("C0"):
             body = bytes.fromhex(line)[1:-2]
+            if commands[-1][1] == 0x84:
+                continue  # GET CHALLENGE: a bare number, not TLV
             if commands[-1][1] == 0xB2 or body[:1] in (b"\x70",):
                 records.append((commands[-1], body))
             tlv_walk(body, fields)
@@ -96,8 +98,10 @@ def main():
             pin_n = int.from_bytes(pin[21:-21] + f["9F2F"], "big")
         for cmd in commands:
             if cmd[:2] == b"\x00\x88":
-                resp = [l for l in lines if l.startswith("C08040")][0]
-                sdad = recover(bytes.fromhex(resp)[3:-2], c_n, c_e)
+                # Format 1 (80 40 and the signature) or format 2 (77 43 9F4B 40 and the signature).
+                resp = [l for l in lines if l.startswith("C08040") or l.startswith("C077439F4B40")][0]
+                signature = bytes.fromhex(resp)[3:-2] if resp.startswith("C080") else bytes.fromhex(resp)[6:-2]
+                sdad = recover(signature, c_n, c_e)
                 assert sdad[:2] == b"\x6A\x05" and hashlib.sha1(sdad[1:-21] + cmd[5:]).digest() == sdad[-21:-1], path
             if cmd[:5].hex().upper() == "0020008840":
                 use_a = f.get("9F2E") == b"\x01\x00\x01" or f.get("9F47") == b"\x01\x00\x01"

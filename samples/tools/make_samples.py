@@ -27,9 +27,13 @@ END = "*** End of Terminal Test Script ***"
 EXPECT = "* > EXPECT TERMINAL COMMAND DATA > "
 
 # The card's input index holds at most 112 bytes (3 + the command's length
-# per input command); the output index at most 14 commands.
+# per input command); the output index at most 14 commands. The areas, index
+# block of 128 bytes included, hold 1024 and 2048 bytes; each response record
+# is a length byte and the response.
 INPUT_INDEX_LIMIT = 112
 OUTPUT_INDEX_LIMIT = 14
+INPUT_AREA_LIMIT = 1024
+OUTPUT_AREA_LIMIT = 2048
 
 
 class Script:
@@ -37,6 +41,8 @@ class Script:
         self.lines = [START]
         self.input_index = 0
         self.output_entries = 0
+        self.input_area = 128
+        self.output_area = 128
         self.comment(title)
 
     def comment(self, text=""):
@@ -52,10 +58,12 @@ class Script:
             self.comment(note)
         self.input_index += 3 + len(command)
         self.lines.append(EXPECT + h(command))
+        self.input_area += 3
         if data is None:
             self.lines.append(sw)
             return
         assert len(data) < 254
+        self.input_area += 1 + 1 + len(data) + 2
         self.lines.append("61" + format(len(data), "02X"))
         self.lines.append(EXPECT + "00C00000" + format(len(data), "02X"))
         self.lines.append("C0" + h(data) + sw)
@@ -67,10 +75,12 @@ class Script:
             self.comment(note)
         self.output_entries += 1
         self.lines.append(EXPECT + h(header4) + "00")
+        self.output_area += 3
         if data is None:
             self.lines.append(sw)
             return
         assert len(data) < 254
+        self.output_area += 1 + 1 + len(data) + 2
         self.lines.append("6C" + format(len(data), "02X"))
         self.lines.append(EXPECT + h(header4) + format(len(data), "02X"))
         self.lines.append("C0" + h(data) + (sw or "9000"))
@@ -78,6 +88,8 @@ class Script:
     def text(self, line_end="\n"):
         assert self.input_index <= INPUT_INDEX_LIMIT, self.input_index
         assert self.output_entries <= OUTPUT_INDEX_LIMIT, self.output_entries
+        assert self.input_area <= INPUT_AREA_LIMIT, self.input_area
+        assert self.output_area <= OUTPUT_AREA_LIMIT, self.output_area
         for line in self.lines:
             assert "TEMPLATE" not in line or len(line) <= 118, line
         return line_end.join(self.lines + [END]) + line_end
@@ -324,6 +336,141 @@ def sample_options_offline_decline(ca, issuer, icc):
     return s
 
 
+# ---------------------------------------------------------------------------
+# Sample 4: PSE, DDA with a format 2 INTERNAL AUTHENTICATE, plaintext PIN,
+# an ARQC answered in format 2 and a TC in format 1.
+
+
+def sample_pse_formats(ca, issuer, icc):
+    aid = b("A0000000041010")
+    label = "MASTERCARD"
+    pan = luhn_complete("541333000000001")
+    cdol1 = b("9F3704" "9505")
+    cdol2 = b("8A02" "9505" "9B02")
+    aip = b("3900")  # DDA, cardholder verification, terminal risk management, CDA
+    afl = b("10010101" "18010200")
+    atc = b("0031")
+    iad = b("0110A00003220000000000000000000000FF")
+
+    rec_2_1 = tlv("70", tlv("57", track2(pan, "3011", "201", "1234500000")) +
+                  tlv("5F20", ascii_("KESTRIX/SAMPLE FOUR")) + tlv("5A", pan_bytes(pan)) +
+                  tlv("5F24", b("301130")) + tlv("5F25", b("250101")) + tlv("5F28", b("0826")) +
+                  tlv("5F34", b("01")) + tlv("9F07", b("FF00")) +
+                  tlv("8E", b("00000000" "00000000" "4103" "1E03" "1F03")) +
+                  tlv("9F0D", b("B050AC8000")) + tlv("9F0E", b("0000000000")) + tlv("9F0F", b("B070BC9800")) +
+                  tlv("8C", cdol1) + tlv("8D", cdol2) + tlv("9F49", b("9F3704")) + tlv("9F4A", b("82")))
+    static = static_data_of([rec_2_1]) + aip
+    rec_3_1 = issuer_records(ca, issuer, 0xF1, b("541333FF"))
+    icc_cert, icc_rem = icc_certificate(issuer, icc, pan_bytes(pan), b("1130"), b("000401"), static)
+    rec_3_2 = tlv("70", tlv("9F46", icc_cert) + tlv("9F47", icc.exponent) + tlv("9F48", icc_rem))
+
+    terminal_un_ia = b("8C21F04E")
+    sdad = signed_dynamic_data(icc, b("FEDCBA9876543210"), terminal_un_ia)
+    terminal_un = b("19E3A7C5")
+    gac1 = b("80AE8000") + bytes([9]) + terminal_un + b("0000000000")
+    gac2 = b("80AE4000") + bytes([9]) + b("3030" "0000000000" "E800")
+    fmt2 = tlv("77", tlv("9F27", b("80")) + tlv("9F36", atc) + tlv("9F26", b("5B0E93D27A4C1F86")) +
+               tlv("9F10", iad))
+    fmt1 = tlv("80", b("40") + atc + b("D7302A6C91E85B04") + iad)
+
+    s = Script("Sample 4: PSE, DDA, plaintext offline PIN, online ARQC and TC with both answer formats")
+    s.comment("Card: Mastercard test card, PAN " + pan + ", expiry 11/30, ICC key pair A (exponent 010001).")
+    s.comment("PIN 1234, verified in plain text by the card. The INTERNAL AUTHENTICATE answers in format 2")
+    s.comment("(77 template with 9F4B), the 1st GENERATE AC in format 2 and the 2nd in format 1.")
+    s.comment()
+    s.raw("* CVN10")
+    s.raw("* 43TCC")
+    s.raw("* TVR TEMPLATE - BIT 1/8=0; BIT 1/4=0; BIT 3/8=0;")
+    s.raw("***** TSI TEMPLATE - BIT 1/7=1; BIT 1/6=1;")
+    s.comment()
+    s.raw("* Unique DEA Key - Authentication 4F3B1C8A02D6E7915A6D2E8F01B4C73D")
+    s.raw("* AIP - " + h(aip))
+    s.raw("* ATC - " + h(atc))
+    s.raw("* CVR - A0000322")
+    key_lines(s, icc)
+    s.comment()
+    fci_pse, dir_entry = pse_records(aid, label)
+    s.input_command(apdu("00A40400", ascii_("1PAY.SYS.DDF01")), fci_pse, note="SELECT 1PAY.SYS.DDF01")
+    s.output_command(b("00B2010C"), dir_entry, note="READ RECORD 1 of the directory (SFI 1)")
+    s.output_command(b("00B2020C"), sw="6A83", note="READ RECORD 2: no more directory entries")
+    s.input_command(apdu("00A40400", aid), application_fci(aid, label), note="SELECT " + label)
+    s.input_command(apdu("80A80000", tlv("83", b"")), tlv("80", aip + afl),
+                    note="GET PROCESSING OPTIONS without PDOL (format 1 answer)")
+    s.output_command(b("00B20114"), rec_2_1, note="READ RECORD SFI 2 record 1: card data, CVM list, CDOLs, DDOL")
+    s.output_command(b("00B2011C"), rec_3_1, note="READ RECORD SFI 3 record 1: issuer public key")
+    s.output_command(b("00B2021C"), rec_3_2, note="READ RECORD SFI 3 record 2: ICC public key, 9F47 = 010001")
+    s.input_command(apdu("00880000", terminal_un_ia), tlv("77", tlv("9F4B", sdad)),
+                    note="INTERNAL AUTHENTICATE (format 2 answer)")
+    s.output_command(b("80CA9F17"), tlv("9F17", b("03")), note="GET DATA PIN try counter")
+    s.input_command(apdu("00200080", b("241234FFFFFFFFFF")), note="VERIFY with the plaintext PIN")
+    s.input_command(gac1, fmt2, note="1st GENERATE AC, ARQC requested (format 2 answer)")
+    s.input_command(gac2, fmt1, note="2nd GENERATE AC, TC requested after online approval (format 1 answer)")
+    return s
+
+
+# ---------------------------------------------------------------------------
+# Sample 5: the PIN enciphered under a PIN encipherment key (exponent 010001)
+# that is not the ICC key (exponent 03).
+
+
+def sample_pin_key_apart(ca, issuer, icc, pin_key):
+    aid = b("A0000000031010")
+    label = "VISA DEBIT"
+    pan = luhn_complete("476173000000002")
+    cdol1 = b("9F3704")
+    cdol2 = b("8A02" "9F3704")
+    aip = b("5800")  # SDA, cardholder verification, terminal risk management
+    afl = b("08010101" "10010300")
+    atc = b("0042")
+
+    rec_1_1 = tlv("70", tlv("57", track2(pan, "2803", "201", "0000000000")) +
+                  tlv("5F20", ascii_("KESTRIX/SAMPLE FIVE")) + tlv("5A", pan_bytes(pan)) +
+                  tlv("5F24", b("280331")) + tlv("5F28", b("0826")) + tlv("5F34", b("00")) +
+                  tlv("9F07", b("FF00")) + tlv("8E", b("00000000" "00000000" "4403" "1E03")) +
+                  tlv("9F0D", b("F040008800")) + tlv("9F0E", b("0010000000")) + tlv("9F0F", b("F040009800")) +
+                  tlv("8C", cdol1) + tlv("8D", cdol2) + tlv("9F4A", b("82")))
+    static = static_data_of([rec_1_1]) + aip
+    rec_2_1 = issuer_records(ca, issuer, 0xF1, b("476173FF"))
+    rec_2_2 = tlv("70", tlv("93", signed_static_data(issuer, b("DAC5"), static)) +
+                  tlv("9F46", icc_certificate(issuer, icc, pan_bytes(pan), b("0328"), b("000501"), static)[0]))
+    icc_rem = icc_certificate(issuer, icc, pan_bytes(pan), b("0328"), b("000501"), static)[1]
+    pin_cert, pin_rem = icc_certificate(issuer, pin_key, pan_bytes(pan), b("0328"), b("000502"))
+    rec_2_3 = tlv("70", tlv("9F47", icc.exponent) + tlv("9F48", icc_rem) + tlv("9F2D", pin_cert) +
+                  tlv("9F2E", pin_key.exponent) + tlv("9F2F", pin_rem))
+
+    challenge = b("6E03B1F98D2A4C57")
+    pad = bytes((0x3C + 13 * i) & 0xFF for i in range(64))
+    verify = apdu("00200088", enciphered_pin_block(pin_key, "9876", challenge, pad))
+    gac1 = b("80AE4000") + bytes([4]) + b("2B9D6E10")
+    fmt1 = tlv("80", b("40") + atc + b("0A9C53E17B2F46D8") + b("06010A03A00000"))
+
+    s = Script("Sample 5: offline enciphered PIN under a PIN encipherment key apart from the ICC key")
+    s.comment("Card: Visa debit test card, PAN " + pan + ", expiry 03/28. ICC key pair B (9F47 = 03) for")
+    s.comment("the card; ICC PIN encipherment key pair A (9F2E = 010001) for the PIN. PIN 9876.")
+    s.comment()
+    s.raw("***** NO TVR TEMPLATE")
+    s.raw("***** NO TSI TEMPLATE")
+    s.comment()
+    s.raw("* Unique DEA Key - Authentication 7A1F0C3E5B9D24868E2F4A6C1B3D5E70")
+    s.raw("* AIP - " + h(aip))
+    s.raw("* ATC - " + h(atc))
+    s.raw("* CVR - 03A00000")
+    key_lines(s, icc)
+    s.comment()
+    s.input_command(apdu("00A40400", aid), application_fci(aid, label), note="SELECT " + label)
+    s.input_command(apdu("80A80000", tlv("83", b"")), tlv("80", aip + afl),
+                    note="GET PROCESSING OPTIONS without PDOL (format 1 answer)")
+    s.output_command(b("00B2010C"), rec_1_1, note="READ RECORD SFI 1 record 1")
+    s.output_command(b("00B20114"), rec_2_1, note="READ RECORD SFI 2 record 1: issuer public key")
+    s.output_command(b("00B20214"), rec_2_2, note="READ RECORD SFI 2 record 2: signed static data, ICC certificate")
+    s.output_command(b("00B20314"), rec_2_3,
+                     note="READ RECORD SFI 2 record 3: 9F47 = 03, PIN encipherment key with 9F2E = 010001")
+    s.output_command(b("00840000"), challenge, note="GET CHALLENGE")
+    s.input_command(verify, note="VERIFY with the PIN enciphered under the PIN encipherment key (pair A)")
+    s.input_command(gac1, fmt1, note="1st GENERATE AC, TC requested: offline approval (format 1 answer)")
+    return s
+
+
 def des_text(text: str, key: str) -> str:
     """The DES text form: the text's bytes with 16 - (hex length mod 16) zero
     digits, DES-CBC under a zero IV, upper-case hex."""
@@ -347,6 +494,8 @@ def main():
         "sample1-pse-dda-online.txt": (sample_contact_pse_dda(ca, issuer, pair_b), "\n"),
         "sample2-t0-enciphered-pin.txt": (sample_t0_enciphered_pin(ca, issuer, pair_a), "\r\n"),
         "sample3-options-offline-decline.txt": (sample_options_offline_decline(ca, issuer, pair_b), "\n"),
+        "sample4-pse-dda-formats.txt": (sample_pse_formats(ca, issuer, pair_a), "\n"),
+        "sample5-pin-key-apart.txt": (sample_pin_key_apart(ca, issuer, pair_b, pair_a), "\n"),
     }
     OUT.mkdir(exist_ok=True)
     for name, (script, line_end) in samples.items():

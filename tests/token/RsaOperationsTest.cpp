@@ -205,6 +205,7 @@ TEST(RsaTransform, DeciphersTheSamplePinBlocksWithTheDefaultKeyPairs) {
     } cases[] = {
         {"sample2-t0-enciphered-pin.txt", "VerifyKeyPairA", "241234FFFFFFFFFF"},
         {"sample3-options-offline-decline.txt", "VerifyKeyPairB", "240000FFFFFFFFFF"},
+        {"sample5-pin-key-apart.txt", "VerifyKeyPairA", "249876FFFFFFFFFF"},
     };
     for (const auto& c : cases) {
         std::ifstream script(std::string(TAVRO_SOURCE_DIR "/samples/scripts/") + c.script);
