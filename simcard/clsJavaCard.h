@@ -70,6 +70,40 @@ public:
     // The upload of the card's record and the log generation declare their
     // operations here; every field they use is already below.
 
+    // ---- Upload from the card (JavaCardUpload.cpp) ----------------------------
+    // Test file name (csTestFile) and the test mode flags.
+    bool JavaReadTestFileName();
+    // The card's record of terminal commands into CardLogFile, one hex line
+    // each, with csVersion and the newer layout's Generate AC responses.
+    bool JavaReadCardLogData();
+    // Both test file areas read back and decoded into their entry lists.
+    bool JavaReadTestFileData();
+    // The TVR and TSI template texts into m_Outcome and the EMV field store.
+    bool JavaReadTestOutcome();
+    // A record was read and gave at least one line (its failure text stays in
+    // ErrorMessage).
+    bool IsLogPresent();
+
+    // Read-only views of what the upload read, for its callers and checks.
+    struct UploadFlags {
+        bool bAppletT0, bCDDACard, bCDDASwitch, bLogISC, bLogNo2ShortCDDACalc;
+        bool b8C1stRead, b444C1stRead, bFudge8C, bFudge444C, bPSEConfigured;
+    };
+    UploadFlags ReadFlags() const {
+        return {bAppletT0,  bCDDACard,    bCDDASwitch, bLogISC,    bLogNo2ShortCDDACalc,
+                b8C1stRead, b444C1stRead, bFudge8C,    bFudge444C, bPSEConfigured};
+    }
+    const std::vector<CommandResponsePair>& InputEntries() const { return InputTestFileData; }
+    const std::vector<CommandResponsePair>& OutputEntries() const { return OutputTestFileData; }
+    const std::string& InputAreaRead() const { return csInputTestFileData; }
+    const std::string& OutputAreaRead() const { return csOutputTestFileData; }
+    // Every logged Generate AC response, each followed by 7F7F; and the first
+    // three as the log shows them (C0, the response, its status word).
+    const std::string& LoggedGACResponses() const { return csGACResponse; }
+    const std::string& LoggedGACResponse(int n) const {
+        return n == 1 ? cs1stGACResponse : n == 2 ? cs2ndGACResponse : cs3rdGACResponse;
+    }
+
     // ---- State ----------------------------------------------------------------
     std::string csCommandData;   // hex of the command being built or sent
     std::string csResponseData;  // hex of the last response data (with or without SW1 SW2), or empty
@@ -106,6 +140,15 @@ private:
     // One test file area in blocks of 192 bytes.
     bool WriteArea(const std::string& base, const std::string& area, bool bAlwaysFinal, const char* blockText,
                    const char* finalText);
+    // Upload helpers (JavaCardUpload.cpp). One test file area read back in
+    // 128-byte blocks as far as its index reaches, then decoded.
+    bool ReadTestFileArea(bool bOutput);
+    // Sends csCommandData; on no exchange or a status word other than 9000,
+    // ErrorMessage := the command's first ten characters + text, and true.
+    bool SendExpecting9000(const char* text, bool bAppendSW1SW2 = true);
+    // The card keeps its Generate AC commands apart from the command record.
+    bool CddaCondition() const;
+
 
     Norvane::SmartCard::CWinScard* m_SmartCard;
     Norvane::SmartCard::CApduCommand m_CardCommand;
