@@ -94,7 +94,16 @@ inline constexpr CK_ATTRIBUTE_TYPE CKA_COEFFICIENT = 0x0128;
 // Mechanisms.
 inline constexpr CK_MECHANISM_TYPE CKM_RSA_X_509 = 0x0003;
 
+// The token library exports its functions and nothing else.
+#if defined(_WIN32)
+#ifdef ZERGO_TOKEN_BUILDING
+#define ZERGO_TOKEN_EXPORT __declspec(dllexport)
+#else
+#define ZERGO_TOKEN_EXPORT __declspec(dllimport)
+#endif
+#else
 #define ZERGO_TOKEN_EXPORT __attribute__((visibility("default")))
+#endif
 
 extern "C" {
 
