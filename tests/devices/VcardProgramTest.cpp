@@ -1,0 +1,126 @@
+// tavro vcard from the outside: the program serves the stored card to a private
+// pcscd, the operator takes it away after a download and back, and it ends on
+// SIGTERM with the card's state saved.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "LogSide.h"
+#include "SupportDownload.h"
+#include "TransactionScript.h"
+#include "cardlib/CWinScard.h"
+#include "devices/CardStateFile.h"
+#include "support/PrivatePcscd.h"
+
+using namespace DevicesTest;
+using Norvane::SmartCard::CApduCommand;
+using Norvane::SmartCard::CWinScard;
+using TavroTest::PrivatePcscd;
+
+namespace {
+
+class ThroughReader : public Norvane::SmartCard::CardDevice {
+public:
+    explicit ThroughReader(CWinScard& reader) : reader_(reader) {}
+    bool IsPresent() override { return true; }
+    std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override { return std::nullopt; }
+    void PowerOff() override {}
+    std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& command) override {
+        auto r = reader_.Transmit(CApduCommand(TavroDevices::ToHex(command)));
+        if (r.m_CardStatus != 0 || r.m_StatusWords < 0) return std::nullopt;
+        std::vector<uint8_t> out = r.m_Data;
+        out.push_back(static_cast<uint8_t>(r.m_StatusWords >> 8));
+        out.push_back(static_cast<uint8_t>(r.m_StatusWords & 0xFF));
+        return out;
+    }
+
+private:
+    CWinScard& reader_;
+};
+
+std::string MakeTempDir() {
+    char pattern[] = "/tmp/tavro-vcard-XXXXXX";
+    return mkdtemp(pattern);
+}
+
+TEST(VcardProgram, ServesTheStoredCardAndTheOperatorTakesItAwayAndBack) {
+    std::unique_ptr<PrivatePcscd> pcscd;
+    ASSERT_NO_THROW(pcscd = std::make_unique<PrivatePcscd>());
+    const std::string home = MakeTempDir(), config = MakeTempDir();
+    Script script = MakeScript({
+        {"00A4040007A0000000031010", Tlv("6F", Tlv("84", "A0000000031010")) + "9000"},
+        {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
+    });
+    const std::string scriptFile = home + "/script.txt";
+    std::ofstream(scriptFile) << script.text;
+
+    // Everything the child needs is made before the fork: it only calls execve.
+    std::vector<std::string> env = {"KESTRIX50_HOME=" + home, "XDG_CONFIG_HOME=" + config};
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e;
+        if (v.rfind("KESTRIX50_HOME=", 0) != 0 && v.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(v);
+    }
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv = {"tavro", "vcard", "--port", std::to_string(pcscd->VpcdPort()), "--pick-up", "50",
+                                     "--away", "1500", "--script", scriptFile};
+    std::vector<char*> argp;
+    for (auto& a : argv) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execve(TAVRO_BINARY, argp.data(), envp.data());
+        _exit(127);
+    }
+    // A failed assertion below must not leave the program running.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{child};
+    const std::string kReader = PrivatePcscd::ReaderName(0);
+    {
+        CWinScard reader{Norvane::SmartCard::MakePcscBackend()};
+        ASSERT_EQ(reader.EstablishContext(0), 0);
+        ASSERT_TRUE(pcscd->WaitForCard(kReader, true)) << pcscd->Log();
+        ASSERT_EQ(reader.Connect(kReader, 2), 0);
+        EXPECT_EQ(reader.GetCardSoftwareVersion(), "07.05");
+        ThroughReader card(reader);
+        Download d;
+        d.file = BuildTestFile(script.expected);
+        ASSERT_EQ(RunDownload(card, d), "");
+        EXPECT_TRUE(pcscd->WaitForCard(kReader, false)) << pcscd->Log();
+        reader.DisConnect();
+        ASSERT_TRUE(pcscd->WaitForCard(kReader, true)) << pcscd->Log();
+        ASSERT_EQ(reader.Connect(kReader, 2), 0);
+        UploadView view = Upload(card, true);
+        EXPECT_EQ(view.lines, (std::vector<std::string>{"00A4040007A0000000031010", "80A80000028300"}));
+        reader.DisConnect();
+        reader.ReleaseContext();
+    }
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    reaper.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const auto stateFile = TavroDevices::CardStateFilePath(home);
+    struct stat st {};
+    ASSERT_EQ(stat(stateFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(TavroDevices::LoadCardState(stateFile).commandRecord.size(), 13u + 8);
+    std::filesystem::remove_all(home);
+    std::filesystem::remove_all(config);
+}
+
+}  // namespace
