@@ -8,6 +8,7 @@
 #include "SupportDownload.h"
 #include "TransactionScript.h"
 #include "devices/CardStateFile.h"
+#include "devices/CardSummary.h"
 #include "devices/VirtualCardHost.h"
 
 using namespace TavroDevices;
@@ -79,6 +80,27 @@ TEST(CardStateFile, BadValuesNameTheirLine) {
             EXPECT_EQ(std::string(e.what()).rfind("card.state", 0), 0u);
         }
     }
+}
+
+TEST(CardSummary, SaysWhatTheCardHoldsAndNeverAKey) {
+    CardState s;
+    s.hasName = true;
+    s.name = "VISA01.txt";
+    s.modeByte = 0x0D;
+    s.variant.SetVersionText("07.09");
+    s.desKey = FromHex("0123456789ABCDEFFEDCBA9876543210");
+    s.publicKey = FromHex(kModulus);
+    s.privateKey = FromHex(kPrivateExponent);
+    s.commandRecord = FromHex("0500A40400000580A8000000");
+    std::string text;
+    for (const auto& [label, value] : Summarise(s).lines) text += label + ": " + value + "\n";
+    for (const char* wanted : {"Test file name: VISA01.txt", "Test mode: byte 0D, code 11 (Generate AC kept for CDDA)",
+                               "Version: 07.09 (older record layout)", "ICC private key: present (64 bytes)",
+                               "Unique DEA key: present", "Command record: 12 bytes, 2 entries"})
+        EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
+    for (const std::string& secret : {std::string("0123456789ABCDEF"), std::string(kPrivateExponent).substr(0, 16),
+                                      std::string(kModulus).substr(0, 16)})
+        EXPECT_EQ(text.find(secret), std::string::npos) << text;
 }
 
 TEST(VirtualCardHost, DownloadInOneProcessTransactionAndUploadInTheNext) {
