@@ -1,0 +1,112 @@
+// The tavro commands that make a server, run as the program they are: their
+// output, their one-line reasons and their exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+
+namespace {
+
+struct CommandRun {
+    int status;
+    std::string out, err;
+};
+
+class TavroCommand : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("tavro-server-cli-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        ::setenv("KESTRIX50_HOME", (dir / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("TAVRO_READER_BACKEND", "virtual", 1);
+    }
+    void TearDown() override {
+        ::unsetenv("KESTRIX50_HOME");
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("TAVRO_READER_BACKEND");
+    }
+    static std::string Slurp(const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    CommandRun Tavro(const std::string& arguments) {
+        const std::string command = std::string("'") + TAVRO_PROGRAM + "' " + arguments + " >'" +
+                                    (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
+    }
+    std::filesystem::path dir;
+    static inline int serial = 0;
+};
+
+TEST_F(TavroCommand, EachPrintsTheServersTextOnTheVirtualReader) {
+    CommandRun readers = Tavro("readers");
+    EXPECT_EQ(readers.status, 0) << readers.err;
+    EXPECT_EQ(readers.out, "Kestrix Virtual Reader 0\n");
+    CommandRun atr = Tavro("atr --reader 'Kestrix Virtual Reader 0'");
+    EXPECT_EQ(atr.status, 0) << atr.err;
+    EXPECT_EQ(atr.out, "3BE000008131FE45EB\n");
+    CommandRun version = Tavro("version");
+    EXPECT_EQ(version.status, 0) << version.err;
+    ASSERT_EQ(version.out.size(), 6u) << version.out;
+    EXPECT_EQ(version.out[2], '.');
+    EXPECT_EQ(Tavro("script-name").status, 0);
+    // A first run seeds the data root's definition folder.
+    EXPECT_TRUE(std::filesystem::exists(dir / "data" / "TermDef" / "Tags.def"));
+}
+
+struct FailureCase {
+    const char* name;
+    std::string arguments;
+    int status;
+    std::string reason;  // the start of the last line on standard error
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class TavroCommandFails : public TavroCommand, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(TavroCommandFails, WithOneLineSayingWhy) {
+    const FailureCase& c = GetParam();
+    CommandRun run = Tavro(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty());
+    const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    EXPECT_EQ(last.rfind(c.reason, 0), 0u) << run.err;
+    EXPECT_EQ(last.find('\n'), last.size() - 1) << "one line: " << last;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TavroCommandFails,
+    testing::Values(
+        FailureCase{"UnknownBackend", "atr --backend pcsx", 2, "tavro atr: unknown --backend 'pcsx'"},
+        FailureCase{"NoReaderOfThatName", "version --reader 'Reader Z'", 1,
+                    "tavro version: no reader named 'Reader Z' (readers: 'Kestrix Virtual Reader 0')"},
+        FailureCase{"ReaderOptionOnReaders", "readers --reader X", 2, "tavro readers: unknown option --reader"},
+        FailureCase{"ExtraArgument", "script-name now", 2, "tavro script-name: unexpected argument 'now'"},
+        FailureCase{"DefinitionFolderMissing", "atr --defs-dir /no/such/folder", 1,
+                    "tavro atr: definition folder '/no/such/folder' not found"}),
+    [](const testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+
+TEST_F(TavroCommand, HelpOfEveryCommandGoesToStandardOutput) {
+    for (const char* command : {"readers", "atr", "version", "script-name"}) {
+        CommandRun help = Tavro(std::string(command) + " --help");
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out.rfind(std::string("Usage: tavro ") + command, 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("--backend"), std::string::npos) << command;
+        EXPECT_EQ(help.err, "") << command;
+    }
+}
+
+}  // namespace
