@@ -39,8 +39,35 @@ function(tavro_make_server_library)
       list(APPEND whole "$<TARGET_FILE:${component}>")
     endforeach()
     target_link_options(KestrixTavroServer PRIVATE "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
-    target_link_libraries(KestrixTavroServer PUBLIC ${components})
+    # In the build tree the components stay in the library's interface; an
+    # installed library is used alone, so what its users get there is the
+    # outside libraries the components pass on (their private links come as
+    # $<LINK_ONLY:...> and stay inside), collected so a new component's needs
+    # are carried without listing them here.
+    set(built)
+    set(outside)
+    foreach(component ${components})
+      list(APPEND built "$<BUILD_INTERFACE:${component}>")
+      get_target_property(deps ${component} INTERFACE_LINK_LIBRARIES)
+      foreach(dep IN LISTS deps)
+        if(NOT dep OR dep MATCHES "^\\$<" OR dep IN_LIST components)
+          continue()
+        endif()
+        if(TARGET ${dep})
+          get_target_property(type ${dep} TYPE)
+          get_target_property(imported ${dep} IMPORTED)
+          if(NOT imported AND type STREQUAL "STATIC_LIBRARY")
+            continue()
+          endif()
+        endif()
+        list(APPEND outside ${dep})
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES outside)
+    target_link_libraries(KestrixTavroServer PUBLIC ${built} ${outside})
   endif()
+  target_include_directories(KestrixTavroServer INTERFACE
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kestrix-tavro>)
   tavro_warnings(KestrixTavroServer)
 endfunction()
 
@@ -54,7 +81,7 @@ function(tavro_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     TAVRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TAVRO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"
+    TAVRO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TAVRO_DEFAULT_DEFS_DIR="${TAVRO_DEFAULT_DEFS_DIR}")
   tavro_warnings(${name})
   set(env
