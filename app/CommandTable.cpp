@@ -15,6 +15,7 @@ const std::vector<CommandEntry>& Commands() {
         {"encrypt", "encipher a file into the DES text form of scripts and logs", &RunEncrypt},
         {"decrypt", "decipher a DES text file (an enciphered script or log)", &RunDecrypt},
         {"encode", "show what a download of a script would write onto the card, without a card", &RunEncode},
+        {"interpret", "the log of a recorded transaction, without a card", &RunInterpret},
         {"hostlog", "split an acquirer host log into request/response pairs and look them up", &RunHostlog},
         {"lookup", "name a command, status word or tag from the definition files", &RunLookup},
         {"tlv", "TLV analysis of a response's data, as the log shows it", &RunTlv},

@@ -15,6 +15,7 @@ int RunAtr(const std::vector<std::string>& args);
 int RunVersion(const std::vector<std::string>& args);
 int RunScriptName(const std::vector<std::string>& args);
 int RunEncode(const std::vector<std::string>& args);
+int RunInterpret(const std::vector<std::string>& args);
 
 int RunCard(const std::vector<std::string>& args);
 int RunVcard(const std::vector<std::string>& args);

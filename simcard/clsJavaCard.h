@@ -21,7 +21,13 @@
 #include "cardlib/CApdu.h"
 #include "cardlib/CWinScard.h"
 #include "simcard/CommandResponsePair.h"
+#include "simcard/LogTransaction.h"
 #include "simcard/TextHolder.h"
+
+namespace Tavro {
+class Settings;
+class Sleeper;
+}  // namespace Tavro
 
 namespace TavroServer {
 
@@ -104,6 +110,35 @@ public:
         return n == 1 ? cs1stGACResponse : n == 2 ? cs2ndGACResponse : cs3rdGACResponse;
     }
 
+    // ---- Log generation -------------------------------------------------------
+    // The readable log of the uploaded record into m_Log. True for failure:
+    // ErrorMessage then begins "Fail in PrepareLog; " and the line worked on,
+    // and the partial log and the record text are saved in the data root.
+    bool PrepareLog();
+    // The response part of the command in csCommandData, written into LogFile:
+    // the answer the card gave from its test file.
+    void JavaFindResponse();
+    // Hex text as a byte line: each digit pair and a blank, 16 bytes a line,
+    // further lines led by LF and four blanks, LF at the end.
+    void AddBytesToLog(const std::string& tempData);
+    // data ^ exponent mod modulus as hex through the token, or "RSAError" with
+    // the reason appended to csRSAError.
+    std::string RSAData(const std::string& csRSAData, const std::string& csModulus, const std::string& csExponent);
+    // What an upload leaves for the log generation, given without a card (an
+    // offline reading of a saved record; tests of the log).
+    void UseRecordedTransaction(const RecordedTransaction& recorded);
+    // The log under construction (the whole log once PrepareLog is done).
+    const TextHolder& LogText() const { return LogFile; }
+
+    // ---- Services lent by the card action -------------------------------------
+    // The user's settings: the VERIFY key pairs VerifyKeyPairA and
+    // VerifyKeyPairB, and the data root (core/DataRoot.h) where the files of
+    // the card layer go. Null: the documented default keys, and the data root
+    // of the environment. m_Sleeper paces the token's polling; null: the
+    // product's sleeper.
+    const Tavro::Settings* m_Settings = nullptr;
+    Tavro::Sleeper* m_Sleeper = nullptr;
+
     // ---- State ----------------------------------------------------------------
     std::string csCommandData;   // hex of the command being built or sent
     std::string csResponseData;  // hex of the last response data (with or without SW1 SW2), or empty
@@ -149,6 +184,23 @@ private:
     // The card keeps its Generate AC commands apart from the command record.
     bool CddaCondition() const;
 
+    // Log generation helpers (JavaCardLog.cpp, JavaFindResponse.cpp).
+    void LogCommandLine(const std::string& line, int32_t& nGenACCount, std::string& csGenACSummary,
+                        std::string& csPDOLSummary);
+    void LogResponsePart(int32_t& nGACResponseCount);
+    void LogVerifyDecipherment();
+    // "\n* Response Data Interpretation : -\n* SW1-SW2 " sw " " description,
+    // then the TLV interpretation of data when bWithData, then "\n".
+    void CompleteInterpretation(const std::string& sw, const std::string& data, bool bWithData);
+    // Interpretation form from a response C0 + data + SW1 SW2 (or data + SW1 SW2).
+    void CompleteFromResponse(const std::string& response);
+    // Status word form from a first response (interpreted when it carries data).
+    void CompleteFirstResponse(const std::string& response);
+    void WriteNotInTestFile(bool bSelect);
+    void FindInputResponse();
+    void FindOutputResponse();
+    bool FullAnswerAtOnce() const;
+    void SaveFailureFiles();
 
     Norvane::SmartCard::CWinScard* m_SmartCard;
     Norvane::SmartCard::CApduCommand m_CardCommand;

@@ -1,0 +1,247 @@
+// The readable log of an uploaded record: the header and the EMV summary, then
+// one block per terminal command with its bytes, the card's answer and their
+// interpretation.
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "cardlib/CMiscFx.h"
+#include "core/Checked.h"
+#include "interp/clsInterpretationDefs.h"
+#include "simcard/LogFiles.h"
+#include "simcard/LogSyntheticRecords.h"
+#include "simcard/clsJavaCard.h"
+
+namespace TavroServer {
+
+using Norvane::MiscFxClasses::CMiscFx;
+
+namespace {
+
+constexpr std::size_t kBytesPerLogLine = 16;
+constexpr const char* kEndOfLog = "\n*** End of Terminal Test Log File ***\n";
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool EndsWith(const std::string& s, const char* suffix) {
+    const std::string_view tail(suffix);
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+void clsJavaCard::AddBytesToLog(const std::string& tempData) {
+    const std::size_t nBytes = tempData.size() / 2;  // an odd last digit is dropped
+    std::string line;
+    line.reserve(nBytes * 3 + (nBytes / kBytesPerLogLine) * 5 + 1);
+    for (std::size_t i = 0; i < nBytes; ++i) {
+        if (i > 0 && i % kBytesPerLogLine == 0) line += "\n    ";
+        line.append(tempData, 2 * i, 2);
+        line += ' ';
+    }
+    line += '\n';
+    LogFile.Append(line);
+}
+
+void clsJavaCard::CompleteInterpretation(const std::string& sw, const std::string& data, bool bWithData) {
+    std::string text = "\n* Response Data Interpretation : -\n* SW1-SW2 ";
+    text += sw;
+    text += ' ';
+    text += Interpretations->GetSW1SW2(sw);
+    if (bWithData) text += Interpretations->AnalyseTLV(data, csCommandData, csResponseData);
+    text += '\n';
+    LogFile.Append(text);
+}
+
+void clsJavaCard::CompleteFromResponse(const std::string& response) {
+    // A second response keeps the GET RESPONSE procedure byte C0 in front of
+    // its data; the status word closes it.
+    if (response.size() < 6)
+        throw Tavro::CutError("response " + response + " is shorter than its first byte and a status word");
+    CompleteInterpretation(Tavro::Right(response, 4), Tavro::Mid(response, 2, response.size() - 6), true);
+}
+
+void clsJavaCard::WriteNotInTestFile(bool bSelect) {
+    LogFile.Append(bSelect ? "C - 6A 82" : "C - 6D 00");
+    LogFile.Append(" ** ERROR ** TERMINAL COMMAND DATA RECEIVED NOT SUPPORTED BY THIS TEST SCRIPT\n");
+}
+
+bool clsJavaCard::PrepareLog() {
+    LogFile.Clear();
+    csATR.clear();
+    const std::size_t atrLength =
+        std::min<std::size_t>(m_SmartCard->m_ActiveAtrLength, sizeof(m_SmartCard->m_ActiveAtr));
+    for (std::size_t i = 0; i < atrLength; ++i) csATR += CMiscFx::BinToHexStr(m_SmartCard->m_ActiveAtr[i]);
+    const std::string csHeader = "* " + csAppName + " Log File \n" + "\nTerminal Test Script Name is " + csTestFile +
+                                 "\n" + "\nKestrix Card Version Number is " + csVersion + "\n";
+    int32_t nGenACCount = 0;
+    int32_t nGACResponseCount = 0;
+    bNoPSE = true;
+    bPostGPO = false;
+    std::string csGenACSummary;
+    std::string csPDOLSummary;
+    std::string csLine;
+
+    try {
+        if (!Interpretations) throw std::logic_error("no definitions to interpret the log with");
+        Interpretations->csLastCommandData.clear();
+        Interpretations->EMVFields.Tag9F2E.clear();
+        Interpretations->EMVFields.Tag9F47.clear();
+
+        // The record text ends with LF, so its last line is empty.
+        const std::size_t nLines = CardLogFile.LineCount();
+        for (nCardLogLine = 0; static_cast<std::size_t>(nCardLogLine) + 1 < nLines; ++nCardLogLine) {
+            csLine = std::string(CardLogFile.Line(static_cast<std::size_t>(nCardLogLine)));
+            if (csLine.empty() || csLine[0] == '*') continue;
+            LogCommandLine(csLine, nGenACCount, csGenACSummary, csPDOLSummary);
+            LogResponsePart(nGACResponseCount);
+            LogFile.Append("\n");
+            Interpretations->csLastCommandData = csCommandData;
+        }
+
+        std::string whole;
+        whole.reserve(LogFile.Text().size() + csGenACSummary.size() + csPDOLSummary.size() + 512);
+        whole += csHeader;
+        whole += Interpretations->EMVDoTVRTSI();
+        whole += csGenACSummary;
+        whole += csPDOLSummary;
+        whole += "\n\nKestrix Card Answer To Reset is ";
+        whole += csATR;
+        whole += "\n\n";
+        whole += LogFile.Text();
+        whole += kEndOfLog;
+        LogFile.SetText(std::move(whole));
+        m_Log.SetText(LogFile.Text());
+        return false;
+    } catch (const std::exception& e) {
+        ErrorMessage = "Fail in PrepareLog; " + csLine + "\n" + e.what();
+        SaveFailureFiles();
+        return true;
+    }
+}
+
+void clsJavaCard::LogCommandLine(const std::string& line, int32_t& nGenACCount, std::string& csGenACSummary,
+                                 std::string& csPDOLSummary) {
+    csCommandData = line;
+    m_CardCommand = Norvane::SmartCard::CApduCommand(line);
+    LogFile.Append("* " + Interpretations->GetCommandName(m_CardCommand, nGenACCount) + "\nT - ");
+    AddBytesToLog(line);
+
+    const bool bClass8x = (m_CardCommand.m_Class & 0xF0) == 0x80;
+    if (bClass8x && m_CardCommand.m_Instruction == 0xAE) {
+        ++nGenACCount;
+        csGenACSummary += Interpretations->EMVInterGenAC(line, nGenACCount);
+    }
+    if (bClass8x && m_CardCommand.m_Instruction == 0xA8) {
+        bPostGPO = true;
+        csPDOLSummary += Interpretations->EMVInterPDOL(line, true);
+    }
+    if (StartsWith(line, "0020008840")) LogVerifyDecipherment();
+    LogFile.Append("\n");
+}
+
+void clsJavaCard::LogResponsePart(int32_t& nGACResponseCount) {
+    const std::string& line = csCommandData;
+    if (StartsWith(line, "80AE")) {
+        if (!csGACResponse.empty() && bNewLogging) {
+            ++nGACResponseCount;
+            const std::string* logged = nGACResponseCount == 1   ? &cs1stGACResponse
+                                        : nGACResponseCount == 2 ? &cs2ndGACResponse
+                                        : nGACResponseCount == 3 ? &cs3rdGACResponse
+                                                                 : nullptr;
+            // The card keeps three responses; a later Generate AC is shown with
+            // the answer its test file holds rather than with nothing.
+            if (logged && !logged->empty()) {
+                std::string text = *logged;
+                // The card marks a response it completed itself with CC CC.
+                if (EndsWith(text, "CCCC")) text.replace(text.size() - 4, 4, "9000");
+                LogFile.Append("C - ");
+                AddBytesToLog(text);
+                if (text.size() == 4)
+                    CompleteInterpretation(text, "", false);
+                else
+                    CompleteFromResponse(text);
+                return;
+            }
+        }
+        JavaFindResponse();
+        return;
+    }
+
+    if (bNewLogging && StartsWith(line, "00B2")) {
+        const std::string p1 = Tavro::Mid(line, 4, 2);
+        const uint8_t p2 = CMiscFx::HexStrToBin(Tavro::Mid(line, 6, 2));
+        if (p2 == 0x8C) {
+            if (EndsWith(line, "00") || bFudge8C) {
+                const std::string data = ShortSyntheticRecord(p1);
+                LogFile.Append("C - ");
+                AddBytesToLog("C0" + data + "9000");
+                CompleteInterpretation("9000", data, true);
+            } else {
+                LogFile.Append("C - 6C 07\n");
+            }
+            return;
+        }
+        if ((p2 & 0xF7) == 0x44) {
+            const uint8_t record = CMiscFx::HexStrToBin(p1);
+            if (record >= 1 && record <= 4) {
+                JavaFindResponse();
+            } else if (bFudge444C) {
+                const std::string data = LongSyntheticRecord(record, p2);
+                LogFile.Append("C - ");
+                AddBytesToLog("C0" + data + "9000");
+                CompleteInterpretation("9000", data, true);
+            } else {
+                LogFile.Append("C - 6C FE\n");
+            }
+            return;
+        }
+    }
+    JavaFindResponse();
+}
+
+void clsJavaCard::UseRecordedTransaction(const RecordedTransaction& recorded) {
+    csTestFile = recorded.csTestFile;
+    csVersion = recorded.csVersion;
+    bNewLogging = recorded.bNewLogging;
+    CardLogFile.SetText(recorded.CardLogFile);
+    // An index whose first entry is all filler holds no entry.
+    const auto decode = [this](const std::string& area, bool bOutput) {
+        const char* empty = bOutput ? "FFFFFFFFFF" : "0707070707";
+        if (area.size() < 10 || area.compare(0, 10, empty) == 0) return std::vector<CommandResponsePair>();
+        return DecodeTestFileData(area, bOutput);
+    };
+    csInputTestFileData = recorded.csInputTestFileData;
+    csOutputTestFileData = recorded.csOutputTestFileData;
+    InputTestFileData = decode(csInputTestFileData, false);
+    OutputTestFileData = decode(csOutputTestFileData, true);
+    bPSEConfigured = csInputTestFileData.find("00A404000E") != std::string::npos;
+
+    csGACResponse.clear();
+    cs1stGACResponse.clear();
+    cs2ndGACResponse.clear();
+    cs3rdGACResponse.clear();
+    std::string* const slots[] = {&cs1stGACResponse, &cs2ndGACResponse, &cs3rdGACResponse};
+    for (std::size_t i = 0; i < recorded.GACResponses.size(); ++i) {
+        const std::string& text = recorded.GACResponses[i];
+        // The record holds the response without the procedure byte; the
+        // digits 7F7F separate the responses.
+        csGACResponse += (text.size() > 4 && text.compare(0, 2, "C0") == 0 ? text.substr(2) : text) + "7F7F";
+        if (i < 3) *slots[i] = text;
+    }
+    bAppletT0 = recorded.bAppletT0;
+    bFudge8C = recorded.bFudge8C;
+    bFudge444C = recorded.bFudge444C;
+    m_Outcome.SetText(recorded.TVRTemplate + "\n" + recorded.TSITemplate + "\n");
+    if (Interpretations) {
+        Interpretations->EMVFields.TVRTemplate = recorded.TVRTemplate;
+        Interpretations->EMVFields.TSITemplate = recorded.TSITemplate;
+    }
+}
+
+void clsJavaCard::SaveFailureFiles() {
+    const std::string problem = SaveLogFailureFiles(m_Settings, LogFile.Text(), CardLogFile.Text());
+    if (!problem.empty()) ErrorMessage += "\n" + problem;
+}
+
+}  // namespace TavroServer

@@ -1,0 +1,98 @@
+#include "simcard/LogOffline.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "cardlib/ReaderBackend.h"
+#include "simcard/CardCommandText.h"
+
+namespace TavroServer {
+
+namespace SC = Norvane::SmartCard;
+
+namespace {
+
+// A reader stack with nothing attached.
+class NoReaderBackend : public SC::ReaderBackend {
+public:
+    int32_t EstablishContext() override { return SC::SCARD_E_NO_SERVICE_CODE; }
+    int32_t ReleaseContext() override { return 0; }
+    int32_t ListReaders(std::vector<std::string>& readers) override {
+        readers.clear();
+        return SC::SCARD_E_NO_READERS_AVAILABLE_CODE;
+    }
+    int32_t Connect(const std::string&, SC::ShareMode, uint32_t, uint32_t&) override {
+        return SC::SCARD_E_NO_SMARTCARD_CODE;
+    }
+    int32_t Reconnect(uint32_t&) override { return SC::SCARD_E_NO_SMARTCARD_CODE; }
+    int32_t Status(std::vector<uint8_t>& atr, uint32_t&) override {
+        atr.clear();
+        return SC::SCARD_E_NO_SMARTCARD_CODE;
+    }
+    int32_t Transmit(const std::vector<uint8_t>&, std::vector<uint8_t>& response) override {
+        response.clear();
+        return SC::SCARD_E_NO_SMARTCARD_CODE;
+    }
+    int32_t EndTransaction() override { return 0; }
+    int32_t Disconnect() override { return 0; }
+    std::string ErrorText(int32_t) const override { return "no card: the transaction is read offline"; }
+    std::string Kind() const override { return "offline"; }
+};
+
+}  // namespace
+
+std::unique_ptr<SC::CWinScard> MakeOfflineReader(const std::vector<std::uint8_t>& atr, std::uint32_t protocol) {
+    auto reader = std::make_unique<SC::CWinScard>(std::make_unique<NoReaderBackend>());
+    if (atr.size() > sizeof(reader->m_ActiveAtr))
+        throw std::invalid_argument("an answer to reset has at most " + std::to_string(sizeof(reader->m_ActiveAtr)) +
+                                    " bytes, not " + std::to_string(atr.size()));
+    std::copy(atr.begin(), atr.end(), reader->m_ActiveAtr);
+    reader->m_ActiveAtrLength = static_cast<uint16_t>(atr.size());
+    reader->m_ActiveProtocol = protocol;
+    return reader;
+}
+
+RecordedTransaction RecordFromScript(const TextHolder& script, const std::string& csTestFile,
+                                     const CommandKindLookup& isInput, const std::string& cardLogText) {
+    const TestFileEncoding encoding = EncodeTestFile(script, csTestFile, isInput);
+    if (encoding.Failed()) throw std::runtime_error(encoding.FailureText);
+    RecordedTransaction recorded;
+    recorded.csTestFile = csTestFile;
+    recorded.CardLogFile = cardLogText;
+    recorded.csInputTestFileData = encoding.csInputResponseArea;
+    recorded.csOutputTestFileData = encoding.csOutputResponseArea;
+    const OutcomeTemplates templates = FindOutcomeTemplates(script);
+    if (std::string problem = OutcomeTemplatesProblem(templates); !problem.empty()) throw std::runtime_error(problem);
+    recorded.TVRTemplate = templates.TVR;
+    recorded.TSITemplate = templates.TSI;
+    return recorded;
+}
+
+std::string NormaliseRecordText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 1);
+    std::size_t lineNumber = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        ++lineNumber;
+        std::string line;
+        for (std::size_t i = pos; i < end; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == ' ' || c == '\t' || c == '\r') continue;
+            line += static_cast<char>(std::toupper(c));
+        }
+        pos = end + 1;
+        if (line.empty()) continue;
+        if (!IsHexBytes(line))
+            throw std::invalid_argument("line " + std::to_string(lineNumber) + " is not a command in hex: " +
+                                        (line.size() > 40 ? line.substr(0, 40) + "..." : line));
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace TavroServer
