@@ -1,8 +1,10 @@
 #include "devices/CardStateFile.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -169,6 +171,29 @@ CardState LoadCardState(const std::filesystem::path& file) {
     return ParseCardState(text.str(), file.string());
 }
 
+#ifdef _WIN32
+// Under Windows the data root lies in the user's profile, which only the user
+// may read; the file is replaced through a temporary file all the same.
+void SaveCardState(const std::filesystem::path& file, const CardState& state) {
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    const std::filesystem::path temp = file.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << CardStateText(state);
+        out.flush();
+        if (!out) {
+            std::filesystem::remove(temp, ec);
+            throw std::runtime_error(file.string() + ": cannot be written");
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        throw std::runtime_error(file.string() + ": cannot be written (" + ec.message() + ")");
+    }
+}
+#else
 void SaveCardState(const std::filesystem::path& file, const CardState& state) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
@@ -201,5 +226,6 @@ void SaveCardState(const std::filesystem::path& file, const CardState& state) {
         throw std::runtime_error(file.string() + ": cannot be written (" + std::strerror(savedErrno) + ")");
     }
 }
+#endif
 
 }  // namespace TavroDevices

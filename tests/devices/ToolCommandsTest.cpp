@@ -59,6 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         Exchange{S, T1, "F0A4000002001200", "6204830200129000"}, Exchange{S, T0, "F0A4000002500100", "6106"},
         Exchange{S, T1, "F0A4000002123400", "6A82"}, Exchange{S, T1, "D0A40000023F0000", "620483023F009000"},
         Exchange{S, T1, "F0D6000A4000", "6700"},
+        // A key over 64 bytes sent with Lc 40, as the tool does for versions 06.xx and 07.01-07.03.
+        Exchange{S, T1, "FC00020040" + std::string(130, 'A') + "00", "6700"},
+        Exchange{S, T1, "FC00020041" + std::string(130, 'A') + "00", "9000"},
         Exchange{S, T1, "F0B000002000", "6986"}));
 
 TEST(ToolCommands, T0SelectGivesItsFciOnGetResponse) {
