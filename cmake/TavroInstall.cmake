@@ -1,0 +1,156 @@
+# What `cmake --install` lays out, and the package a host application builds
+# against: find_package(KestrixTavro) or pkg-config KestrixTavroServer /
+# TrafficSplitter. Included last, when every library target exists. Folders
+# are installed whole (headers by pattern), so a new component or header needs
+# no rule here.
+include(CMakePackageConfigHelpers)
+
+set(TAVRO_INCLUDE_ROOT ${CMAKE_INSTALL_INCLUDEDIR}/kestrix-tavro)
+set(TAVRO_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/KestrixTavro)
+set(TAVRO_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/kestrix-tavro)
+
+set(tavro_libraries KestrixTavroServer zergotoken)
+if(TARGET TrafficSplitter)
+  list(APPEND tavro_libraries TrafficSplitter)
+endif()
+
+# ---- Libraries ----------------------------------------------------------------
+# zergotoken and TrafficSplitter are installed by their folders, into the same
+# export set.
+install(TARGETS KestrixTavroServer EXPORT KestrixTavroTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# An installed tree works from any prefix: tavro finds the libraries beside
+# its bin folder, the server library finds zergotoken beside itself.
+file(RELATIVE_PATH tavro_bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+set_target_properties(tavro PROPERTIES INSTALL_RPATH "$ORIGIN/${tavro_bin_to_lib}")
+set_target_properties(${tavro_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+# ---- Public headers -----------------------------------------------------------
+# Every folder a library is made from, under include/kestrix-tavro/ with the
+# folder's name, as the sources include them ("server/KestrixTavroServer.h").
+get_property(tavro_components GLOBAL PROPERTY TAVRO_SERVER_COMPONENTS)
+set(tavro_header_dirs)
+foreach(target ${tavro_components} ${tavro_libraries})
+  get_target_property(dir ${target} SOURCE_DIR)
+  # KestrixTavroServer itself is made at the top, of the components alone.
+  if(NOT dir STREQUAL PROJECT_SOURCE_DIR)
+    list(APPEND tavro_header_dirs ${dir})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES tavro_header_dirs)
+foreach(dir ${tavro_header_dirs})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  install(DIRECTORY ${dir}/ DESTINATION ${TAVRO_INCLUDE_ROOT}/${rel} FILES_MATCHING PATTERN "*.h")
+endforeach()
+
+# ---- Samples ------------------------------------------------------------------
+# The scripts and host logs; the tools that made them and the host log
+# generator's source stay in the source tree.
+install(FILES ${PROJECT_SOURCE_DIR}/samples/README.md DESTINATION ${TAVRO_SHARE_DIR}/samples)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/samples/scripts ${PROJECT_SOURCE_DIR}/samples/hostlogs
+  DESTINATION ${TAVRO_SHARE_DIR}/samples
+  PATTERN generator EXCLUDE)
+
+# ---- Outside libraries the package passes on -----------------------------------
+# Read from the exported targets' interfaces, so the package config and the
+# pkg-config files name exactly what a user must find: Qt modules, pkg-config
+# modules (found here with pkg_check_modules, hence their module names), the
+# threads library.
+set(tavro_qt_components)
+set(tavro_pkg_prefixes)
+set(tavro_needs_threads OFF)
+foreach(target ${tavro_libraries})
+  get_target_property(deps ${target} INTERFACE_LINK_LIBRARIES)
+  foreach(dep IN LISTS deps)
+    if(dep MATCHES "^Qt6::(.+)$")
+      list(APPEND tavro_qt_components ${CMAKE_MATCH_1})
+    elseif(dep MATCHES "^PkgConfig::(.+)$")
+      list(APPEND tavro_pkg_prefixes ${CMAKE_MATCH_1})
+    elseif(dep STREQUAL "Threads::Threads")
+      set(tavro_needs_threads ON)
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES tavro_qt_components)
+list(REMOVE_DUPLICATES tavro_pkg_prefixes)
+
+set(config_deps "")
+set(pc_server_requires "")
+if(tavro_qt_components)
+  list(JOIN tavro_qt_components " " qt_list)
+  string(APPEND config_deps "find_dependency(Qt6 COMPONENTS ${qt_list})\n")
+  foreach(component ${tavro_qt_components})
+    list(APPEND pc_server_requires Qt6${component})
+  endforeach()
+endif()
+if(tavro_needs_threads)
+  string(APPEND config_deps "find_dependency(Threads)\n")
+endif()
+if(tavro_pkg_prefixes)
+  string(APPEND config_deps "find_dependency(PkgConfig)\n")
+  foreach(prefix ${tavro_pkg_prefixes})
+    if(NOT ${prefix}_MODULE_NAME)
+      message(FATAL_ERROR "PkgConfig::${prefix} is passed on by the server library but was not made by pkg_check_modules")
+    endif()
+    string(APPEND config_deps
+      "if(NOT TARGET PkgConfig::${prefix})\n"
+      "  pkg_check_modules(${prefix} QUIET IMPORTED_TARGET ${${prefix}_MODULE_NAME})\n"
+      "  if(NOT ${prefix}_FOUND)\n"
+      "    set(KestrixTavro_FOUND FALSE)\n"
+      "    set(KestrixTavro_NOT_FOUND_MESSAGE \"KestrixTavro needs the pkg-config module ${${prefix}_MODULE_NAME}\")\n"
+      "    return()\n"
+      "  endif()\n"
+      "endif()\n")
+    list(APPEND pc_server_requires ${${prefix}_MODULE_NAME})
+  endforeach()
+endif()
+set(TAVRO_CONFIG_DEPENDENCIES "${config_deps}")
+
+# ---- CMake package ------------------------------------------------------------
+install(EXPORT KestrixTavroTargets
+  NAMESPACE KestrixTavro::
+  DESTINATION ${TAVRO_CMAKE_PACKAGE_DIR})
+set(TAVRO_PACKAGE_DEFS_DIR ${TAVRO_SHARE_DIR}/TermDef)
+set(TAVRO_PACKAGE_SAMPLES_DIR ${TAVRO_SHARE_DIR}/samples)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KestrixTavroConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/KestrixTavroConfig.cmake
+  INSTALL_DESTINATION ${TAVRO_CMAKE_PACKAGE_DIR}
+  PATH_VARS TAVRO_INCLUDE_ROOT TAVRO_PACKAGE_DEFS_DIR TAVRO_PACKAGE_SAMPLES_DIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/KestrixTavroConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/KestrixTavroConfig.cmake ${PROJECT_BINARY_DIR}/KestrixTavroConfigVersion.cmake
+  DESTINATION ${TAVRO_CMAKE_PACKAGE_DIR})
+
+# ---- pkg-config ---------------------------------------------------------------
+# The prefix is found from the .pc file's own place, so the files stay right
+# for `cmake --install --prefix` and a moved tree alike.
+if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR})
+  set(TAVRO_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+else()
+  file(RELATIVE_PATH pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+  set(TAVRO_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+endif()
+foreach(kind LIBDIR INCLUDEDIR DATADIR)
+  if(IS_ABSOLUTE ${CMAKE_INSTALL_${kind}})
+    set(TAVRO_PC_${kind} ${CMAKE_INSTALL_${kind}})
+  else()
+    set(TAVRO_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+list(JOIN pc_server_requires " " TAVRO_PC_SERVER_REQUIRES)
+set(TAVRO_PC_SERVER_LIBS "-lKestrixTavroServer -lzergotoken")
+if(tavro_needs_threads AND CMAKE_THREAD_LIBS_INIT)
+  string(APPEND TAVRO_PC_SERVER_LIBS " ${CMAKE_THREAD_LIBS_INIT}")
+endif()
+set(pc_files KestrixTavroServer)
+if(TARGET TrafficSplitter)
+  list(APPEND pc_files TrafficSplitter)
+endif()
+foreach(pc ${pc_files})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

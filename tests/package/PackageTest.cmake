@@ -1,0 +1,149 @@
+# Installs the build tree into a fresh prefix and checks what a user of the
+# installed product gets: tavro runs from there, the definition files and the
+# samples are in share/kestrix-tavro/, and a small host program builds against
+# the package both with find_package(KestrixTavro) and with pkg-config, and
+# runs.
+#
+# cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -DGENERATOR=...
+#       -DBUILD_TYPE=... -DSANITIZE_FLAGS=... -DLSAN_SUPPRESSIONS=... -P PackageTest.cmake
+foreach(var BUILD_DIR SOURCE_DIR WORK_DIR CXX GENERATOR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "PackageTest.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+set(prefix ${WORK_DIR}/prefix)
+set(share ${prefix}/share/kestrix-tavro)
+set(host_source ${SOURCE_DIR}/tests/package/host)
+set(data_root ${WORK_DIR}/data-root)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR} ${data_root} ${WORK_DIR}/config)
+
+# Runs a command; stops the test with its output when it fails.
+function(run what)
+  cmake_parse_arguments(ARG "" "OUTPUT" "COMMAND" ${ARGN})
+  execute_process(COMMAND ${ARG_COMMAND} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${ARG_COMMAND}\n${out}\n${err}")
+  endif()
+  if(ARG_OUTPUT)
+    set(${ARG_OUTPUT} "${out}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(expect_contains what text needle)
+  string(FIND "${text}" "${needle}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${what}: expected \"${needle}\" in:\n${text}")
+  endif()
+endfunction()
+
+# Nothing of the host's surroundings may leak in: the installed tree alone.
+set(ENV{LD_LIBRARY_PATH} "")
+set(ENV{KESTRIX50_HOME} "")
+set(ENV{TAVRO_DEFAULT_DEFS} "")
+
+# ---- Install ------------------------------------------------------------------
+run("cmake --install" COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+# Every file of the source's definition folder and samples, in place.
+file(GLOB defs RELATIVE ${SOURCE_DIR}/defs/TermDef ${SOURCE_DIR}/defs/TermDef/*)
+file(GLOB_RECURSE samples RELATIVE ${SOURCE_DIR}/samples ${SOURCE_DIR}/samples/scripts/* ${SOURCE_DIR}/samples/hostlogs/*.html)
+list(LENGTH defs def_count)
+if(def_count LESS 6)
+  message(FATAL_ERROR "source definition folder ${SOURCE_DIR}/defs/TermDef looks empty")
+endif()
+set(missing)
+foreach(f ${defs})
+  if(NOT EXISTS ${share}/TermDef/${f})
+    list(APPEND missing TermDef/${f})
+  endif()
+endforeach()
+foreach(f ${samples})
+  if(NOT EXISTS ${share}/samples/${f})
+    list(APPEND missing samples/${f})
+  endif()
+endforeach()
+foreach(f bin/tavro include/kestrix-tavro/server/KestrixTavroServer.h include/kestrix-tavro/hostlog/TrafficSplitter.h
+          include/kestrix-tavro/core/Settings.h include/kestrix-tavro/cardlib/CWinScard.h
+          lib/cmake/KestrixTavro/KestrixTavroConfig.cmake lib/pkgconfig/KestrixTavroServer.pc
+          lib/pkgconfig/TrafficSplitter.pc)
+  if(NOT EXISTS ${prefix}/${f})
+    list(APPEND missing ${f})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "not installed under ${prefix}: ${missing}")
+endif()
+
+# An installed package that names the source or build tree works only on
+# this machine, and only until the tree goes.
+file(GLOB_RECURSE package_files ${prefix}/lib/cmake/*.cmake ${prefix}/lib/pkgconfig/*.pc)
+foreach(f ${package_files})
+  file(READ ${f} text)
+  foreach(tree ${SOURCE_DIR} ${BUILD_DIR})
+    string(FIND "${text}" "${tree}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${f} names ${tree}")
+    endif()
+  endforeach()
+endforeach()
+
+# ---- The installed tavro ------------------------------------------------------
+run("installed tavro --help" COMMAND ${prefix}/bin/tavro --help OUTPUT help)
+expect_contains("tavro --help" "${help}" "Usage: tavro")
+
+# ---- Host program -------------------------------------------------------------
+set(ENV{KESTRIX50_HOME} ${data_root})
+set(ENV{XDG_CONFIG_HOME} ${WORK_DIR}/config)
+set(ENV{TAVRO_READER_BACKEND} virtual)
+set(ENV{QT_QPA_PLATFORM} offscreen)
+# The data root's TermDef is seeded from the installed definition files.
+set(ENV{TAVRO_DEFAULT_DEFS} ${share}/TermDef)
+if(LSAN_SUPPRESSIONS)
+  set(ENV{LSAN_OPTIONS} "suppressions=${LSAN_SUPPRESSIONS}:print_suppressions=0")
+endif()
+set(host_log ${share}/samples/hostlogs/acquirer-session.html)
+
+function(check_host what exe)
+  file(REMOVE_RECURSE ${data_root})
+  file(MAKE_DIRECTORY ${data_root})
+  run("${what}" COMMAND ${exe} ${host_log} OUTPUT out)
+  message(STATUS "${what}:\n${out}")
+  expect_contains("${what}" "${out}" "definition files: 0")
+  expect_contains("${what}" "${out}" "reader: Kestrix Virtual Reader")
+  expect_contains("${what}" "${out}" "found again: yes")
+  expect_contains("${what}" "${out}" "host OK")
+  if(NOT EXISTS ${data_root}/TermDef/Tags.def)
+    message(FATAL_ERROR "${what}: the data root's TermDef was not seeded from ${share}/TermDef")
+  endif()
+endfunction()
+
+# With find_package.
+set(host_build ${WORK_DIR}/host-cmake)
+run("configure the host program" COMMAND ${CMAKE_COMMAND} -S ${host_source} -B ${host_build} -G ${GENERATOR}
+    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DCMAKE_PREFIX_PATH=${prefix}
+    "-DCMAKE_CXX_FLAGS=${SANITIZE_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${SANITIZE_FLAGS}")
+run("build the host program" COMMAND ${CMAKE_COMMAND} --build ${host_build})
+file(STRINGS ${host_build}/package-dirs.txt package_dirs)
+foreach(dir ${package_dirs})
+  string(FIND "${dir}" "${prefix}/" at)
+  if(NOT at EQUAL 0)
+    message(FATAL_ERROR "find_package gives ${dir}, outside ${prefix}")
+  endif()
+endforeach()
+check_host("host program (find_package)" ${host_build}/tavro_host)
+
+# With pkg-config.
+find_program(PKG_CONFIG NAMES pkg-config pkgconf REQUIRED)
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run("pkg-config" COMMAND ${PKG_CONFIG} --cflags --libs KestrixTavroServer TrafficSplitter OUTPUT pc_flags)
+run("pkg-config libdir" COMMAND ${PKG_CONFIG} --variable=libdir KestrixTavroServer OUTPUT pc_libdir)
+string(STRIP "${pc_flags}" pc_flags)
+string(STRIP "${pc_libdir}" pc_libdir)
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+separate_arguments(san UNIX_COMMAND "${SANITIZE_FLAGS}")
+run("build the host program with pkg-config"
+    COMMAND ${CXX} -std=c++20 -fPIC -Wall -Wextra -Wpedantic -Werror ${san} ${host_source}/main.cpp ${pc_flags}
+            -Wl,-rpath,${pc_libdir} -o ${WORK_DIR}/tavro_host_pkgconfig)
+check_host("host program (pkg-config)" ${WORK_DIR}/tavro_host_pkgconfig)
