@@ -1,0 +1,182 @@
+// The READ RECORD answers a card of the newer layout gives from its own data,
+// and the files a failed log generation leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "LogTestSupport.h"
+#include "cardlib/CMiscFx.h"
+#include "simcard/LogFiles.h"
+#include "simcard/LogSyntheticRecords.h"
+
+namespace {
+
+using LogTest::Expect;
+using LogTest::LogRun;
+using LogTest::Record;
+using LogTest::Script;
+using Norvane::MiscFxClasses::CMiscFx;
+
+struct Element {
+    std::string tag;
+    std::size_t length = 0;
+    std::size_t end = 0;  // digit position after the value
+};
+
+// The data element at digit position pos of a BER-TLV text.
+Element ReadElement(const std::string& hex, std::size_t pos) {
+    Element e;
+    std::size_t tagBytes = (CMiscFx::HexStrToBin(hex.substr(pos, 2)) & 0x1F) == 0x1F ? 2 : 1;
+    e.tag = hex.substr(pos, 2 * tagBytes);
+    pos += 2 * tagBytes;
+    std::size_t length = CMiscFx::HexStrToBin(hex.substr(pos, 2));
+    pos += 2;
+    if (length == 0x81) {
+        length = CMiscFx::HexStrToBin(hex.substr(pos, 2));
+        pos += 2;
+    }
+    e.length = length;
+    e.end = pos + 2 * length;
+    return e;
+}
+
+TEST(LogSyntheticRecords, EveryLongRecordIsOneWholeElementInA254ByteTemplate) {
+    std::size_t withElement = 0;
+    for (uint8_t p2 : {uint8_t{0x44}, uint8_t{0x4C}}) {
+        for (unsigned record = 5; record <= 0x20; ++record) {
+            const std::string r = TavroServer::LongSyntheticRecord(static_cast<uint8_t>(record), p2);
+            ASSERT_EQ(r.size(), 508u) << record;
+            if (r == std::string(508, '0')) continue;
+            ++withElement;
+            ASSERT_EQ(r.substr(0, 6), "7081FB") << record;
+            const Element e = ReadElement(r, 6);
+            ASSERT_LE(e.end, r.size()) << std::hex << record << " " << e.tag;
+            EXPECT_EQ(r.substr(e.end), std::string(r.size() - e.end, '0')) << std::hex << record << " " << e.tag;
+        }
+    }
+    // Records 05 to 1C of SFI 8 and 05 to 0D of SFI 9.
+    EXPECT_EQ(withElement, 24u + 9u);
+    struct Known {
+        uint8_t record, p2;
+        const char* tag;
+        std::size_t length;
+    };
+    for (const Known& k : {Known{0x06, 0x44, "9F0B", 45}, Known{0x16, 0x44, "92", 35}, Known{0x18, 0x44, "9F48", 42},
+                           Known{0x1A, 0x44, "9F2F", 42}, Known{0x1B, 0x44, "9F49", 247}, Known{0x0D, 0x4C, "97", 248},
+                           Known{0x17, 0x44, "9F47", 3}, Known{0x19, 0x44, "9F2E", 3}}) {
+        const Element e = ReadElement(TavroServer::LongSyntheticRecord(k.record, k.p2), 6);
+        EXPECT_EQ(e.tag, k.tag);
+        EXPECT_EQ(e.length, k.length) << k.tag;
+    }
+    // The long DOLs: DF4D01 stands where 9505 stood.
+    const std::string dol8 = TavroServer::LongSyntheticRecord(0x1B, 0x44).substr(14, 2 * 247);
+    const std::string dol9 = TavroServer::LongSyntheticRecord(0x0D, 0x4C).substr(12, 2 * 248);
+    EXPECT_EQ(dol8.substr(0, 18) + "DF4D01" + dol8.substr(22), dol9);
+    EXPECT_EQ(dol8.substr(dol8.size() - 10), "DF4C019B02");
+}
+
+TEST(LogSyntheticRecords, TheNewerLayoutShowsTheShortRecordOfSFI17AndFollowsUpItsRepeat) {
+    struct Case {
+        const char* what;
+        bool newLogging, fudge8C;
+        std::string second;  // response part of 00B2018C07
+    };
+    const std::string shortRecord = "C - C0 70 05 DF 01 02 11 22 90 00 \n";
+    const Case cases[] = {
+        {"newer layout", true, false, "C - 6C 07\n\n"},
+        {"newer layout, rewritten P3", true, true, shortRecord},
+        {"older layout", false, false, "C - 6D 00"},
+    };
+    for (const Case& c : cases) {
+        LogRun run(Script({}), Record({"00B2018C00", "00B2018C07"}));
+        run.recorded.bNewLogging = c.newLogging;
+        run.recorded.bFudge8C = c.fudge8C;
+        run.Run();
+        ASSERT_FALSE(run.failed) << run.card->ErrorMessage;
+        ASSERT_EQ(run.blocks.size(), 2u);
+        const std::string first = run.blocks[0].substr(run.blocks[0].find("\n\nC - ") + 2);
+        const std::string second = run.blocks[1].substr(run.blocks[1].find("\n\nC - ") + 2);
+        if (c.newLogging) {
+            EXPECT_EQ(first.rfind(shortRecord + "\n* Response Data Interpretation : -\n* SW1-SW2 9000 ", 0), 0u) << first;
+            EXPECT_NE(first.find("* Tag 70"), std::string::npos) << first;
+        }
+        EXPECT_EQ(second.rfind(c.second, 0), 0u) << c.what << "\n" << second;
+    }
+}
+
+TEST(LogSyntheticRecords, TheLongRecordsOfSFI8And9AfterTheFirstFour) {
+    const std::string script = Script({Expect("00B2014400"), "6C03", Expect("00B2014403"), "C0AA01019000"});
+    for (bool fudge : {false, true}) {
+        LogRun run(script, Record({"00B2014400", "00B2054400", "00B2054C00"}));
+        run.recorded.bNewLogging = true;
+        run.recorded.bFudge444C = fudge;
+        run.Run();
+        ASSERT_EQ(run.blocks.size(), 3u);
+        EXPECT_NE(run.blocks[0].find("C - C0 AA 01 01 90 00"), std::string::npos) << run.blocks[0];
+        if (!fudge) {
+            EXPECT_EQ(run.blocks[1].substr(run.blocks[1].find("\n\nC - ") + 2), "C - 6C FE\n\n");
+            continue;
+        }
+        EXPECT_NE(run.blocks[1].find("C - C0 70 81 FB 5F 20 1A 43 41 52 44"), std::string::npos) << run.blocks[1];
+        EXPECT_NE(run.blocks[1].find("CARDHOLDER NAME FULLLENGTH"), std::string::npos) << run.blocks[1];
+        EXPECT_NE(run.blocks[2].find("C - C0 70 81 FB 9F 44 01 02 00"), std::string::npos) << run.blocks[2];
+    }
+}
+
+std::string FileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(LogFailure, ALineThatBreaksTheLogLeavesThePartialLogAndTheRecordPrivateInTheDataRoot) {
+    ::unsetenv("KESTRIX50_HOME");
+    const auto root = std::filesystem::path(::testing::TempDir()) / "loggen-failure-root";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    // An earlier file is replaced whole.
+    std::ofstream(root / TavroServer::kPartialLogFileName) << std::string(100000, 'x');
+
+    const std::string record = Record({"00B2010C00", "00B2ZZ", "00B2020C00"});
+    LogRun run(Script({}), record);
+    run.settings.Set("DataRoot", root.string());
+    run.Run();
+    ASSERT_TRUE(run.failed);
+    EXPECT_EQ(run.card->ErrorMessage.rfind("Fail in PrepareLog; 00B2ZZ\n", 0), 0u) << run.card->ErrorMessage;
+
+    const auto partial = root / TavroServer::kPartialLogFileName;
+    const auto cardLog = root / TavroServer::kCardLogTextFileName;
+    const std::string saved = FileText(partial);
+    EXPECT_EQ(saved.rfind("* READ RECORD SFI 1 Record 1\nT - 00 B2 01 0C 00 \n", 0), 0u) << saved.substr(0, 200);
+    EXPECT_EQ(saved.find("00 B2 02 0C"), std::string::npos);
+    EXPECT_EQ(FileText(cardLog), record);
+    for (const auto& p : {partial, cardLog}) {
+        const auto perms = std::filesystem::status(p).permissions();
+        EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none)
+            << p;
+    }
+    // Nothing is left beside them.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root)) ++files;
+    EXPECT_EQ(files, 2u);
+}
+
+TEST(LogFailure, AFolderThatCannotTakeTheFilesIsNamedInTheMessage) {
+    ::unsetenv("KESTRIX50_HOME");
+    const auto root = std::filesystem::path(::testing::TempDir()) / "loggen-failure-file";
+    std::filesystem::remove_all(root);
+    std::ofstream(root) << "a file where the data root should be";
+    LogRun run(Script({}), Record({"ZZ"}));
+    run.settings.Set("DataRoot", root.string());
+    run.Run();
+    ASSERT_TRUE(run.failed);
+    EXPECT_EQ(run.card->ErrorMessage.rfind("Fail in PrepareLog; ZZ\n", 0), 0u);
+    EXPECT_NE(run.card->ErrorMessage.find("Not saved: "), std::string::npos) << run.card->ErrorMessage;
+    std::filesystem::remove(root);
+}
+
+}  // namespace
