@@ -65,9 +65,11 @@ struct Make {
     std::string file;
     Protocol protocol;
     const char* version;
+    Edition edition = Edition::Standard;
 };
 void PrintTo(const Make& m, std::ostream* os) {
-    *os << m.file << (m.protocol == Protocol::T0 ? " T0 " : " T1 ") << m.version;
+    *os << m.file << (m.protocol == Protocol::T0 ? " T0 " : " T1 ") << m.version
+        << (m.edition == Edition::Vetra ? " Vetra" : "");
 }
 
 class SystemLog : public ::testing::TestWithParam<Make> {};
@@ -79,6 +81,8 @@ TEST_P(SystemLog, ShowsWhatTheTerminalReceived) {
     CardState fresh;
     fresh.variant.protocol = make.protocol;
     fresh.variant.SetVersionText(make.version);
+    fresh.variant.edition = make.edition;
+    const bool vetra = make.edition == Edition::Vetra;
     SimulatorCard card(fresh);
     Norvane::SmartCard::CWinScard reader(Norvane::SmartCard::MakeVirtualBackend(card.ReaderSide()));
     ASSERT_EQ(reader.EstablishContext(0), 0);
@@ -92,7 +96,7 @@ TEST_P(SystemLog, ShowsWhatTheTerminalReceived) {
     ::setenv("KESTRIX50_HOME", dataRoot.c_str(), 1);
     TavroServer::TermScriptContext context{settings, &sleeper};
     {
-        TavroServer::clsTermScript download(reader, false, context);
+        TavroServer::clsTermScript download(reader, vetra, context);
         download.Interpretations = &defs;
         ASSERT_TRUE(download.InitialiseScript(kSamples + make.file, "")) << download.ErrorText();
         download.ScriptFilename = make.file;
@@ -106,7 +110,7 @@ TEST_P(SystemLog, ShowsWhatTheTerminalReceived) {
     card.MoveTo(CardPlace::Reader);
 
     ASSERT_EQ(reader.Connect("Kestrix Virtual Reader 0", 2), 0);
-    TavroServer::clsTermScript upload(reader, false, context);
+    TavroServer::clsTermScript upload(reader, vetra, context);
     upload.Interpretations = &defs;
     ASSERT_TRUE(upload.UploadLogFromICC(false)) << upload.ErrorText();
     const std::string log = upload.GetLog("");
@@ -151,6 +155,7 @@ std::vector<Make> Makes() {
         out.push_back({f, Protocol::T1, "07.05"});
         out.push_back({f, Protocol::T0, "07.09"});
         out.push_back({f, Protocol::T0, "00.03"});
+        out.push_back({f, Protocol::T1, "08.01", Edition::Vetra});
     }
     return out;
 }
