@@ -76,6 +76,26 @@ if(missing)
   message(FATAL_ERROR "not installed under ${prefix}: ${missing}")
 endif()
 
+# Every header the installed headers include by quoted name is installed too:
+# a host that includes the server's header must find all it pulls in.
+set(include_root ${prefix}/include/kestrix-tavro)
+file(GLOB_RECURSE headers RELATIVE ${include_root} ${include_root}/*.h)
+set(unresolved)
+foreach(h ${headers})
+  get_filename_component(h_dir ${include_root}/${h} DIRECTORY)
+  file(STRINGS ${include_root}/${h} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" name "${line}")
+    if(NOT EXISTS ${include_root}/${name} AND NOT EXISTS ${h_dir}/${name})
+      list(APPEND unresolved "${h}: ${name}")
+    endif()
+  endforeach()
+endforeach()
+if(unresolved)
+  list(JOIN unresolved "\n  " unresolved)
+  message(FATAL_ERROR "installed headers include files that are not installed:\n  ${unresolved}")
+endif()
+
 # An installed package that names the source or build tree works only on
 # this machine, and only until the tree goes.
 file(GLOB_RECURSE package_files ${prefix}/lib/cmake/*.cmake ${prefix}/lib/pkgconfig/*.pc)
