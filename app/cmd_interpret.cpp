@@ -164,8 +164,15 @@ int RunInterpret(const std::vector<std::string>& args) {
     }
     try {
         recordText = TavroServer::NormaliseRecordText(recordText);
-    } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr, "tavro interpret: %s: %s\n", recordPath.c_str(), e.what());
+    } catch (const TavroServer::RecordTextError& e) {
+        // A deciphered text that is no record is not echoed: it is not text.
+        if (parsed.Has("card-log-file"))
+            std::fprintf(stderr,
+                         "tavro interpret: %s: not a card log file under the setting %s: line %zu of the "
+                         "deciphered text is not a command in hex\n",
+                         recordPath.c_str(), kCardLogFileKeySetting, e.nLine);
+        else
+            std::fprintf(stderr, "tavro interpret: %s: %s\n", recordPath.c_str(), e.what());
         return 1;
     }
 

@@ -87,8 +87,9 @@ std::string NormaliseRecordText(const std::string& text) {
         pos = end + 1;
         if (line.empty()) continue;
         if (!IsHexBytes(line))
-            throw std::invalid_argument("line " + std::to_string(lineNumber) + " is not a command in hex: " +
-                                        (line.size() > 40 ? line.substr(0, 40) + "..." : line));
+            throw RecordTextError("line " + std::to_string(lineNumber) + " is not a command in hex: " +
+                                      (line.size() > 40 ? line.substr(0, 40) + "..." : line),
+                                  lineNumber);
         out += line;
         out += '\n';
     }

@@ -3,8 +3,10 @@
 // a download encodes it, and its areas are then decoded as an upload decodes
 // what it reads back, so that the log matches the terminal's commands against
 // the very entries the card held.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,13 @@ RecordedTransaction RecordFromScript(const TextHolder& script, const std::string
 
 // A card record text as the card layer keeps it: the lines of text without
 // blanks, CR or tabs, upper case, each ending with LF; empty lines dropped.
-// Throws std::invalid_argument naming the first line (1-based) that is not
-// whole bytes of hex.
+// Throws RecordTextError naming the first line (1-based) that is not whole
+// bytes of hex.
+class RecordTextError : public std::invalid_argument {
+public:
+    RecordTextError(const std::string& what, std::size_t line) : std::invalid_argument(what), nLine(line) {}
+    std::size_t nLine;
+};
 std::string NormaliseRecordText(const std::string& text);
 
 }  // namespace TavroServer
