@@ -18,15 +18,37 @@
 #include "script/ScriptError.h"
 #include "script/StatusBox.h"
 
+namespace Tavro {
+class Settings;
+class Sleeper;
+}  // namespace Tavro
+
 namespace TavroServer {
 
 class clsInterpretationDefs;
 class clsJavaCard;
 
+// The card log file and the key it is enciphered under when the setting
+// CardLogFileKey holds none.
+inline constexpr const char* kCardLogFileName = "CardLogFile.txt";
+inline constexpr const char* kCardLogFileKeySetting = "CardLogFileKey";
+inline constexpr const char* kDefaultCardLogFileKey = "5B19E0C3A4D87F62";
+
+// What an upload needs of its surroundings. The product leaves both empty.
+struct TermScriptContext {
+    // CardLogFileKey, the VERIFY key pairs of the log generation, and the data
+    // root (Tavro::DataRoot) where CardLogFile.txt goes; null: the user's
+    // settings store.
+    std::shared_ptr<const Tavro::Settings> settings;
+    // Paces the token's polling during the log generation; null: the product's.
+    Tavro::Sleeper* sleeper = nullptr;
+};
+
 class clsTermScript {
 public:
     // Resets the card (ReConnect; its result does not matter here).
     clsTermScript(Norvane::SmartCard::CWinScard& SmartCard, bool IsVetraCard);
+    clsTermScript(Norvane::SmartCard::CWinScard& SmartCard, bool IsVetraCard, TermScriptContext context);
     ~clsTermScript();
     clsTermScript(const clsTermScript&) = delete;
     clsTermScript& operator=(const clsTermScript&) = delete;
@@ -39,6 +61,17 @@ public:
     // The loaded script onto the card, in the card's order. True when written,
     // and also when UserCancel cut the steps short.
     bool DownloadToICC();
+
+    // Whether the card holds a record of a transaction; status 6 when the
+    // Vetra edition card is required and another card is there.
+    bool TestForCardLog();
+    // The card's record, test file and templates read back and turned into
+    // the log (m_plaintextLog); the record is also written enciphered to
+    // CardLogFile.txt in the data root. True when the log was generated.
+    bool UploadLogFromICC(bool ForceUploadIfCardPresent);
+    // The log for the host: hex ciphertext under EncryptKey, or the plain log
+    // when EncryptKey is empty. Called once after a successful upload.
+    std::string GetLog(const std::string& EncryptKey);
 
     int32_t Status() const { return ErrorStatus.Status; }
     // FreeErrorText for FREE_FORMAT, else the text of the status.
@@ -80,6 +113,7 @@ public:
     bool bVetraCard = false;
     Norvane::SmartCard::CWinScard* m_SmartCard;
     std::atomic<bool> UserCancel{false};
+    TermScriptContext Context;
 
 private:
     bool DecryptScript(const std::string& DecryptKey);
@@ -95,6 +129,17 @@ private:
     bool ReadVersion(clsJavaCard& card);
     // A FREE_FORMAT failure with the card layer's text.
     void SetFreeFormatError(const std::string& text);
+
+    // Upload helpers (clsTermScriptUpload.cpp).
+    bool EncryptLog(const std::string& EncryptKey);
+    const Tavro::Settings& UploadSettings();
+    void LendUploadServices(clsJavaCard& card);
+    // The card's ErrorMessage as a FREE_FORMAT failure; with bExiting the
+    // Result box shows it followed by " - exiting".
+    bool FailUpload(const clsJavaCard& card, bool bExiting);
+    // CardLogFile.txt := the record text enciphered; empty, or why it could
+    // not be written.
+    std::string WriteCardLogFile(const std::string& recordText);
 
     clsScriptError ErrorStatus;
     std::stop_token m_StopToken;

@@ -1,0 +1,162 @@
+// The upload half of clsTermScript: the test for a log on the card, the upload
+// of the card's record with the test file it answered from, the card log file,
+// the log generation, and the log handed to the host.
+#include <filesystem>
+#include <stdexcept>
+
+#include "core/DataRoot.h"
+#include "core/Settings.h"
+#include "script/NorvaneCrypto.h"
+#include "script/clsTermScript.h"
+#include "simcard/LogFiles.h"
+#include "simcard/clsJavaCard.h"
+
+namespace TavroServer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNoCardLog = "No Card Log available";
+
+// The file name of a path without its extension.
+std::string StemOfPath(const std::string& path) {
+    std::string name = FileNameOfPath(path);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name;
+}
+
+}  // namespace
+
+clsTermScript::clsTermScript(Norvane::SmartCard::CWinScard& SmartCard, bool IsVetraCard, TermScriptContext context)
+    : clsTermScript(SmartCard, IsVetraCard) {
+    Context = std::move(context);
+}
+
+const Tavro::Settings& clsTermScript::UploadSettings() {
+    if (!Context.settings) Context.settings = Tavro::MakeUserSettings();
+    return *Context.settings;
+}
+
+void clsTermScript::LendUploadServices(clsJavaCard& card) {
+    card.m_Settings = &UploadSettings();
+    card.m_Sleeper = Context.sleeper;
+}
+
+bool clsTermScript::FailUpload(const clsJavaCard& card, bool bExiting) {
+    if (bExiting) SetResult(card.ErrorMessage + " - exiting");
+    SetFreeFormatError(card.ErrorMessage);
+    return false;
+}
+
+std::string clsTermScript::WriteCardLogFile(const std::string& recordText) {
+    const Tavro::Settings& settings = UploadSettings();
+    fs::path path;
+    try {
+        path = Tavro::DataRoot(settings) / kCardLogFileName;
+    } catch (const std::exception& e) {
+        return std::string("The card log file was not written: ") + e.what();
+    }
+    // The key from the settings is used and never shown.
+    const std::string key = settings.GetOr(kCardLogFileKeySetting, kDefaultCardLogFileKey);
+    if (key.size() != NorvaneCrypto::KeyLength)
+        return "The card log file " + path.string() + " was not written: the setting " + kCardLogFileKeySetting +
+               " holds " + std::to_string(key.size()) + " characters, not 16";
+    try {
+        // The record holds the transaction's commands, a PIN block among them:
+        // the file is its owner's only, and replaces the earlier one whole.
+        WriteOwnerOnlyFile(path, NorvaneCrypto::EncryptText(recordText, key));
+    } catch (const std::exception& e) {
+        return std::string("The card log file was not written: ") + e.what();
+    }
+    return {};
+}
+
+bool clsTermScript::TestForCardLog() {
+    const std::unique_ptr<clsJavaCard> card = NewCard();
+    LendUploadServices(*card);
+    // A fresh card object, so the record is walked in the older layout: only
+    // whether it gives any line counts here.
+    const bool bPresent = card->IsLogPresent();
+    if (card->ErrorMessage == "Not a Vetra Card") {
+        SetError(ScriptError::VETRACARD_REQUIRED);
+        return false;
+    }
+    return bPresent;
+}
+
+bool clsTermScript::UploadLogFromICC(bool ForceUploadIfCardPresent) {
+    const std::unique_ptr<clsJavaCard> card = NewCard();
+    LendUploadServices(*card);
+    if (!VetraCheck(*card)) return false;
+
+    // Without a version the upload goes on with neither flag set.
+    if (!ReadVersion(*card)) {
+        // The 07.x9 cards keep their record in the older layout.
+        const std::string& v = card->csVersion;
+        card->bNewLogging = !(v.rfind("07", 0) == 0 && v.size() > 4 && v[4] == '9');
+    }
+
+    const bool bNameFailed = card->JavaReadTestFileName();
+    UploadTestFilename = card->csTestFile;
+    if (bNameFailed) return FailUpload(*card, true);
+    SetResult("Read Test File Name OK");
+    SetAction("Uploading " + StemOfPath(UploadTestFilename) + ".log");
+
+    const bool bLogFailed = card->JavaReadCardLogData();
+    // Whatever was read is kept, also when the read failed part way.
+    const std::string fileProblem = WriteCardLogFile(card->CardLogFile.Text());
+    if (bLogFailed) {
+        if (ForceUploadIfCardPresent && card->ErrorMessage == kNoCardLog) {
+            card->ErrorMessage.clear();
+        } else {
+            if (!fileProblem.empty()) card->ErrorMessage += "\n" + fileProblem;
+            return FailUpload(*card, true);
+        }
+    }
+    if (!fileProblem.empty()) {
+        // The record stays on the card: the upload can be repeated once the
+        // file can be written.
+        card->ErrorMessage = fileProblem;
+        return FailUpload(*card, true);
+    }
+
+    SetResult("Read Card Log Data OK");
+    if (card->JavaReadTestFileData()) return FailUpload(*card, true);
+    SetResult("Read Test File Data OK");
+    if (card->JavaReadTestOutcome()) return FailUpload(*card, true);
+    SetResult("Read Test Outcome OK");
+
+    card->m_Log.Clear();
+    SetResult("Preparing Log");
+    const bool bLogGenerationFailed = card->PrepareLog();
+    SetResult("Log Generated");
+    m_plaintextLog = card->m_Log.Text();
+    if (bLogGenerationFailed) return FailUpload(*card, false);
+    return true;
+}
+
+bool clsTermScript::EncryptLog(const std::string& EncryptKey) {
+    if (EncryptKey.empty()) {
+        m_ciphertextLog.clear();
+        return true;
+    }
+    try {
+        m_ciphertextLog = NorvaneCrypto::EncryptText(m_plaintextLog, EncryptKey);
+        m_plaintextLog.clear();
+    } catch (const std::exception&) {
+        // Never the log in clear when a key was asked for; it stays here.
+        m_ciphertextLog.clear();
+        SetFreeFormatError("The log was not enciphered: the log key holds " + std::to_string(EncryptKey.size()) +
+                           " characters, not 16");
+    }
+    return true;
+}
+
+std::string clsTermScript::GetLog(const std::string& EncryptKey) {
+    EncryptLog(EncryptKey);
+    return EncryptKey.empty() ? m_plaintextLog : m_ciphertextLog;
+}
+
+}  // namespace TavroServer
