@@ -27,6 +27,10 @@ install(TARGETS KestrixTavroServer EXPORT KestrixTavroTargets
 file(RELATIVE_PATH tavro_bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
 set_target_properties(tavro PROPERTIES INSTALL_RPATH "$ORIGIN/${tavro_bin_to_lib}")
 set_target_properties(${tavro_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+# The headers are C++20 (std::span, std::stop_token): a host compiles them so.
+foreach(target ${tavro_libraries})
+  target_compile_features(${target} INTERFACE cxx_std_20)
+endforeach()
 
 # ---- Public headers -----------------------------------------------------------
 # Every folder a library is made from, under include/kestrix-tavro/ with the
