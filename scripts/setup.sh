@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev nettle-dev libgmp-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

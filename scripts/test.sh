@@ -11,3 +11,10 @@ for preset in "${presets[@]}"; do
   scripts/build.sh "$preset"
   ctest --preset "$preset"
 done
+
+# The full run also fuzzes every target for TAVRO_FUZZ_SECONDS (default 20)
+# each, a few minutes in all; 0 leaves the fuzzing out.
+if (($# == 0)) && [[ "${TAVRO_FUZZ_SECONDS:-20}" != 0 ]]; then
+  echo "== fuzz"
+  scripts/fuzz.sh "${TAVRO_FUZZ_SECONDS:-20}"
+fi
