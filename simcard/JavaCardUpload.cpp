@@ -120,7 +120,7 @@ bool clsJavaCard::JavaReadTestFileName() {
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (const auto ext = lower.find(".txt"); ext != std::string::npos) {
-            csTestFile = text.substr(0, ext + 4);
+            csTestFile = Left(text, ext + 4);
         } else {
             // A name without the extension ends at its first 00 byte, and never
             // takes in the mode code (or the T=0 mark before it).
@@ -157,7 +157,7 @@ bool clsJavaCard::JavaReadCardLogData() {
         const bool bNoExchange = Send(true);
         // A standard card answers the Vetra edition's command without data:
         // the operator then has the wrong card in the reader.
-        if (!bNoExchange && csResponseData.empty() && bVetraCard && !IsVetraCard()) return true;
+        if (!bNoExchange && m_CardResponse.m_Data.empty() && bVetraCard && !IsVetraCard()) return true;
         if (bNoExchange || nSWBytes != 0x9000) {
             ErrorMessage = FailureText(" Sending get log file lengths ");
             return true;

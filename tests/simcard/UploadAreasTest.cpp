@@ -189,6 +189,15 @@ TEST(TestFileData, AnAreaShorterThanItsIndexSaysFailsThroughTheGuard) {
     EXPECT_EQ(card.java->ErrorMessage.rfind("JavaReadTestFileData: ", 0), 0u) << card.java->ErrorMessage;
 }
 
+TEST(TestFileData, AnOffsetBeyondWhatBlockFFHoldsFailsBeforeReadingOn) {
+    Card card;
+    card.scripted->Expect("D020000080", IndexBlock("05" "00B2010C00" "FFFF", "07") + "9000");
+    EXPECT_TRUE(card.java->JavaReadTestFileData());
+    EXPECT_EQ(card.scripted->Sent().size(), 1u);
+    EXPECT_EQ(card.java->ErrorMessage.rfind("JavaReadTestFileData: the input area up to offset FFFF", 0), 0u)
+        << card.java->ErrorMessage;
+}
+
 TEST(TestFileData, AnIndexThatIsNotThereFailsThroughTheGuard) {
     Card card;
     card.scripted->Expect("D020000080", "0707" "9000");  // two bytes: no data

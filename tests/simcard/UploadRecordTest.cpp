@@ -197,6 +197,15 @@ TEST(CardRecord, OlderLayoutPutsTheGenerateACRecordWhereItBelongs) {
         EXPECT_EQ(Lines(card.java->CardLogFile), (std::vector<std::string>{a, gac, b}));
     }
     {
+        RecordCard card;  // an empty Generate AC record makes no line
+        card.Record(kV0709, Entry(a) + Entry(b), 0, 6);
+        card.scripted->Expect("D016000000", "9000");
+        card.GacReadsAfterWalk();
+        ASSERT_FALSE(card.java->JavaReadCardLogData()) << card.java->ErrorMessage;
+        card.ExpectAllSent();
+        EXPECT_EQ(Lines(card.java->CardLogFile), (std::vector<std::string>{a, b}));
+    }
+    {
         RecordCard card;  // at the end of the record
         card.Record(kV0709, Entry(a) + Entry(b), 34, 12);
         card.GacReadsAfterWalk(gac + "9000");
@@ -389,6 +398,20 @@ INSTANTIATE_TEST_SUITE_P(
                         c.scripted->Expect("D056000006", "6D00");
                     },
                     "Not a Vetra Card"},
+        // P2 is one byte: a record past block FF cannot be read.
+        FailureCase{"record_beyond_block_FF",
+                    [](RecordCard& c) {
+                        c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
+                        c.scripted->Expect("D012000006", "800000000000" "9000");
+                    },
+                    "JavaReadCardLogData a command record of 32768 bytes needs 257 blocks*"},
+        FailureCase{"vetra_lengths_refused_with_data",
+                    [](RecordCard& c) {
+                        c.java->bVetraCard = true;
+                        c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
+                        c.scripted->Expect("D056000006", "000600000000" "6F00");
+                    },
+                    "D056000006 Sending get log file lengths "},
         FailureCase{"reader_lost_on_block",
                     [](RecordCard& c) {
                         c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
