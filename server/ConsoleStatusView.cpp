@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace TavroServer {
 
@@ -33,23 +37,182 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// Texts quote script files and card answers: a control byte among them must
+// not reach the terminal as a command of its own. Line feeds stay (or become
+// spaces in the one-line status), carriage returns of CR LF go.
+std::string Printable(const std::string& text, bool oneLine) {
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r') continue;
+        if (c == '\n' || c == '\t') clean += oneLine || c == '\t' ? ' ' : '\n';
+        else if (byte < 0x20 || byte == 0x7F) clean += '?';
+        else clean += c;
+    }
+    return clean;
+}
+
+const char* BoxLabel(StatusBoxId box) {
+    switch (box) {
+        case StatusBoxId::Action: return "Action: ";
+        case StatusBoxId::Result: return "Result: ";
+        case StatusBoxId::Advice: return "Advice: ";
+    }
+    return "";
+}
+
+const char* SignText(Sign sign) {
+    return sign == Sign::TerminalObservation ? "Terminal Observation Required" : "No Script. Press STOP when ready";
+}
+
 }  // namespace
+
+// ---- Output shared by the views and the message boxes -----------------------------------
+
+ConsoleOutput::ConsoleOutput(std::FILE* out) : m_Out(out), m_Terminal(out && ::isatty(::fileno(out)) == 1) {}
+
+std::size_t ConsoleOutput::Columns() const {
+    winsize size{};
+    if (::ioctl(::fileno(m_Out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+void ConsoleOutput::ClearStatusLocked() {
+    if (m_StatusShown) std::fputs("\r\033[K", m_Out);
+    m_StatusShown = false;
+}
+
+void ConsoleOutput::DrawStatusLocked() {
+    if (!m_Terminal || m_Status.empty()) return;
+    // One column short of the width, so that the terminal never wraps the line.
+    const std::size_t width = Columns() > 1 ? Columns() - 1 : 1;
+    std::string shown = m_Status.size() > width ? m_Status.substr(0, width) : m_Status;
+    std::fputs("\r\033[K", m_Out);
+    std::fputs(shown.c_str(), m_Out);
+    m_StatusShown = true;
+}
+
+void ConsoleOutput::Line(const std::string& text) {
+    std::lock_guard lock(m_Lock);
+    if (!m_Out) return;
+    ClearStatusLocked();
+    std::fprintf(m_Out, "%s\n", text.c_str());
+    DrawStatusLocked();
+    std::fflush(m_Out);
+}
+
+void ConsoleOutput::StatusLine(const std::string& text) {
+    std::lock_guard lock(m_Lock);
+    if (!m_Out || !m_Terminal) return;
+    m_Status = text;
+    DrawStatusLocked();
+    std::fflush(m_Out);
+}
+
+void ConsoleOutput::KeepStatusLine() {
+    std::lock_guard lock(m_Lock);
+    if (!m_Out) return;
+    if (m_StatusShown) std::fputc('\n', m_Out);
+    m_StatusShown = false;
+    m_Status.clear();
+    std::fflush(m_Out);
+}
+
+void ConsoleOutputMessageBox::Show(const Tavro::MessageBoxShown& box) {
+    std::string text = std::string("[") + Tavro::IconName(box.icon) + "] ";
+    if (!box.caption.empty()) text += Printable(box.caption, true) + ": ";
+    const std::string body = Printable(box.text, false);
+    std::size_t start = 0;
+    for (bool first = true;; first = false) {
+        const std::size_t end = body.find('\n', start);
+        if (!first) text += "\n  ";
+        text += body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (box.buttons == Tavro::MessageButtons::OKCancel) text += " [OK/Cancel]";
+    else if (box.buttons == Tavro::MessageButtons::YesNo) text += " [Yes/No]";
+    m_Output->Line(text);
+}
+
+// ---- The view ----------------------------------------------------------------------
+
+struct ConsoleStatusView::TerminalMode {
+    termios mode{};
+};
 
 ConsoleStatusView::ConsoleStatusView() : ConsoleStatusView(Options{}) {}
 
-ConsoleStatusView::ConsoleStatusView(Options options) : m_Options(options) {
+ConsoleStatusView::ConsoleStatusView(Options options)
+    : m_Options(options),
+      m_Output(options.output ? options.output : std::make_shared<ConsoleOutput>(options.out)) {
     if (::pipe(m_Wake) != 0) throw std::system_error(errno, std::generic_category(), "console status window");
     for (int fd : m_Wake) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 ConsoleStatusView::~ConsoleStatusView() {
+    RawKeysOff();
     for (int fd : m_Wake)
         if (fd >= 0) ::close(fd);
+}
+
+bool ConsoleStatusView::RawKeysOn() {
+    auto saved = std::make_unique<TerminalMode>();
+    if (::tcgetattr(m_Options.inputFd, &saved->mode) != 0) return false;
+    termios raw = saved->mode;
+    // Each key as it is typed, not echoed; Ctrl-C still raises SIGINT.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(m_Options.inputFd, TCSANOW, &raw) != 0) return false;
+    m_SavedTerminal = std::move(saved);
+    return true;
+}
+
+void ConsoleStatusView::RawKeysOff() {
+    if (!m_SavedTerminal) return;
+    ::tcsetattr(m_Options.inputFd, TCSANOW, &m_SavedTerminal->mode);
+    m_SavedTerminal.reset();
+}
+
+// Only an operator's terminal or a pipe of key lines is read.
+ConsoleStatusView::KeyInput ConsoleStatusView::DetectInput() const {
+    if (m_Options.inputFd < 0) return KeyInput::None;
+    if (::isatty(m_Options.inputFd) == 1) return KeyInput::Keys;
+    struct stat info {};
+    if (::fstat(m_Options.inputFd, &info) == 0 && S_ISFIFO(info.st_mode)) return KeyInput::Lines;
+    return KeyInput::None;
+}
+
+void ConsoleStatusView::ShowHelp(KeyInput input) {
+    if (m_HelpShown) return;
+    m_HelpShown = true;
+    switch (input) {
+        case KeyInput::Keys:
+            m_Output->Line("Keys: s (or Ctrl-C) = STOP all card interaction; f = force the log upload");
+            break;
+        case KeyInput::Lines:
+            m_Output->Line("Keys: s then Enter (or Ctrl-C) = STOP all card interaction; f then Enter = force the log upload");
+            break;
+        case KeyInput::None:
+            if (m_Options.stopOnInterrupt) m_Output->Line("Keys: Ctrl-C = STOP all card interaction");
+            break;
+    }
 }
 
 DialogResult ConsoleStatusView::ShowModal(StatusWindowEvents& events) {
     const unsigned run = ++m_RunNumber;
     m_SignAnnounced.clear();
+    // A Ctrl-C that came after the last showing had ended is not for this one.
+    for (char byte = 0; ::read(m_Wake[0], &byte, 1) == 1;) {
+    }
+
+    KeyInput input = DetectInput();
+    if (input == KeyInput::Keys && !RawKeysOn()) input = KeyInput::None;
+    ShowHelp(input);
+    RedrawStatus();
+
     struct sigaction previous {};
     if (m_Options.stopOnInterrupt) {
         g_InterruptWakeFd = m_Wake[1];
@@ -58,7 +221,7 @@ DialogResult ConsoleStatusView::ShowModal(StatusWindowEvents& events) {
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGINT, &action, &previous);
     }
-    std::thread keys([this, &events, run] { ReadKeys(&events, run); });
+    std::thread keys([this, &events, run, input] { ReadKeys(&events, run, input); });
 
     const DialogResult result = QueuedStatusView::ShowModal(events);
 
@@ -69,12 +232,14 @@ DialogResult ConsoleStatusView::ShowModal(StatusWindowEvents& events) {
         ::sigaction(SIGINT, &previous, nullptr);
         g_InterruptWakeFd = -1;
     }
+    RawKeysOff();
+    m_Output->KeepStatusLine();
     return result;
 }
 
-void ConsoleStatusView::ReadKeys(StatusWindowEvents* events, unsigned runNumber) {
+void ConsoleStatusView::ReadKeys(StatusWindowEvents* events, unsigned runNumber, KeyInput input) {
     std::string pending;
-    bool inputOpen = m_Options.inputFd >= 0;
+    bool inputOpen = input != KeyInput::None;
     for (;;) {
         pollfd fds[2] = {{m_Wake[0], POLLIN, 0}, {inputOpen ? m_Options.inputFd : -1, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
@@ -85,29 +250,38 @@ void ConsoleStatusView::ReadKeys(StatusWindowEvents* events, unsigned runNumber)
             char byte = 0;
             while (::read(m_Wake[0], &byte, 1) == 1) {
                 if (byte == 'q') return;
-                if (byte == 'i') OnKeyLine("s", events, runNumber);
+                if (byte == 'i') OnKey("s", events, runNumber);
             }
         }
-        if (inputOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-            char buffer[256];
-            const ssize_t n = ::read(m_Options.inputFd, buffer, sizeof buffer);
-            if (n <= 0) {
-                // The end of the keys (a closed pipe) leaves Ctrl-C as the only Stop.
-                if (n == 0 || errno != EINTR) inputOpen = false;
-                continue;
-            }
-            pending.append(buffer, static_cast<std::size_t>(n));
-            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-                OnKeyLine(pending.substr(0, end), events, runNumber);
-                pending.erase(0, end + 1);
-            }
+        if (!inputOpen) continue;
+        if (fds[1].revents & POLLNVAL) {
+            inputOpen = false;
+            continue;
+        }
+        if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buffer[256];
+        const ssize_t n = ::read(m_Options.inputFd, buffer, sizeof buffer);
+        if (n <= 0) {
+            // The end of the keys (a closed pipe, a hung-up terminal) leaves
+            // Ctrl-C as the only Stop.
+            if (n == 0 || errno != EINTR) inputOpen = false;
+            continue;
+        }
+        if (input == KeyInput::Keys) {
+            for (ssize_t i = 0; i < n; ++i)
+                if (buffer[i] != '\n' && buffer[i] != '\r' && buffer[i] != ' ') OnKey(std::string(1, buffer[i]), events, runNumber);
+            continue;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            const std::string key = Trimmed(pending.substr(0, end));
+            pending.erase(0, end + 1);
+            if (!key.empty()) OnKey(key, events, runNumber);
         }
     }
 }
 
-void ConsoleStatusView::OnKeyLine(const std::string& line, StatusWindowEvents* events, unsigned runNumber) {
-    const std::string key = Trimmed(line);
-    if (key.empty()) return;
+void ConsoleStatusView::OnKey(const std::string& key, StatusWindowEvents* events, unsigned runNumber) {
     // A key meant for this showing never reaches a later one of the same window.
     auto forThisRun = [this, runNumber](auto click) {
         return [this, runNumber, click] {
@@ -119,49 +293,71 @@ void ConsoleStatusView::OnKeyLine(const std::string& line, StatusWindowEvents* e
     } else if (key == "f" || key == "F" || key == "force") {
         Post(forThisRun([events] { events->btnForce_Click(KeyModifiers{true, false, false}); }));
     } else {
-        Post([this] { Line("Keys: s = STOP, f = force the log upload"); });
+        Post([this] { m_Output->Line("Keys: s = STOP, f = force the log upload"); });
     }
 }
 
+// A change: its own line in a log, the status line redrawn on a terminal.
 void ConsoleStatusView::Line(const std::string& text) {
-    if (!m_HelpShown) {
-        m_HelpShown = true;
-        std::fprintf(m_Options.out,
-                     "Keys: s then Enter (or Ctrl-C) = STOP all card interaction; f then Enter = force the log upload\n");
+    if (m_Output->IsTerminal()) {
+        RedrawStatus();
+        return;
     }
-    std::string clean;
-    clean.reserve(text.size());
-    for (char c : text)
-        if (c != '\r') clean += c;
-    std::fprintf(m_Options.out, "%s\n", clean.c_str());
-    std::fflush(m_Options.out);
+    ShowHelp(DetectInput());  // before the first change, which may come before the first showing
+    m_Output->Line(Printable(text, false));
+}
+
+void ConsoleStatusView::RedrawStatus() {
+    if (!m_Output->IsTerminal()) return;
+    std::vector<std::string> parts;
+    if (const std::string title = Trimmed(Title()); !title.empty()) parts.push_back(title);
+    if (!StatusSignText().empty()) parts.push_back("[" + StatusSignText() + "]");
+    for (Sign sign : {Sign::TerminalObservation, Sign::NoScript})
+        if (SignVisible(sign)) parts.push_back(std::string("** ") + SignText(sign) + " **");
+    for (StatusBoxId box : {StatusBoxId::Action, StatusBoxId::Result, StatusBoxId::Advice}) {
+        const std::string text = BoxText(box);
+        if (!text.empty()) parts.push_back(BoxLabel(box) + std::string(BoxBold(box) ? "!! " : "") + text);
+    }
+    std::string line;
+    for (const auto& part : parts) line += (line.empty() ? "" : " | ") + part;
+    m_Output->StatusLine(Printable(line, true));
 }
 
 void ConsoleStatusView::SetTitle(const std::string& title) {
-    if (title != Title()) Line("== " + Trimmed(title));
+    const bool changed = title != Title();
     QueuedStatusView::SetTitle(title);
+    if (changed) Line("== " + Trimmed(title));
 }
 
 void ConsoleStatusView::SetBoxText(StatusBoxId box, const std::string& text, bool bold) {
     const bool changed = text != BoxText(box) || bold != BoxBold(box);
     QueuedStatusView::SetBoxText(box, text, bold);
-    if (!changed || text.empty()) return;
-    const char* label = box == StatusBoxId::Action ? "Action: " : box == StatusBoxId::Result ? "Result: " : "Advice: ";
+    if (!changed) return;
+    if (text.empty()) {
+        RedrawStatus();
+        return;
+    }
     // Bold marks a failure in the window; on a terminal it gets a mark of its own.
-    Line(std::string(label) + (bold ? "!! " : "") + text);
+    Line(std::string(BoxLabel(box)) + (bold ? "!! " : "") + text);
 }
 
 void ConsoleStatusView::SetStatusSign(Rgb background, const std::string& text) {
-    if (text != StatusSignText() || !(background == StatusSignColour())) Line("Status: " + text);
+    const bool changed = text != StatusSignText() || !(background == StatusSignColour());
     QueuedStatusView::SetStatusSign(background, text);
+    if (changed) Line("Status: " + text);
 }
 
 void ConsoleStatusView::SetSignVisible(Sign sign, bool visible) {
     QueuedStatusView::SetSignVisible(sign, visible);
-    // The window blinks its signs; the terminal names each once a showing.
+    // A terminal's status line blinks the sign as the window does; a log
+    // names each sign once a showing rather than at every blink.
+    if (m_Output->IsTerminal()) {
+        RedrawStatus();
+        return;
+    }
     if (!visible || m_SignAnnounced[sign]) return;
     m_SignAnnounced[sign] = true;
-    Line(sign == Sign::TerminalObservation ? "Terminal Observation Required" : "No Script. Press STOP when ready");
+    Line(SignText(sign));
 }
 
 }  // namespace TavroServer
