@@ -47,9 +47,10 @@ struct ModelCase {
     const char* script;
     const char* version;
     Protocol protocol;
+    const char* option = "";  // an option line put in after the first line
 };
 void PrintTo(const ModelCase& c, std::ostream* os) {
-    *os << c.script << " " << c.version << (c.protocol == Protocol::T0 ? " T0" : " T1");
+    *os << c.script << " " << c.version << (c.protocol == Protocol::T0 ? " T0" : " T1") << " " << c.option;
 }
 
 class UploadFromModel : public ::testing::TestWithParam<ModelCase> {
@@ -66,6 +67,7 @@ protected:
         defs_.ReadCommandDef(std::string(TAVRO_DEFAULT_DEFS_DIR) + "/Command.def");
         script_ = TavroServer::ReadScriptFile(std::string(TAVRO_SOURCE_DIR) + "/samples/scripts/" + c.script);
         ASSERT_FALSE(script_.empty());
+        if (*c.option) script_.insert(script_.find('\n') + 1, std::string(c.option) + "\n");
     }
 
     // The download's card steps in their order, as the script object runs them.
@@ -193,7 +195,12 @@ INSTANTIATE_TEST_SUITE_P(Samples, UploadFromModel,
                                            ModelCase{"sample1-pse-dda-online.txt", "00.03", Protocol::T1},
                                            ModelCase{"sample1-pse-dda-online.txt", "08.01", Protocol::T0},
                                            ModelCase{"sample2-t0-enciphered-pin.txt", "07.05", Protocol::T0},
-                                           ModelCase{"sample3-options-offline-decline.txt", "07.02", Protocol::T1}));
+                                           ModelCase{"sample3-options-offline-decline.txt", "07.02", Protocol::T1},
+                                           // Older-layout cards that keep their Generate ACs apart.
+                                           ModelCase{"sample1-pse-dda-online.txt", "07.09", Protocol::T1, "* Yes2CDDA"},
+                                           ModelCase{"sample1-pse-dda-online.txt", "07.19", Protocol::T0, "* ISFlag1"},
+                                           ModelCase{"sample1-pse-dda-online.txt", "07.09", Protocol::T1, "* No2CDDA"},
+                                           ModelCase{"sample1-pse-dda-online.txt", "07.09", Protocol::T1, "* No2ShortCDDA"}));
 
 TEST(UploadFromModelCard, AFreshCardHasNoLog) {
     SimulatorCard card;
