@@ -1,0 +1,92 @@
+// Log generation over generated card records of 1 000 and 10 000 terminal
+// commands against the test file of sample 1: the commands of its transaction
+// over and over, so that every kind of block (answers found, used-up entries,
+// commands the test file no longer answers) comes up. Growth must be linear.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Settings.h"
+#include "core/Sleeper.h"
+#include "interp/DefinitionFiles.h"
+#include "interp/clsInterpretationDefs.h"
+#include "simcard/LogOffline.h"
+#include "simcard/clsJavaCard.h"
+
+namespace {
+
+using namespace TavroServer;
+
+std::string SampleScript() {
+    std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/samples/scripts/sample1-pse-dda-online.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The expected commands of the script, without the GET RESPONSEs a card does
+// not record.
+std::vector<std::string> TransactionCommands(const std::string& script) {
+    std::vector<std::string> commands;
+    std::size_t pos = 0;
+    const std::string prefix = "* > EXPECT TERMINAL COMMAND DATA > ";
+    while ((pos = script.find(prefix, pos)) != std::string::npos) {
+        pos += prefix.size();
+        std::string command = script.substr(pos, script.find_first_of("\r\n", pos) - pos);
+        if (command.rfind("00C0", 0) != 0) commands.push_back(command);
+    }
+    return commands;
+}
+
+clsInterpretationDefs& Definitions() {
+    static clsInterpretationDefs defs = [] {
+        clsInterpretationDefs d{std::string(TAVRO_DEFAULT_DEFS_DIR)};
+        ReadDefinitionFiles(d, DefaultDefinitionPaths(std::string(TAVRO_DEFAULT_DEFS_DIR) + "/"));
+        return d;
+    }();
+    return defs;
+}
+
+void BM_PrepareLog(benchmark::State& state) {
+    const auto nCommands = static_cast<std::size_t>(state.range(0));
+    const std::string script = SampleScript();
+    const std::vector<std::string> commands = TransactionCommands(script);
+    std::string record;
+    for (std::size_t i = 0; i < nCommands; ++i) record += commands[i % commands.size()] + "\n";
+
+    clsInterpretationDefs& defs = Definitions();
+    const clsInterpretationDefs& lookups = defs;
+    const RecordedTransaction recorded = RecordFromScript(
+        TextHolder(script), "sample1-pse-dda-online.txt",
+        [&lookups](const std::string& cla, const std::string& ins) { return lookups.IsCommandTypeInput(cla, ins); },
+        record);
+    const auto reader = MakeOfflineReader({0x3B, 0xE0, 0x00, 0x00, 0x81, 0x31, 0xFE, 0x45, 0xEB}, 2);
+    Tavro::MemorySettings settings;
+    Tavro::FastSleeper sleeper;
+    std::size_t logBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The field store keeps adding AIDs from log to log; each run starts afresh.
+        defs.EMVFields = clsEMVFields();
+        clsJavaCard card(*reader, false);
+        card.Interpretations = &defs;
+        card.m_Settings = &settings;
+        card.m_Sleeper = &sleeper;
+        card.UseRecordedTransaction(recorded);
+        state.ResumeTiming();
+        if (card.PrepareLog()) state.SkipWithError(card.ErrorMessage.c_str());
+        logBytes = card.m_Log.Text().size();
+        benchmark::DoNotOptimize(logBytes);
+    }
+    state.SetComplexityN(static_cast<int64_t>(nCommands));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * nCommands));
+    state.counters["commands"] = static_cast<double>(nCommands);
+    state.counters["log_bytes"] = static_cast<double>(logBytes);
+}
+BENCHMARK(BM_PrepareLog)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();
