@@ -168,23 +168,25 @@ void StatusDialog::BuildControls() {
     grpControls = Group(this, "grpControls", "Controls");
     auto* row = new QHBoxLayout(grpControls);
     row->setContentsMargins(6, 4, 6, 6);
+    row->setSpacing(4);
 
     auto* left = new QGridLayout;
     left->setVerticalSpacing(3);
+    left->setHorizontalSpacing(4);
     btnStop = Named(new QPushButton(grpControls), "btnStop");
     btnStop->setToolTip(QStringLiteral("STOP all card interaction"));
     btnReplay = Named(new QPushButton(grpControls), "btnReplay");
     btnReplay->setToolTip(QStringLiteral("Return to Previous Script"));
     btnReplay->setEnabled(false);  // nothing in the system offers a replay
     for (QPushButton* button : {btnStop, btnReplay}) {
-        button->setFixedSize(40, 40);
-        button->setIconSize(QSize(30, 30));
+        button->setFixedSize(36, 36);
+        button->setIconSize(QSize(28, 28));
         button->setFont(WindowFont(8.25, true));
     }
     btnForce = Named(new ModifierButton(QStringLiteral("Force"), grpControls), "btnForce");
     btnForce->setToolTip(QStringLiteral("CTRL-click to Force log Upload"));
     btnForce->setFont(WindowFont(6.5, false));
-    btnForce->setFixedSize(44, 24);
+    btnForce->setFixedSize(42, 22);
     txtPreviousScript = Named(new QLineEdit(grpControls), "txtPreviousScript");
     txtPreviousScript->setEnabled(false);
     left->addWidget(btnStop, 0, 0);
@@ -196,7 +198,7 @@ void StatusDialog::BuildControls() {
     auto* leftColumn = new QWidget(grpControls);
     leftColumn->setLayout(left);
     left->setContentsMargins(0, 0, 0, 0);
-    leftColumn->setFixedWidth(140);
+    leftColumn->setFixedWidth(126);
     row->addWidget(leftColumn);
 
     auto* right = new QGridLayout;

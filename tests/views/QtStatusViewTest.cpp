@@ -330,8 +330,12 @@ TEST(StatusWindowQt, FilledWindowShowsTheTestPlanFromItsRtf) {
         EXPECT_EQ(Control<QPlainTextEdit>(q.W(), "txtTestScriptDetails")->toPlainText(),
                   "Script: sample1\nKeys: test\nAID A0000000031010");
         EXPECT_EQ(ShownColour(Control<QPushButton>(q.W(), "btnCardRequired")), QColor(255, 235, 205));
-        if (const QByteArray dir = qgetenv("TAVRO_SCREENSHOT_DIR"); !dir.isEmpty())
+        if (const QByteArray dir = qgetenv("TAVRO_SCREENSHOT_DIR"); !dir.isEmpty()) {
             q.W()->grab().save(QString::fromLocal8Bit(dir) + "/status-window.png");
+            // The smallest window: only the two groups, the Controls group narrow.
+            q.W()->resize(748, 140);
+            q.W()->grab().save(QString::fromLocal8Bit(dir) + "/status-window-minimum.png");
+        }
     });
     EXPECT_EQ(q.window->ShowDialog(), DialogResult::Cancel);
 }
