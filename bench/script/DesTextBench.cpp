@@ -23,6 +23,7 @@ void BM_EncryptText(benchmark::State& state) {
     const std::string text = LogLikeText(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(TavroServer::NorvaneCrypto::EncryptText(text, kKey));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.counters["text_bytes"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_EncryptText)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
@@ -31,6 +32,7 @@ void BM_DecryptText(benchmark::State& state) {
         TavroServer::NorvaneCrypto::EncryptText(LogLikeText(static_cast<std::size_t>(state.range(0))), kKey);
     for (auto _ : state) benchmark::DoNotOptimize(TavroServer::NorvaneCrypto::DecryptText(cipher, kKey));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.counters["text_bytes"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_DecryptText)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
