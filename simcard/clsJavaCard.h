@@ -13,7 +13,8 @@
 //   JavaCardCommands.cpp  the exchange primitive, version, edition check, selects
 //   JavaCardTestFile.cpp  test file areas, test file name, outcome templates
 //   JavaCardKeys.cpp      DES card data, RSA keys, offset records
-//   (upload of the card's record and log generation add their own files)
+//   JavaCardUpload.cpp    test file name, the card's record, areas and templates read back
+//   (log generation adds its own files)
 #include <cstdint>
 #include <string>
 #include <vector>
