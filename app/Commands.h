@@ -16,6 +16,9 @@ int RunVersion(const std::vector<std::string>& args);
 int RunScriptName(const std::vector<std::string>& args);
 int RunEncode(const std::vector<std::string>& args);
 int RunInterpret(const std::vector<std::string>& args);
+int RunDownload(const std::vector<std::string>& args);
+int RunUpload(const std::vector<std::string>& args);
+int RunCycle(const std::vector<std::string>& args);
 
 int RunCard(const std::vector<std::string>& args);
 int RunVcard(const std::vector<std::string>& args);

@@ -101,22 +101,28 @@ std::string ServerOptionsUsage(bool withReader) {
 }
 
 std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandOptions& options) {
-    TavroServer::ServerServices services;
-    services.settings = Tavro::MakeUserSettings();
+    return MakeServer(options, TavroServer::ServerServices{}, false);
+}
+
+std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandOptions& options,
+                                                            TavroServer::ServerServices services, bool IsVetraCard) {
+    if (!services.settings) services.settings = Tavro::MakeUserSettings();
     // Made here rather than inside the server, so that a reader stack that
     // cannot be chosen is this command's one-line failure, not a message box.
-    TavroServer::ReaderWiring wiring;
-    wiring.backend = options.backend;
-    wiring.onlyReader = options.reader;
-    auto backend = std::make_shared<std::unique_ptr<Norvane::SmartCard::ReaderBackend>>(
-        TavroServer::MakeReaderBackend(wiring, *services.settings));
-    services.readerBackend = [backend](const Tavro::Settings&) { return std::move(*backend); };
+    if (!services.readerBackend) {
+        TavroServer::ReaderWiring wiring;
+        wiring.backend = options.backend;
+        wiring.onlyReader = options.reader;
+        auto backend = std::make_shared<std::unique_ptr<Norvane::SmartCard::ReaderBackend>>(
+            TavroServer::MakeReaderBackend(wiring, *services.settings));
+        services.readerBackend = [backend](const Tavro::Settings&) { return std::move(*backend); };
+    }
 
     std::string list;
     if (!options.defsDir.empty()) list += DirectoryList(options.defsDir);
     if (!options.defsList.empty()) list += ReadListFile(options.defsList);
 
-    auto server = std::make_unique<TavroServer::KestrixTavroServer>(false, std::move(services));
+    auto server = std::make_unique<TavroServer::KestrixTavroServer>(IsVetraCard, std::move(services));
     if (!list.empty()) {
         // Interpretation files named by TagInter.def lie beside it.
         if (!options.defsDir.empty()) server->Interpretations().SetInterpretationFileDir(options.defsDir);

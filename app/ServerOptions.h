@@ -11,6 +11,7 @@
 
 namespace TavroServer {
 class KestrixTavroServer;
+struct ServerServices;
 }
 
 namespace TavroApp {
@@ -35,6 +36,10 @@ std::string ServerOptionsUsage(bool withReader);
 // Throws UsageError for an unknown backend name, std::runtime_error naming the
 // file when a definition list cannot be read or a definition file is missing.
 std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandOptions& options);
+// The same with the caller's services (a status window view, message boxes);
+// the reader stack and the settings store are still chosen here when left empty.
+std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandOptions& options,
+                                                            TavroServer::ServerServices services, bool IsVetraCard);
 
 // Discovers the readers (ServerSettings with --reader, as the host sets its
 // default device). Throws std::runtime_error when there is none, or none of

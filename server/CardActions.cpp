@@ -27,10 +27,16 @@ std::unique_ptr<frmStatusWindow> KestrixTavroServer::NewStatusWindow() {
     return window;
 }
 
-void KestrixTavroServer::PlaceStatusWindow(frmStatusWindow& window) {
+void KestrixTavroServer::PlaceStatusWindow(frmStatusWindow& window, bool forTestCycle) {
     const int top = parentTavroWindowY + 100;
     const int left = parentTavroWindowX;
     int height = parentTavroWindowHeight < 768 ? 638 : parentTavroWindowHeight - 130;
+    if (forTestCycle) {
+        // The whole cycle runs in one window, which reaches down to just above
+        // the foot of the host's window.
+        const int below = parentTavroWindowHeight - 30 - top;
+        height = below >= 768 ? below : 738 - top;
+    }
     int width = parentTavroWindowWidth < 1024 ? 1024 : parentTavroWindowWidth;
     if (UseMinimumHeight) height = 140;
     if (UseMinimumWidth) width = 748;
@@ -76,6 +82,99 @@ int32_t KestrixTavroServer::DownloadScript(const std::string& DownloadScriptName
     }
     StatusWindowObject = std::move(window);
     return ServerStatus::Success;
+}
+
+}  // namespace TavroServer
+
+namespace TavroServer {
+
+int32_t KestrixTavroServer::UploadLog() { return UploadLog(false); }
+
+int32_t KestrixTavroServer::UploadLog(bool ForceUploadIfCardPresent) {
+    ErrorMessage.clear();
+    // The window of the last download carries on, with its log and state; a
+    // new one is made only when there is none, and is not kept afterwards.
+    std::unique_ptr<frmStatusWindow> madeHere;
+    frmStatusWindow* window = StatusWindowObject.get();
+    if (!window) {
+        madeHere = NewStatusWindow();
+        window = madeHere.get();
+    }
+    PlaceStatusWindow(*window);
+    FillStatusWindow(*window);
+    const std::string scriptName = FileNameWithoutExtension(currentScript);
+    window->SetContent(ContentBox::TestScript, scriptName);
+    window->m_CurrentScript = scriptName;
+    window->m_ScriptName = m_DownloadScriptName;
+    window->m_LogKey = m_LogKey;
+    window->ForceUploadIfCardPresent = ForceUploadIfCardPresent;
+    if (NoScript) window->ShowNoScriptSign();
+
+    window->DoAction(WorkerAction::UploadLogFromCard);
+    window->ShowDialog();
+
+    int32_t result = ServerStatus::Success;
+    const ActionState outcome = window->ActionStatus;
+    if (outcome == ActionState::UserCancel) {
+        m_MessageBox->Show("User cancelled");
+        result = ServerStatus::UserCancelled;
+    } else if (outcome == ActionState::UserReplay) {
+        result = ServerStatus::UserReplay;
+    } else if (window->Status != 0) {
+        ErrorMessage = window->ErrorText;
+        m_MessageBox->Show("Error on Upload   Status:" + std::to_string(window->Status) + "\n" + ErrorMessage);
+        return window->Status;
+    }
+    // Also after Stop and Replay: a window whose status is 0 hands over what
+    // it holds (nothing for a new window, the last log for one reused).
+    if (window->Status == 0) {
+        LogText = window->m_LogText;
+        m_UploadTestFileName = window->m_UploadTestFilename;
+    }
+    return result;
+}
+
+int32_t KestrixTavroServer::TestCycle(const std::string& DownloadScriptName) {
+    ErrorMessage.clear();
+    // Never kept: a later UploadLog goes on with the window of the last download.
+    std::unique_ptr<frmStatusWindow> window = NewStatusWindow();
+    PlaceStatusWindow(*window, true);
+    FillStatusWindow(*window);
+    window->SetContent(ContentBox::TestScript, FileNameWithoutExtension(currentScript));
+    window->m_ScriptName = DownloadScriptName;
+    window->m_ScriptKey = m_ScriptKey;
+    m_DownloadScriptName = DownloadScriptName;
+
+    window->DoAction(WorkerAction::DownloadScriptToCard);
+    window->ShowDialog();
+    if (window->ActionStatus == ActionState::UserCancel) {
+        m_MessageBox->Show("User cancelled");
+        return ServerStatus::UserCancelled;
+    }
+    if (window->ActionStatus == ActionState::UserReplay) return ServerStatus::UserReplay;
+    if (window->Status != 0) {
+        ErrorMessage = window->ErrorText;
+        m_MessageBox->Show("Download Complete   Status:" + std::to_string(window->Status));
+        return window->Status;
+    }
+
+    window->m_LogKey = m_LogKey;
+    window->DoAction(WorkerAction::WaitForLog);
+    window->ShowDialog();
+    if (window->ActionStatus == ActionState::UserCancel) {
+        m_MessageBox->Show("User cancelled");
+    } else if (window->ActionStatus != ActionState::UserReplay) {
+        window->DoAction(WorkerAction::UploadLogFromCard);
+        window->ShowDialog();
+    }
+
+    if (window->Status == 0) {
+        LogText = window->m_LogText;
+        m_UploadTestFileName = window->m_UploadTestFilename;
+    } else {
+        ErrorMessage = window->ErrorText;
+    }
+    return window->Status;
 }
 
 }  // namespace TavroServer

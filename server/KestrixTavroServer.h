@@ -71,6 +71,13 @@ public:
     // Card actions, each in a modal status window: 0, -1 (Stop), -2 (Replay)
     // or the script error status.
     int32_t DownloadScript(const std::string& DownloadScriptName);
+    // The card's log after the transaction, into LogText; the window of the
+    // last download is reused. ForceUploadIfCardPresent uploads from any card
+    // present, whether or not it says it holds a log.
+    int32_t UploadLog(bool ForceUploadIfCardPresent);
+    int32_t UploadLog();
+    // Download, wait for the log and upload, in one window.
+    int32_t TestCycle(const std::string& DownloadScriptName);
 
     // Public fields the host reads and writes.
     std::unique_ptr<Norvane::SmartCard::CWinScard> m_SmartCard;  // never null
@@ -109,6 +116,7 @@ public:
     clsInterpretationDefs& Interpretations() { return *m_Interpretations; }
     bool IsVetraCard() const { return bVetraCard; }
     Tavro::Settings& Settings() { return *m_Settings; }
+    std::shared_ptr<Tavro::Settings> SharedSettings() const { return m_Settings; }
     Tavro::MessageBoxPort& MessageBox() { return *m_MessageBox; }
     Tavro::Sleeper& Sleeper() { return *m_Sleeper; }
     const std::string& DownloadScriptName() const { return m_DownloadScriptName; }
@@ -119,7 +127,7 @@ private:
     void ShowPowerOnFailure(int32_t code);
     std::unique_ptr<frmStatusWindow> NewStatusWindow();
     // Where the window of DownloadScript and UploadLog goes, from the host's window.
-    void PlaceStatusWindow(frmStatusWindow& window);
+    void PlaceStatusWindow(frmStatusWindow& window, bool forTestCycle = false);
     // The boxes every card action fills from the server's fields.
     void FillStatusWindow(frmStatusWindow& window);
 

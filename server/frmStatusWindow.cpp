@@ -1,6 +1,8 @@
 #include "server/frmStatusWindow.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -87,7 +89,11 @@ void frmStatusWindow::DoAction(WorkerAction ActionRequested) {
     // only has to be collected before the next one starts.
     if (m_Worker.joinable()) m_Worker.join();
 
-    ScriptProcessor = std::make_unique<clsTermScript>(*m_SmartCard, bVetraCard);
+    // The upload's settings (card log key, data root) and pauses are the server's.
+    TermScriptContext context;
+    context.settings = Server.SharedSettings();
+    context.sleeper = &Server.Sleeper();
+    ScriptProcessor = std::make_unique<clsTermScript>(*m_SmartCard, bVetraCard, std::move(context));
     ScriptProcessor->csAppName = Server.AppName;
     ScriptProcessor->Interpretations = Interpretations;
     ScriptProcessor->ScriptFilename = m_ScriptName;
@@ -120,8 +126,11 @@ void frmStatusWindow::DoAction(WorkerAction ActionRequested) {
             run(&frmStatusWindow::bwWaitForCardRelease_DoWork);
             break;
         case WorkerAction::WaitForLog:
+            run(&frmStatusWindow::bwWaitForLog_DoWork);
+            break;
         case WorkerAction::UploadLogFromCard:
-            throw std::logic_error("the log workers of the status window are not part of this build");
+            run(&frmStatusWindow::bwUploadLog_DoWork);
+            break;
     }
 }
 
@@ -135,6 +144,11 @@ void frmStatusWindow::Place(int left, int top, int width, int height) {
 void frmStatusWindow::SetContent(ContentBox box, const std::string& text) {
     m_Content[box] = text;
     m_View->SetContent(box, text);
+}
+
+void frmStatusWindow::ShowNoScriptSign() {
+    m_NoScriptVisible = true;
+    m_View->SetSignVisible(Sign::NoScript, true);
 }
 
 void frmStatusWindow::RunWorkerCompleted() {
@@ -173,6 +187,10 @@ void frmStatusWindow::PostFocusStop() {
     m_View->Post([this] { m_View->FocusStopButton(); });
 }
 
+void frmStatusWindow::PostTimerRunning(bool running) {
+    m_View->Post([this, running] { m_View->SetTimerRunning(running); });
+}
+
 std::string frmStatusWindow::TitleSuffix() const { return m_CurrentScript.empty() ? "" : ": " + m_CurrentScript; }
 
 std::string frmStatusWindow::VetraAdvice() const {
@@ -195,6 +213,15 @@ bool frmStatusWindow::WaitForRemoval(const std::stop_token& stop) {
         Server.CheckForCardPresence();
     }
     return true;
+}
+
+void frmStatusWindow::WaitForCancellation(const std::stop_token& stop) {
+    // Nothing to poll: the wait is for the operator alone, so the worker sleeps
+    // until Stop (or Replay) asks it to end.
+    std::mutex lock;
+    std::condition_variable_any stopped;
+    std::unique_lock held(lock);
+    stopped.wait(held, stop, [] { return false; });
 }
 
 void frmStatusWindow::Pause(std::chrono::milliseconds duration, const std::stop_token& stop) {
@@ -292,6 +319,138 @@ void frmStatusWindow::bwWaitForCardRelease_DoWork(std::stop_token stop) {
     Pause(750ms, stop);
     PostBox(StatusBoxId::Result, "OK");
     PostBox(StatusBoxId::Advice, "");
+}
+
+// ---- Wait-for-log worker ------------------------------------------------------------
+
+void frmStatusWindow::bwWaitForLog_DoWork(std::stop_token stop) {
+    clsTermScript& script = *ScriptProcessor;
+    for (;;) {
+        PostTitle(" Waiting for log" + TitleSuffix());
+        if (stop.stop_requested()) return;
+        PostBox(StatusBoxId::Action, "Wait for log on card");
+        PostBox(StatusBoxId::Result, "");
+        PostBox(StatusBoxId::Advice, "Please perform transaction in device");
+        if (stop.stop_requested()) return;
+
+        Server.CheckForCardPresence();
+        if (Server.m_CardPresent) {
+            Server.LogOnCard = script.TestForCardLog();
+            if (Server.LogOnCard) {
+                PostBox(StatusBoxId::Result, "Log Present");
+                PostBox(StatusBoxId::Advice, "");
+                return;
+            }
+        }
+        // The card is let go between two tests, so that the next one finds
+        // it afresh whether it stayed, left or came back.
+        script.m_SmartCard = Server.m_SmartCard.get();
+        script.m_SmartCard->DisConnect();
+        if (stop.stop_requested()) return;
+        Pause(2000ms, stop);
+        if (stop.stop_requested()) return;
+    }
+}
+
+// ---- Upload worker --------------------------------------------------------------------
+
+bool frmStatusWindow::SwapForVetraCard(const std::stop_token& stop) {
+    clsTermScript& script = *ScriptProcessor;
+    const std::string text = script.ErrorText();
+    PostBox(StatusBoxId::Result, text, true);
+    Server.MessageBox().Show(text);
+    PostBox(StatusBoxId::Advice, "Please remove card");
+    if (!WaitForRemoval(stop)) return false;
+    PostBox(StatusBoxId::Advice, "Place Vetra Card in or on reader");
+    if (!WaitForCard(stop)) return false;
+    Pause(750ms, stop);
+    Reconnect();
+    script.SetError(ScriptError::OK);
+    return true;
+}
+
+void frmStatusWindow::bwUploadLog_DoWork(std::stop_token stop) {
+    clsTermScript& script = *ScriptProcessor;
+    Status = 0;
+    PostBox(StatusBoxId::Result, "");
+    PostStatusSign(kGold, "Perform the Transaction");
+
+    if (Server.NoScript) {
+        // Nothing is asked of the card: Stop ends the upload as a success
+        // with an empty log.
+        WaitForCancellation(stop);
+        return;
+    }
+
+    PostTitle(" Waiting for card");
+    PostBox(StatusBoxId::Action, "Wait for card return");
+    PostBox(StatusBoxId::Advice, VetraAdvice());
+    if (!WaitForCard(stop)) return;
+    Pause(750ms, stop);
+    Reconnect();
+    PostBox(StatusBoxId::Result, "");
+    PostBox(StatusBoxId::Advice, "");
+
+    const auto vetraCardRequired = [this, &script] {
+        return bVetraCard && script.Status() == static_cast<int32_t>(ScriptError::VETRACARD_REQUIRED);
+    };
+    for (;;) {
+        PostTitle(" Waiting for log" + TitleSuffix());
+        PostBox(StatusBoxId::Action, "Wait for log on card");
+        PostBox(StatusBoxId::Result, "");
+        PostBox(StatusBoxId::Advice, "Please perform transaction in device");
+        if (stop.stop_requested()) return;
+
+        Server.CheckForCardPresence();
+        bool bLogOnCard = false;
+        if (Server.m_CardPresent) {
+            if (ForceUploadIfCardPresent) {
+                bLogOnCard = true;
+            } else {
+                Server.LogOnCard = script.TestForCardLog();
+                bLogOnCard = Server.LogOnCard;
+            }
+        }
+
+        if (bLogOnCard) {
+            PostBox(StatusBoxId::Result, "Log Present");
+            PostBox(StatusBoxId::Advice, "");
+            PostTitle(" Uploading log");
+            PostStatusSign(kLawnGreen, "Uploading Log from card");
+            PostSignVisible(Sign::TerminalObservation, false);
+            PostTimerRunning(false);
+            PostTitle(" Uploading log" + TitleSuffix());
+            PostBox(StatusBoxId::Action, "Uploading Log from card");
+            if (stop.stop_requested()) return;
+            script.UploadLogFromICC(ForceUploadIfCardPresent);
+            if (stop.stop_requested()) return;
+            Status = script.Status();
+            if (Status == 0) {
+                m_UploadTestFilename = script.UploadTestFilename;
+                m_LogText = script.GetLog(m_LogKey);
+                return;
+            }
+            PostStatusSign(kTomato, "Error Uploading");
+            ErrorText = script.ErrorText();
+            PostBox(StatusBoxId::Result, ErrorText, true);
+            if (!vetraCardRequired()) return;
+            // The wrong card: the observation sign blinks again while the
+            // operator swaps it.
+            PostTimerRunning(true);
+        }
+
+        if (vetraCardRequired()) {
+            if (!SwapForVetraCard(stop)) return;
+            if (stop.stop_requested()) return;
+            PostStatusSign(kGold, "Perform the Transaction");
+        }
+
+        script.m_SmartCard = Server.m_SmartCard.get();
+        script.m_SmartCard->DisConnect();
+        if (stop.stop_requested()) return;
+        Pause(2000ms, stop);
+        if (stop.stop_requested()) return;
+    }
 }
 
 // ---- Window events ----------------------------------------------------------------

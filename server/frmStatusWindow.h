@@ -59,6 +59,9 @@ public:
     // reaction to its new size) and the contents of its boxes.
     void Place(int left, int top, int width, int height);
     void SetContent(ContentBox box, const std::string& text);
+    // The "No Script" sign, shown before an upload that does no card work; the
+    // timer blinks it from there.
+    void ShowNoScriptSign();
 
     // Window events, on the view's thread.
     void frmStatusWindow_Load() override;
@@ -98,6 +101,11 @@ private:
     // Worker bodies, on the worker thread.
     void bwDownloadScript_DoWork(std::stop_token stop);
     void bwWaitForCardRelease_DoWork(std::stop_token stop);
+    void bwWaitForLog_DoWork(std::stop_token stop);
+    void bwUploadLog_DoWork(std::stop_token stop);
+    // The wrong card in the Vetra edition: the card is asked for again and
+    // swapped. False when the operator stopped meanwhile.
+    bool SwapForVetraCard(const std::stop_token& stop);
     // On the view's thread once a worker's body has returned.
     void RunWorkerCompleted();
 
@@ -107,12 +115,15 @@ private:
     void PostStatusSign(Rgb background, const std::string& text);
     void PostSignVisible(Sign sign, bool visible);
     void PostFocusStop();
+    void PostTimerRunning(bool running);
     std::string TitleSuffix() const;
     std::string VetraAdvice() const;
 
     // Waits that end early (false) when cancellation is requested.
     bool WaitForCard(const std::stop_token& stop);
     bool WaitForRemoval(const std::stop_token& stop);
+    // Until the operator's Stop (or Replay): no card work at all.
+    void WaitForCancellation(const std::stop_token& stop);
     void Pause(std::chrono::milliseconds duration, const std::stop_token& stop);
     void Reconnect();
 

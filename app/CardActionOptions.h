@@ -1,0 +1,52 @@
+#pragma once
+// What tavro download, upload and cycle share: the server options, the keys
+// (from the environment or key files, never from the command line), the host's
+// fields shown in the status window, the window itself (console, or the Qt
+// dialog with --gui), where the log goes, and the outcome as an exit status.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/Args.h"
+#include "app/ServerOptions.h"
+
+namespace TavroApp {
+
+struct CardActionOptions {
+    ServerCommandOptions server;
+    std::string scriptKey;  // empty: the script is plain
+    std::string logKey;     // empty: the log is handed over plain
+    bool gui = false;       // --gui: the Qt status window
+    std::string outFile;    // --out FILE; empty: standard output
+    bool vetra = false;     // --vetra: the Vetra edition card is required
+
+    // The host's fields.
+    std::string testCase, scriptDetails, terminalConfig, hostConfig, transactionDetails;
+    std::string testPlanRtf;  // the text of --test-plan FILE
+    std::string requiredCard, previousScript;
+    bool noScript = false, observationRequired = false;
+};
+
+std::set<std::string> CardActionValuedOptions();
+std::set<std::string> CardActionFlags();
+// Usage lines of the shared options, for a command's --help.
+std::string CardActionOptionsUsage();
+
+// Throws UsageError for a bad option, std::runtime_error (naming the file or
+// the environment value, never the key) when a key or the test plan cannot be had.
+CardActionOptions ReadCardActionOptions(const Args& args);
+
+// A server with the status window the options choose, its readers found, its
+// keys and default reader set and its fields filled.
+std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(const CardActionOptions& options);
+
+// The log of the last upload (LogText) to --out FILE or standard output.
+// Throws std::runtime_error when it cannot be written whole.
+void WriteLog(const TavroServer::KestrixTavroServer& server, const CardActionOptions& options);
+
+// A card action's status as the command's outcome: 0 stays 0; otherwise a
+// one-line reason on standard error and the status as an exit status.
+int CardActionOutcome(const char* command, int32_t status, const TavroServer::KestrixTavroServer& server);
+
+}  // namespace TavroApp

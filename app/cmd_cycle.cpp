@@ -1,0 +1,35 @@
+// tavro cycle: a whole test cycle in one status window: download, wait for
+// the log, upload.
+#include <cstdio>
+
+#include "app/Args.h"
+#include "app/CardActionOptions.h"
+#include "app/Commands.h"
+#include "server/KestrixTavroServer.h"
+
+namespace TavroApp {
+
+int RunCycle(const std::vector<std::string>& args) {
+    Args parsed(args, CardActionValuedOptions(), CardActionFlags());
+    if (parsed.Has("help")) {
+        std::printf("Usage: tavro cycle [--out FILE] [OPTIONS] SCRIPT\n"
+                    "A whole test cycle, as the host's TestCycle runs it: downloads SCRIPT onto the card,\n"
+                    "waits while the transaction is performed with it until the card is back with a log,\n"
+                    "uploads the log and writes it to FILE or standard output (hex ciphertext under the\n"
+                    "log key when one is given). On the virtual reader the card's operator performs the\n"
+                    "transaction, so that nothing else is needed.\n\n"
+                    "  --out FILE    write the log to FILE (replaced whole) instead of standard output\n\n"
+                    "%s",
+                    CardActionOptionsUsage().c_str());
+        return 0;
+    }
+    parsed.ExpectPositional(1, "SCRIPT");
+    CardActionOptions options = ReadCardActionOptions(parsed);
+    auto server = MakeCardActionServer(options);
+    const int32_t status = server->TestCycle(parsed.Positional()[0]);
+    // Stopped while waiting for the log, the cycle still ends with 0 and no log.
+    if (status == 0) WriteLog(*server, options);
+    return CardActionOutcome("cycle", status, *server);
+}
+
+}  // namespace TavroApp
