@@ -30,8 +30,8 @@ namespace {
 
 // The server's application name, which heads its logs.
 constexpr const char* kDefaultAppName = "KestrixTavro : AcceptanceTest";
-constexpr const char* kCardLogFileKeySetting = "CardLogFileKey";
-constexpr const char* kDefaultCardLogFileKey = "5B19E0C3A4D87F62";
+using TavroServer::kCardLogFileKeySetting;
+using TavroServer::kDefaultCardLogFileKey;
 
 void PrintInterpretUsage() {
     std::printf(

@@ -1,8 +1,8 @@
 // A whole test cycle through the library: each sample script downloaded into
 // the simulator-card model, a transaction by the simulated terminal, the
 // upload of the card's record and the log generated from it, compared with the
-// sample's golden log. The same record read offline (as `tavro interpret` reads
-// a saved card log file) gives the same log, but for the answers only the card
+// sample's golden log. The card log file the upload saved, read offline (as
+// `tavro interpret` reads it), gives the same log, but for the answers only the card
 // knew: its logged Generate AC responses and its signed dynamic data.
 //
 // TAVRO_UPDATE_GOLDEN=1 writes the golden files instead of comparing (then
@@ -34,7 +34,7 @@ using TavroDevices::Protocol;
 const std::string kSamples = std::string(TAVRO_SOURCE_DIR) + "/samples/scripts/";
 const std::string kGolden = std::string(TAVRO_SOURCE_DIR) + "/tests/simcard/golden/";
 constexpr const char* kAppName = "KestrixTavro : AcceptanceTest";
-constexpr const char* kDefaultCardLogFileKey = "5B19E0C3A4D87F62";
+using TavroServer::kDefaultCardLogFileKey;
 
 struct CycleCase {
     const char* script;
@@ -77,7 +77,8 @@ struct Cycle {
     std::string name;       // the test file name the card keeps
     std::string plaintext;  // the script
     std::string log;
-    std::string cardLogText;
+    std::string cardLogFile;  // as the upload saved it
+    std::string cardLogText;  // deciphered
     std::vector<uint8_t> atr;
     uint32_t protocol = 0;
     bool newLogging = false;
@@ -134,32 +135,29 @@ Cycle RunCycle(const CycleCase& c) {
     model.MoveTo(TavroDevices::CardPlace::Reader);
     reader.ReConnect();
 
-    // Upload and log, in the order of the upload sequence.
-    Tavro::MemorySettings settings;
+    // Upload and log through the script object, as the upload workflow runs it.
+    const auto root = std::filesystem::path(::testing::TempDir()) / ("loggen-cycle-" + std::string(c.version));
+    std::filesystem::remove_all(root);
+    auto settings = std::make_shared<Tavro::MemorySettings>();
+    settings->Set("DataRoot", root.string());
     Tavro::FastSleeper sleeper;
-    TavroServer::clsJavaCard up(reader, false);
-    up.Interpretations = defs.get();
-    up.csAppName = kAppName;
-    up.m_Settings = &settings;
-    up.m_Sleeper = &sleeper;
-    const std::string version = c.version;
-    up.bNewLogging = !(version.rfind("07", 0) == 0 && version[4] == '9');
-    for (auto step : {&TavroServer::clsJavaCard::JavaReadTestFileName, &TavroServer::clsJavaCard::JavaReadCardLogData,
-                      &TavroServer::clsJavaCard::JavaReadTestFileData, &TavroServer::clsJavaCard::JavaReadTestOutcome}) {
-        if ((up.*step)()) {
-            out.failure = "upload: " + up.ErrorMessage;
-            return out;
-        }
-    }
-    if (up.PrepareLog()) {
-        out.failure = "log: " + up.ErrorMessage;
+    TavroServer::clsTermScript upload(reader, false, TavroServer::TermScriptContext{settings, &sleeper});
+    upload.Interpretations = defs.get();
+    upload.csAppName = kAppName;
+    if (!upload.UploadLogFromICC(false)) {
+        out.failure = "upload: " + upload.ErrorText();
         return out;
     }
-    out.log = up.m_Log.Text();
-    out.cardLogText = up.CardLogFile.Text();
+    out.log = upload.GetLog("");
+    // What the upload saved: the card's record enciphered under the card log file key.
+    out.cardLogFile = FileText((root / TavroServer::kCardLogFileName).string());
+    std::string deciphered = TavroServer::NorvaneCrypto::DecryptTextOrThrow(out.cardLogFile, kDefaultCardLogFileKey);
+    while (!deciphered.empty() && deciphered.back() == '\0') deciphered.pop_back();
+    out.cardLogText = deciphered;
     out.atr.assign(reader.m_ActiveAtr, reader.m_ActiveAtr + reader.m_ActiveAtrLength);
     out.protocol = reader.m_ActiveProtocol;
-    out.newLogging = up.bNewLogging;
+    const std::string version = c.version;
+    out.newLogging = !(version.rfind("07", 0) == 0 && version[4] == '9');
     return out;
 }
 
@@ -200,7 +198,7 @@ TEST_P(LogCycle, TheLogOfAWholeCycleIsTheGoldenLog) {
             std::ofstream(goldenPath, std::ios::binary) << cycle.log;
             // The card log file an upload saves, for the offline reading of the CLI test.
             std::ofstream(goldenPath.substr(0, goldenPath.size() - 4) + ".CardLogFile.txt", std::ios::binary)
-                << TavroServer::NorvaneCrypto::EncryptText(cycle.cardLogText, kDefaultCardLogFileKey);
+                << cycle.cardLogFile;
         }
         GTEST_SKIP() << "golden file written: " << goldenPath;
     }
@@ -212,8 +210,12 @@ TEST_P(LogCycle, TheLogOfAWholeCycleIsTheGoldenLog) {
         golden.replace(golden.find(plainName), plainName.size(), c.script);
     }
     EXPECT_TRUE(cycle.log == golden) << FirstDifference(cycle.log, golden);
+    if (!c.enciphered) {
+        // The saved card log file that the CLI test reads is the one this cycle saves.
+        EXPECT_EQ(cycle.cardLogFile, FileText(goldenPath.substr(0, goldenPath.size() - 4) + ".CardLogFile.txt"));
+    }
 
-    // The same record read offline.
+    // The saved card log file read offline.
     const std::string offline = OfflineLog(cycle, c.version);
     const auto cardBlocks = LogTest::Blocks(cycle.log);
     const auto offlineBlocks = LogTest::Blocks(offline);
