@@ -48,9 +48,11 @@ struct ModelCase {
     const char* version;
     Protocol protocol;
     const char* option = "";  // an option line put in after the first line
+    bool vetra = false;
 };
 void PrintTo(const ModelCase& c, std::ostream* os) {
-    *os << c.script << " " << c.version << (c.protocol == Protocol::T0 ? " T0" : " T1") << " " << c.option;
+    *os << c.script << " " << c.version << (c.protocol == Protocol::T0 ? " T0" : " T1") << " " << c.option
+        << (c.vetra ? " Vetra" : "");
 }
 
 class UploadFromModel : public ::testing::TestWithParam<ModelCase> {
@@ -60,6 +62,7 @@ protected:
         CardState state;
         state.variant.SetVersionText(c.version);
         state.variant.protocol = c.protocol;
+        if (c.vetra) state.variant.edition = Edition::Vetra;
         card_ = std::make_unique<SimulatorCard>(state);
         reader_ = std::make_unique<Norvane::SmartCard::CWinScard>(Norvane::SmartCard::MakeVirtualBackend(card_->ReaderSide()));
         reader_->EstablishContext(0);
@@ -72,7 +75,7 @@ protected:
 
     // The download's card steps in their order, as the script object runs them.
     void Download() {
-        clsJavaCard dl(*reader_, false);
+        clsJavaCard dl(*reader_, GetParam().vetra);
         dl.m_Script.SetText(script_);
         dl.csTestFile = kName;
         dl.Interpretations = &defs_;
@@ -110,7 +113,7 @@ TEST_P(UploadFromModel, TheRecordIsWhatTheTerminalSent) {
     ASSERT_TRUE(r.completed) << r.error;
 
     const std::string version = GetParam().version;
-    clsJavaCard up(*reader_, false);
+    clsJavaCard up(*reader_, GetParam().vetra);
     up.Interpretations = &defs_;
     // Every card but the 07.x9 versions keeps its record in the newer layout.
     up.bNewLogging = !(version.rfind("07", 0) == 0 && version[4] == '9');
@@ -200,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, UploadFromModel,
                                            ModelCase{"sample1-pse-dda-online.txt", "07.09", Protocol::T1, "* Yes2CDDA"},
                                            ModelCase{"sample1-pse-dda-online.txt", "07.19", Protocol::T0, "* ISFlag1"},
                                            ModelCase{"sample1-pse-dda-online.txt", "07.09", Protocol::T1, "* No2CDDA"},
-                                           ModelCase{"sample1-pse-dda-online.txt", "07.09", Protocol::T1, "* No2ShortCDDA"}));
+                                           ModelCase{"sample1-pse-dda-online.txt", "07.09", Protocol::T1, "* No2ShortCDDA"},
+                                           ModelCase{"sample1-pse-dda-online.txt", "08.01", Protocol::T0, "", true}));
 
 TEST(UploadFromModelCard, AFreshCardHasNoLog) {
     SimulatorCard card;
