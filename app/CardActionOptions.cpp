@@ -71,6 +71,14 @@ std::set<std::string> CardActionValuedOptions() {
     return names;
 }
 
+void ExpectCardActionArguments(const Args& args, std::size_t n) {
+    const std::size_t given = args.Positional().size();
+    if (given < n) throw UsageError("missing SCRIPT");
+    if (given > n)
+        throw UsageError(std::string(n == 0 ? "no argument is taken" : "one SCRIPT only") +
+                         " (keys come from TAVRO_SCRIPT_KEY, TAVRO_LOG_KEY or a key file, never the command line)");
+}
+
 std::set<std::string> CardActionFlags() {
     std::set<std::string> names = ServerFlags();
     names.insert({"no-script", "observation-required", "vetra"});

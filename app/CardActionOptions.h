@@ -29,6 +29,9 @@ struct CardActionOptions {
 };
 
 std::set<std::string> CardActionValuedOptions();
+// Exactly n words besides the options (a script path or none); the refusal
+// never repeats an extra word, which may be a key typed by mistake.
+void ExpectCardActionArguments(const Args& args, std::size_t n);
 std::set<std::string> CardActionFlags();
 // Usage lines of the shared options, for a command's --help.
 std::string CardActionOptionsUsage();

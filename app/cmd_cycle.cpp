@@ -23,7 +23,7 @@ int RunCycle(const std::vector<std::string>& args) {
                     CardActionOptionsUsage().c_str());
         return 0;
     }
-    parsed.ExpectPositional(1, "SCRIPT");
+    ExpectCardActionArguments(parsed, 1);
     CardActionOptions options = ReadCardActionOptions(parsed);
     auto server = MakeCardActionServer(options);
     const int32_t status = server->TestCycle(parsed.Positional()[0]);

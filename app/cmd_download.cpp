@@ -22,7 +22,7 @@ int RunDownload(const std::vector<std::string>& args) {
         return 0;
     }
     if (parsed.Has("out")) throw UsageError("--out goes with upload and cycle, which hand over a log");
-    parsed.ExpectPositional(1, "SCRIPT");
+    ExpectCardActionArguments(parsed, 1);
     CardActionOptions options = ReadCardActionOptions(parsed);
     auto server = MakeCardActionServer(options);
     const std::string script = parsed.Positional()[0];

@@ -24,7 +24,7 @@ int RunUpload(const std::vector<std::string>& args) {
                     CardActionOptionsUsage().c_str());
         return 0;
     }
-    parsed.ExpectPositional(0, "arguments");
+    ExpectCardActionArguments(parsed, 0);
     CardActionOptions options = ReadCardActionOptions(parsed);
     auto server = MakeCardActionServer(options);
     const int32_t status = server->UploadLog(parsed.Has("force"));

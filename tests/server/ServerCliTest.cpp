@@ -28,8 +28,12 @@ protected:
         ::setenv("KESTRIX50_HOME", (dir / "data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         ::setenv("TAVRO_READER_BACKEND", "virtual", 1);
+        ::unsetenv("TAVRO_SCRIPT_KEY");
+        ::unsetenv("TAVRO_LOG_KEY");
     }
     void TearDown() override {
+        ::unsetenv("TAVRO_SCRIPT_KEY");
+        ::unsetenv("TAVRO_LOG_KEY");
         ::unsetenv("KESTRIX50_HOME");
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("TAVRO_READER_BACKEND");
@@ -41,7 +45,8 @@ protected:
         return text.str();
     }
     CommandRun Tavro(const std::string& arguments) {
-        const std::string command = std::string("'") + TAVRO_PROGRAM + "' " + arguments + " >'" +
+        // No keys from a terminal: the console status window reads none.
+        const std::string command = std::string("'") + TAVRO_PROGRAM + "' " + arguments + " </dev/null >'" +
                                     (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
@@ -107,6 +112,75 @@ TEST_F(TavroCommand, HelpOfEveryCommandGoesToStandardOutput) {
         EXPECT_NE(help.out.find("--backend"), std::string::npos) << command;
         EXPECT_EQ(help.err, "") << command;
     }
+}
+
+const std::string kSample = std::string(TAVRO_SOURCE_DIR) + "/samples/scripts/sample1-pse-dda-online.txt";
+
+// The virtual reader's card keeps its state in the data root between runs,
+// and its operator performs the transaction that a download left due.
+TEST_F(TavroCommand, DownloadThenUploadInTwoRuns) {
+    CommandRun download = Tavro("download --test-case 'TC 01' '" + kSample + "'");
+    ASSERT_EQ(download.status, 0) << download.err;
+    EXPECT_EQ(download.out, "Script downloaded: " + kSample + "\n");
+    EXPECT_NE(download.err.find("Script Downloaded OK"), std::string::npos) << download.err;
+
+    CommandRun upload = Tavro("upload");
+    ASSERT_EQ(upload.status, 0) << upload.err;
+    EXPECT_EQ(upload.out.rfind("* KestrixTavro : AcceptanceTest Log File", 0), 0u) << upload.out;
+    EXPECT_NE(upload.out.find("\nT - "), std::string::npos);
+    EXPECT_NE(upload.err.find("Test file on the card: " + kSample), std::string::npos) << upload.err;
+}
+
+TEST_F(TavroCommand, CycleWritesTheLogEncipheredUnderTheLogKeyToItsFile) {
+    const std::string key = "0123456789ABCDEF";
+    ::setenv("TAVRO_LOG_KEY", key.c_str(), 1);
+    CommandRun cycle = Tavro("cycle --out '" + (dir / "log.txt").string() + "' '" + kSample + "'");
+    ASSERT_EQ(cycle.status, 0) << cycle.err;
+    EXPECT_EQ(cycle.out, "");
+    const std::string log = Slurp(dir / "log.txt");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.size() % 16, 0u);
+    EXPECT_EQ(log.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    EXPECT_EQ(cycle.err.find(key), std::string::npos) << "the key is never shown";
+    // Only the log itself is left in the folder.
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(TavroCommand, HelpOfTheCardActions) {
+    for (const char* command : {"download", "upload", "cycle"}) {
+        CommandRun help = Tavro(std::string(command) + " --help");
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out.rfind(std::string("Usage: tavro ") + command, 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("TAVRO_SCRIPT_KEY"), std::string::npos) << command;
+        EXPECT_EQ(help.err, "") << command;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CardActions, TavroCommandFails,
+    testing::Values(
+        // The download goes on with an empty script and reports the file after.
+        FailureCase{"ScriptMissing", "cycle /no/such/script.txt", 5,
+                    "tavro cycle: status 5: Test Script file not found. Check path"},
+        FailureCase{"PlainScriptUnderAKey", "download --script-key-file '" + std::string(TAVRO_SOURCE_DIR) +
+                                                "/samples/scripts/sample-script-key.txt' '" + kSample + "'",
+                    7, "tavro download: status 7: Script failed decryption."},
+        FailureCase{"KeyFileMissing", "upload --log-key-file /no/such/key", 1,
+                    "tavro upload: cannot open key file /no/such/key"},
+        FailureCase{"KeyAsAnArgument", "download 0123456789ABCDEF '" + kSample + "'", 2,
+                    "tavro download: one SCRIPT only (keys come from"},
+        FailureCase{"ForceOnCycle", "cycle --force '" + kSample + "'", 2, "tavro cycle: unknown option --force"},
+        FailureCase{"TestPlanMissing", "cycle --test-plan /no/plan.rtf '" + kSample + "'", 1,
+                    "tavro cycle: test plan '/no/plan.rtf' not found"}),
+    [](const testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+
+TEST_F(TavroCommand, AKeyOfTheWrongLengthIsRefusedWithoutShowingIt) {
+    ::setenv("TAVRO_SCRIPT_KEY", "0123456789ABCDE", 1);
+    CommandRun run = Tavro("download '" + kSample + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("TAVRO_SCRIPT_KEY has 15 characters"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("0123456789ABCDE"), std::string::npos);
 }
 
 }  // namespace
