@@ -65,6 +65,7 @@ void RegisterDownloadBenchmarks(TavroServer::clsInterpretationDefs& defs) {
             const std::string name = "Download/" + std::filesystem::path(file).stem().string() +
                                      (protocol == TavroDevices::Protocol::T1 ? "/T1" : "/T0");
             benchmark::RegisterBenchmark(name.c_str(), DownloadApdus, file, protocol, &defs)
+                ->MeasureProcessCPUTime()
                 ->Unit(benchmark::kMicrosecond);
         }
     }

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TavroBench::RegisterDownloadBenchmarks(defs);
+    TavroBench::RegisterUploadBenchmarks(defs);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

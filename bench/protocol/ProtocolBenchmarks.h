@@ -7,5 +7,6 @@ namespace TavroBench {
 
 // defs must outlive the benchmark run.
 void RegisterDownloadBenchmarks(TavroServer::clsInterpretationDefs& defs);
+void RegisterUploadBenchmarks(TavroServer::clsInterpretationDefs& defs);
 
 }  // namespace TavroBench
