@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "server/KestrixTavroServer.h"
+
 namespace TavroServer {
 
 namespace {
@@ -358,6 +360,14 @@ void ConsoleStatusView::SetSignVisible(Sign sign, bool visible) {
     if (!visible || m_SignAnnounced[sign]) return;
     m_SignAnnounced[sign] = true;
     Line(SignText(sign));
+}
+
+void UseConsoleStatusWindow(ServerServices& services, ConsoleStatusView::Options options) {
+    if (!options.output) options.output = std::make_shared<ConsoleOutput>(options.out);
+    services.messageBox = std::make_shared<ConsoleOutputMessageBox>(options.output);
+    services.statusWindowView = [options] {
+        return std::unique_ptr<StatusWindowView>(std::make_unique<ConsoleStatusView>(options));
+    };
 }
 
 }  // namespace TavroServer

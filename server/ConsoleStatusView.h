@@ -22,6 +22,8 @@
 
 namespace TavroServer {
 
+struct ServerServices;
+
 // Where the console views and message boxes write, shared so that a message
 // box from a worker never cuts into the status line: the line is cleared, the
 // box printed, the line drawn again. Any thread.
@@ -106,5 +108,9 @@ private:
     struct TerminalMode;  // the terminal's mode before raw keys, to put back
     std::unique_ptr<TerminalMode> m_SavedTerminal;
 };
+
+// A server's status windows and message boxes on the console: both write
+// through one ConsoleOutput (made for options.out when options has none).
+void UseConsoleStatusWindow(ServerServices& services, ConsoleStatusView::Options options = {});
 
 }  // namespace TavroServer

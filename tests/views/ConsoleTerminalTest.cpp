@@ -17,6 +17,7 @@
 #include "server/ConsoleStatusView.h"
 #include "server/WindowFixture.h"
 #include "server/frmStatusWindow.h"
+#include "views/ViewServer.h"
 
 namespace {
 
@@ -215,6 +216,30 @@ TEST(ConsoleStatusViewTerminal, WithoutATerminalNothingIsReadAndEachChangeIsALin
     ::close(file);
     ::close(devNull);
     ::unlink(path);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole download through the server on a terminal: the status line kept
+// when the window closes, then the server's message box below it.
+TEST(ConsoleStatusViewTerminal, ServerDownloadOnATerminalWithItsMessageBox) {
+    Pty pty;
+    auto settings = std::make_shared<Tavro::MemorySettings>();
+    auto server = TavroTest::ServerWithViews(
+        [&](TavroServer::ServerServices& services) {
+            TavroServer::UseConsoleStatusWindow(services, ConsoleStatusView::Options{pty.Out(), -1, false});
+        },
+        settings);
+    const int32_t status = server->DownloadScript(TavroTest::kSampleScript);
+    ASSERT_NE(status, 0) << "the fixed-answer card takes no download";
+    const std::string box = "[message] Error on Download   Status:" + std::to_string(status) + "\r\n  ";
+    ASSERT_TRUE(pty.WaitFor(box));
+    const std::string screen = pty.Screen();
+    const std::string kept = screen.substr(0, screen.find(box));
+    EXPECT_NE(LastStatusLine(kept).find("Downloading script: sample1-pse-dda-online"), std::string::npos) << kept;
+    EXPECT_NE(LastStatusLine(kept).find("Result: !! "), std::string::npos) << kept;
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "server/frmStatusWindow.h"
 #include "server/qt/QtMessageBox.h"
 #include "server/qt/QtStatusView.h"
+#include "server/qt/QtStatusWindow.h"
+#include "views/ViewServer.h"
 
 namespace {
 
@@ -391,6 +393,22 @@ TEST(StatusWindowQt, MessageBoxesHaveTheirCaptionButtonsAndIcon) {
         EXPECT_EQ(closer.icon, QMessageBox::Warning);
         EXPECT_EQ(closer.buttons, QMessageBox::Yes | QMessageBox::No);
     }
+}
+
+// The whole download through the server, in a Qt window, its outcome in a
+// Qt message box on the host's thread.
+TEST(StatusWindowQt, ServerDownloadInTheQtWindowWithItsMessageBox) {
+    auto settings = std::make_shared<Tavro::MemorySettings>();
+    auto server = TavroTest::ServerWithViews(TavroServer::UseQtStatusWindow, settings);
+    BoxCloser closer;
+    const int32_t status = server->DownloadScript(TavroTest::kSampleScript);
+    ASSERT_NE(status, 0) << "the fixed-answer card takes no download";
+    EXPECT_EQ(closer.closed, 1);
+    EXPECT_EQ(closer.text.toStdString(),
+              "Error on Download   Status:" + std::to_string(status) + "\n" + server->ErrorMessage);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible()) << top->objectName().toStdString() << " is still open";
+    EXPECT_FALSE(settings->GetOr("TransInfoSplitRatio", "").empty()) << "the window stored its proportions";
 }
 
 }  // namespace
