@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "devices/FixedAnswerCard.h"
+#include "devices/VirtualCardHost.h"
 #include "devices/VpcdBridge.h"
+#include "server/CardCycleFixture.h"
+#include "server/RecordingStatusView.h"
 #include "server/ServerFixture.h"
 #include "support/PrivatePcscd.h"
 
@@ -77,6 +80,87 @@ TEST_F(ServerPcsc, SeesTheCardRemovedAndPresentedAgain) {
     EXPECT_EQ(server->m_ActiveDevice, reader);
     EXPECT_EQ(server->GetCardVersion().Version, "07.05");
     EXPECT_TRUE(boxes->Shown().empty()) << boxes->Shown().front().text;
+}
+
+// The workflow's pauses at a tenth of their length, so that the card's
+// operator and pcscd still see the order of things a person would.
+class TenthSleeper : public Tavro::Sleeper {
+public:
+    void Sleep(std::chrono::milliseconds duration) override { real_.Sleep(duration / 10); }
+    bool Sleep(std::chrono::milliseconds duration, std::stop_token stop) override {
+        return real_.Sleep(duration / 10, stop);
+    }
+
+private:
+    Tavro::RealSleeper real_;
+};
+
+// A server whose status windows are recording views without an operator of
+// their own: the card's operator does what is to be done.
+std::unique_ptr<TavroServer::KestrixTavroServer> CycleServer(TavroServer::ServerServices services,
+                                                              std::shared_ptr<Tavro::Settings> settings) {
+    settings->Set("DataRoot", TavroTest::FreshTempDir("root").string());
+    services.settings = std::move(settings);
+    services.messageBox = std::make_shared<Tavro::RecordingMessageBox>();
+    services.statusWindowView = [] {
+        return std::unique_ptr<TavroServer::StatusWindowView>(std::make_unique<TavroTest::RecordingStatusView>());
+    };
+    return std::make_unique<TavroServer::KestrixTavroServer>(false, std::move(services));
+}
+
+TavroDevices::OperatorPolicy CycleOperator(std::chrono::milliseconds pickUp, std::chrono::milliseconds away) {
+    TavroDevices::OperatorPolicy policy;
+    policy.pickUp = pickUp;
+    policy.away = away;
+    policy.profile = TavroTest::FixedTerminal();
+    return policy;
+}
+
+// The whole test cycle through the real PC/SC stack, with the simulator card
+// behind vpcd and its operator taking it to the terminal and back; the log is
+// the one the in-process virtual reader gives for the same card and terminal.
+TEST(ServerPcscCycle, WholeTestCycleGivesTheSameLogAsTheVirtualReader) {
+    ::unsetenv("KESTRIX50_HOME");
+    std::string pcscLog;
+    {
+        TavroTest::PrivatePcscd pcscd;
+        const std::string reader = TavroTest::PrivatePcscd::ReaderName(0);
+        // Away long enough for pcscd's 400 ms poll to see the card gone.
+        TavroDevices::VirtualCardHost host("", CycleOperator(std::chrono::milliseconds(50), std::chrono::milliseconds(1500)),
+                                           Tavro::DefaultSleeper());
+        TavroDevices::VpcdBridge bridge(host.ReaderDevice(), pcscd.VpcdPort());
+        host.SetMoveListener([&bridge] { bridge.NotifyPresenceChanged(); });
+        bridge.Start();
+        ASSERT_TRUE(pcscd.WaitForCard(reader, true)) << pcscd.Log();
+
+        TavroServer::ServerServices services;
+        services.sleeper = std::make_shared<TenthSleeper>();
+        TavroServer::ReaderWiring wiring;
+        wiring.backend = "pcsc";
+        services.readerBackend = TavroServer::MakeReaderBackendFactory(wiring);
+        auto server = CycleServer(std::move(services), std::make_shared<Tavro::MemorySettings>());
+        ASSERT_EQ(server->ServerSettings("", "", reader), 0);
+        EXPECT_EQ(server->TestCycle(TavroTest::kSampleScript), 0) << server->ErrorMessage;
+        pcscLog = server->LogText;
+        EXPECT_EQ(server->m_ActiveDevice, reader);
+        server.reset();  // its PC/SC context goes before pcscd does
+        host.SetMoveListener({});
+    }
+    ASSERT_NE(pcscLog.find("\nT - "), std::string::npos) << pcscLog;
+
+    Tavro::FastSleeper operatorSleeper;
+    auto host = std::make_shared<TavroDevices::VirtualCardHost>(
+        "", CycleOperator(std::chrono::milliseconds(0), std::chrono::milliseconds(0)), operatorSleeper);
+    TavroServer::ServerServices services;
+    services.sleeper = std::make_shared<Tavro::FastSleeper>();
+    TavroServer::ReaderWiring wiring;
+    wiring.backend = "virtual";
+    wiring.virtualCard = [host] { return std::shared_ptr<Norvane::SmartCard::CardDevice>(host, &host->ReaderDevice()); };
+    services.readerBackend = TavroServer::MakeReaderBackendFactory(wiring);
+    auto server = CycleServer(std::move(services), std::make_shared<Tavro::MemorySettings>());
+    ASSERT_EQ(server->ServerSettings("", "", "Kestrix Virtual Reader 0"), 0);
+    ASSERT_EQ(server->TestCycle(TavroTest::kSampleScript), 0) << server->ErrorMessage;
+    EXPECT_EQ(pcscLog, server->LogText);
 }
 
 }  // namespace
