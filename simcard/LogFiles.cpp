@@ -1,8 +1,8 @@
 #include "simcard/LogFiles.h"
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -15,12 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A name beside target that no other writer of this process or another one
-// picks at the same moment.
+// A name beside target that no other writer picks at the same moment.
 fs::path TemporaryBeside(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
+    std::random_device random;
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    return fs::path(target.string() + ".tmp" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    return fs::path(target.string() + ".tmp" + std::to_string(stamp) + "-" + std::to_string(random()));
 }
 
 }  // namespace
