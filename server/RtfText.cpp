@@ -172,15 +172,29 @@ private:
         else if (word == "emspace" || word == "enspace" || word == "qmspace") Text(" ");
     }
 
-    // \uN is a UTF-16 unit, signed. The 8-bit texts here hold the characters
-    // of Latin-1; anything else is shown by the stand-in that follows it.
+    // \uN is a UTF-16 unit, signed. The 8-bit texts here are Windows-1252:
+    // Latin-1 and, in 80-9F, the euro sign, typographic quotes and dashes.
+    // Anything else is shown by the stand-in that follows it.
     void Unicode(int64_t value) {
         if (value < 0) value += 65536;
         m_PendingSkip = 0;
-        if (value >= 0 && value < 256) {
-            Text(std::string(1, static_cast<char>(value)));
+        const int byte = Windows1252Byte(value);
+        if (byte >= 0) {
+            Text(std::string(1, static_cast<char>(byte)));
             m_PendingSkip = State().unicodeFallback;
         }
+    }
+
+    static int Windows1252Byte(int64_t codePoint) {
+        static constexpr uint16_t kHigh[32] = {
+            0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+            0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+        if ((codePoint >= 0 && codePoint < 0x80) || (codePoint >= 0xA0 && codePoint < 0x100))
+            return static_cast<int>(codePoint);
+        for (int i = 0; i < 32; ++i)
+            if (kHigh[i] != 0 && kHigh[i] == codePoint) return 0x80 + i;
+        return -1;
     }
 
     void Text(const std::string& text) {

@@ -14,7 +14,7 @@
 namespace TavroServer {
 
 struct RtfRun {
-    std::string text;  // bytes of the 8-bit code page, as every text here
+    std::string text;  // bytes of the 8-bit code page (Windows-1252), as every text here
     bool bold = false;
     bool italic = false;
     bool operator==(const RtfRun&) const = default;

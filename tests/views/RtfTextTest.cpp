@@ -51,9 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         RtfCase{"PlainResetsTheStyle", Doc("\\b\\i x\\plain y"), {{{BoldItalic("x"), Plain("y")}}}},
         RtfCase{"EscapedCharacters", Doc("\\\\ \\{ \\} \\'e9t\\'E9 100\\'25"),
                 {{{Plain("\\ { } \xE9t\xE9 100%")}}}},
-        RtfCase{"UnicodeWithItsStandIn", Doc("caf\\u233?  \\u8364?uro \\u-4064?"),
-                // U+E920 as a negative unit; beyond Latin-1 the stand-in shows.
-                {{{Plain("caf\xE9  ?uro ?")}}}},
+        RtfCase{"UnicodeWithItsStandIn", Doc("caf\\u233?  \\u8364?uro \\u8220?q\\u8221? \\u-4064? \\u128? \\u20320?"),
+                // The euro sign and quotes have bytes of Windows-1252; U+E920 (a
+                // negative unit), a C1 control and a CJK letter show their stand-in.
+                {{{Plain("caf\xE9  \x80uro \x93q\x94 ? ? ?")}}}},
         RtfCase{"UnicodeStandInCountFromUc", Doc("\\uc2 x\\u233\\'3f\\'3fy"), {{{Plain("x\xE9y")}}}},
         RtfCase{"IgnorableDestinationsAndFieldInstructions",
                 Doc("{\\*\\unknownthing hidden {nested}}see {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}"
