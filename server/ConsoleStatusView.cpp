@@ -293,7 +293,11 @@ void ConsoleStatusView::OnKey(const std::string& key, StatusWindowEvents* events
     if (key == "s" || key == "S" || key == "stop") {
         Post(forThisRun([events] { events->btnStop_Click(); }));
     } else if (key == "f" || key == "F" || key == "force") {
-        Post(forThisRun([events] { events->btnForce_Click(KeyModifiers{true, false, false}); }));
+        // The window's button shows its click; a terminal says what it did.
+        Post(forThisRun([this, events] {
+            events->btnForce_Click(KeyModifiers{true, false, false});
+            m_Output->Line("Force: the log is uploaded from any card present");
+        }));
     } else {
         Post([this] { m_Output->Line("Keys: s = STOP, f = force the log upload"); });
     }

@@ -122,6 +122,8 @@ TEST(ConsoleStatusViewTerminal, KeysNeedNoEnterAndTheTerminalModeComesBack) {
     EXPECT_TRUE(window.ForceUploadIfCardPresent);
     EXPECT_EQ(window.ActionStatus, TavroServer::ActionState::UserCancel);
     EXPECT_EQ(LocalModes(pty.Slave()), before);
+    EXPECT_TRUE(pty.WaitFor("Force: the log is uploaded from any card present\r\n"));
+    EXPECT_EQ(pty.Screen().find("fs"), std::string::npos) << "keys are not echoed";
 }
 
 TEST(ConsoleStatusViewTerminal, CompactStatusLineFitsTheTerminal) {

@@ -210,6 +210,9 @@ TEST(StatusWindowQt, ForceNeedsACtrlClickAlone) {
         flags.push_back(q.window->ForceUploadIfCardPresent);
         QTest::mouseClick(force, Qt::LeftButton, Qt::ControlModifier);
         flags.push_back(q.window->ForceUploadIfCardPresent);
+        // No close box: Escape leaves the window open.
+        QTest::keyClick(q.W(), Qt::Key_Escape);
+        EXPECT_TRUE(q.W()->isVisible());
     });
     EXPECT_EQ(q.window->ShowDialog(), DialogResult::Cancel);
     EXPECT_EQ(flags, (std::vector<bool>{false, false, false, true}));
