@@ -25,7 +25,7 @@ const char* kUsage =
     "  reset     empties the card; the options choose its make (default: the make it has)\n"
     "  transact  the card leaves the reader, the simulated terminal performs a transaction\n"
     "            with it now, and it comes back. The terminal follows --script, else the\n"
-    "            script file the card's test file name names.\n\n"
+    "            setting VirtualCardScript, else the script file the card's test file name names.\n\n"
     "Terminal values (hex), for the PDOL and CDOL data the terminal fills in:\n"
     "  --amount --other --currency --country --tvr --tsi --date --type --un\n";
 
@@ -79,7 +79,9 @@ int Reset(const Args& args) {
 
 int Transact(const Args& args) {
     args.ExpectPositional(0, "arguments");
-    TavroDevices::OperatorPolicy policy;
+    auto settings = Tavro::MakeUserSettings();
+    // The settings' script (VirtualCardScript) as the operator would follow it; no operator of its own.
+    TavroDevices::OperatorPolicy policy = TavroDevices::OperatorPolicyFromSettings(*settings);
     policy.enabled = false;
     for (const auto& name : kTerminalValues) {
         if (auto v = args.Value(name)) {
@@ -92,7 +94,6 @@ int Transact(const Args& args) {
     }
     std::string script;
     if (auto s = args.Value("script")) script = TavroDevices::ReadScriptFile(*s);
-    auto settings = Tavro::MakeUserSettings();
     auto host = TavroDevices::MakeStoredVirtualCardHost(Tavro::DataRoot(*settings), policy);
     TavroDevices::TransactionResult r = host->TransactNow(script);
     for (const auto& x : r.exchanges)
