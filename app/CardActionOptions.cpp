@@ -10,9 +10,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <QApplication>
+
 #include "script/DesKey.h"
 #include "server/ConsoleStatusView.h"
 #include "server/KestrixTavroServer.h"
+#include "server/qt/QtStatusWindow.h"
 
 namespace TavroApp {
 
@@ -81,7 +84,7 @@ void ExpectCardActionArguments(const Args& args, std::size_t n) {
 
 std::set<std::string> CardActionFlags() {
     std::set<std::string> names = ServerFlags();
-    names.insert({"no-script", "observation-required", "vetra"});
+    names.insert({"no-script", "observation-required", "vetra", "gui"});
     return names;
 }
 
@@ -96,7 +99,8 @@ std::string CardActionOptionsUsage() {
            "  --observation-required    blink \"Terminal Observation Required\" until the download\n"
            "  --vetra                   the Vetra edition: its own simulator card is required\n\n"
            "The status window is shown on the terminal (standard error): type s and Enter, or\n"
-           "Ctrl-C, for STOP; f and Enter forces the log upload (a Ctrl-click on Force).\n\n"
+           "Ctrl-C, for STOP; f and Enter forces the log upload (a Ctrl-click on Force).\n"
+           "  --gui                     show it as a window instead (needs a display)\n\n"
            "Reader and definition files:\n" +
            ServerOptionsUsage(true) +
            "\nExit status: 0, or the server's status code (255 = stopped, 5 = script file missing,\n"
@@ -115,6 +119,7 @@ CardActionOptions ReadCardActionOptions(const Args& args) {
     options.noScript = args.Has("no-script");
     options.observationRequired = args.Has("observation-required");
     options.vetra = args.Has("vetra");
+    options.gui = args.Has("gui");
     options.scriptKey = KeyFrom(args, "script-key-file", "TAVRO_SCRIPT_KEY");
     options.logKey = KeyFrom(args, "log-key-file", "TAVRO_LOG_KEY");
     return options;
@@ -122,8 +127,8 @@ CardActionOptions ReadCardActionOptions(const Args& args) {
 
 std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(const CardActionOptions& options) {
     TavroServer::ServerServices services;
-    services.statusWindowView = [] { return std::unique_ptr<TavroServer::StatusWindowView>(
-                                         std::make_unique<TavroServer::ConsoleStatusView>()); };
+    if (options.gui) TavroServer::UseQtStatusWindow(services);
+    else TavroServer::UseConsoleStatusWindow(services);
     auto server = MakeServer(options.server, std::move(services), options.vetra);
     FindReaders(*server, options.server);
     // The default reader: the one named, else the first found.
@@ -144,6 +149,23 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(const Card
     server->ObsRequired = options.observationRequired;
     return server;
 }
+
+GuiApplication::GuiApplication(bool gui) {
+    if (!gui) return;
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM"))
+        throw std::runtime_error("--gui needs a display (DISPLAY or WAYLAND_DISPLAY not set)");
+    // QApplication keeps a reference to its argument count: both outlive it.
+    static int argc = 1;
+    static char name[] = "tavro";
+    static char* argv[] = {name, nullptr};
+    m_App = std::make_unique<QApplication>(argc, argv);
+}
+
+GuiApplication::~GuiApplication() = default;
 
 void WriteLog(const TavroServer::KestrixTavroServer& server, const CardActionOptions& options) {
     const std::string& log = server.LogText;

@@ -25,6 +25,7 @@ int RunCycle(const std::vector<std::string>& args) {
     }
     ExpectCardActionArguments(parsed, 1);
     CardActionOptions options = ReadCardActionOptions(parsed);
+    GuiApplication gui(options.gui);  // before the server, which it outlives
     auto server = MakeCardActionServer(options);
     const int32_t status = server->TestCycle(parsed.Positional()[0]);
     // Stopped while waiting for the log, the cycle still ends with 0 and no log.

@@ -24,6 +24,7 @@ int RunDownload(const std::vector<std::string>& args) {
     if (parsed.Has("out")) throw UsageError("--out goes with upload and cycle, which hand over a log");
     ExpectCardActionArguments(parsed, 1);
     CardActionOptions options = ReadCardActionOptions(parsed);
+    GuiApplication gui(options.gui);  // before the server, which it outlives
     auto server = MakeCardActionServer(options);
     const std::string script = parsed.Positional()[0];
     const int32_t status = server->DownloadScript(script);

@@ -26,6 +26,7 @@ int RunUpload(const std::vector<std::string>& args) {
     }
     ExpectCardActionArguments(parsed, 0);
     CardActionOptions options = ReadCardActionOptions(parsed);
+    GuiApplication gui(options.gui);  // before the server, which it outlives
     auto server = MakeCardActionServer(options);
     const int32_t status = server->UploadLog(parsed.Has("force"));
     if (status == 0) {

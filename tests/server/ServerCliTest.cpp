@@ -183,4 +183,15 @@ TEST_F(TavroCommand, AKeyOfTheWrongLengthIsRefusedWithoutShowingIt) {
     EXPECT_EQ(run.err.find("0123456789ABCDE"), std::string::npos);
 }
 
+// The Qt status window, on the offscreen platform: the card's operator does
+// all that is to be done, and each showing closes when its worker ends.
+TEST_F(TavroCommand, CycleInTheQtWindow) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    CommandRun cycle = Tavro("cycle --gui --test-case 'TC 01' '" + kSample + "'");
+    ::unsetenv("QT_QPA_PLATFORM");
+    ASSERT_EQ(cycle.status, 0) << cycle.err;
+    EXPECT_EQ(cycle.out.rfind("* KestrixTavro : AcceptanceTest Log File", 0), 0u) << cycle.out;
+    EXPECT_EQ(cycle.err.find("Action: "), std::string::npos) << "no console window beside the Qt one";
+}
+
 }  // namespace
