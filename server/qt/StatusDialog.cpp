@@ -153,13 +153,17 @@ void StatusDialog::BuildCurrentTest() {
     btnStatus = SignButton(grpCurrentTest, "btnStatus", "Downloading the Test Script");
     btnTerminalObs = SignButton(grpCurrentTest, "btnTerminalObs", "Terminal Observation Required");
     btnNoScript = SignButton(grpCurrentTest, "btnNoScript", "No Script. Press STOP when ready");
+    btnStatus->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(220, 220, 220); color: black; border: none; }"));
     btnTerminalObs->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 0, 0); color: white; border: none; }"));
     btnNoScript->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(65, 105, 225); color: white; border: none; }"));
     btnTerminalObs->hide();
     btnNoScript->hide();
     grid->addWidget(btnStatus, 2, 0, 1, 3);
-    grid->addWidget(btnTerminalObs, 3, 0, 1, 2);
-    grid->addWidget(btnNoScript, 3, 2);
+    auto* signs = new QHBoxLayout;
+    signs->setSpacing(4);
+    signs->addWidget(btnTerminalObs, 1);
+    signs->addWidget(btnNoScript, 1);
+    grid->addLayout(signs, 3, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
 }

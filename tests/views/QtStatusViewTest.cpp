@@ -107,6 +107,9 @@ TEST(StatusWindowQt, HasEveryControlWithItsCaption) {
     auto* noScript = Control<QPushButton>(w, "btnNoScript");
     EXPECT_EQ(noScript->text(), "No Script. Press STOP when ready");
     EXPECT_FALSE(noScript->isVisibleTo(w));
+    EXPECT_EQ(ShownColour(status), QColor(220, 220, 220));
+    EXPECT_EQ(ShownColour(obs), QColor(255, 0, 0));
+    EXPECT_EQ(ShownColour(noScript), QColor(65, 105, 225));
 
     EXPECT_EQ(Control<QPushButton>(w, "btnStop")->toolTip(), "STOP all card interaction");
     auto* replay = Control<QPushButton>(w, "btnReplay");
@@ -337,6 +340,8 @@ TEST(StatusWindowQt, FilledWindowShowsTheTestPlanFromItsRtf) {
         EXPECT_EQ(ShownColour(Control<QPushButton>(q.W(), "btnCardRequired")), QColor(255, 235, 205));
         if (const QByteArray dir = qgetenv("TAVRO_SCREENSHOT_DIR"); !dir.isEmpty()) {
             q.W()->grab().save(QString::fromLocal8Bit(dir) + "/status-window.png");
+            q.view->SetSignVisible(TavroServer::Sign::TerminalObservation, true);
+            q.view->SetSignVisible(TavroServer::Sign::NoScript, true);
             // The smallest window: only the two groups, the Controls group narrow.
             q.W()->resize(748, 140);
             q.W()->grab().save(QString::fromLocal8Bit(dir) + "/status-window-minimum.png");
