@@ -73,10 +73,11 @@ endfunction()
 
 # tavro_add_test(NAME SOURCES ... [LIBS ...] [ENV ...] [SERIAL])
 # A GoogleTest binary whose cases CTest discovers. Qt tests default to the
-# offscreen platform; sanitizer options come from cmake/sanitizers.
+# offscreen platform; each test process gets temporary folders of its own
+# (tests/support/IsolatedTestEnvironment.cpp).
 function(tavro_add_test name)
   cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/IsolatedTestEnvironment.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
