@@ -17,9 +17,12 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "LogTestSupport.h"
 #include "cardlib/CMiscFx.h"
 #include "cardlib/ReaderBackend.h"
+#include "core/DataRoot.h"
 #include "devices/SimulatedTerminal.h"
 #include "devices/SimulatorCard.h"
 #include "script/DesKey.h"
@@ -136,10 +139,11 @@ Cycle RunCycle(const CycleCase& c) {
     reader.ReConnect();
 
     // Upload and log through the script object, as the upload workflow runs it.
-    const auto root = std::filesystem::path(::testing::TempDir()) / ("loggen-cycle-" + std::string(c.version));
-    std::filesystem::remove_all(root);
     auto settings = std::make_shared<Tavro::MemorySettings>();
-    settings->Set("DataRoot", root.string());
+    // A data root of its own (a test environment's KESTRIX50_HOME comes first).
+    const auto ownRoot = std::filesystem::path(::testing::TempDir()) /
+                         ("loggen-cycle-" + std::to_string(::getpid()) + "-" + c.script + "-" + c.version);
+    settings->Set("DataRoot", ownRoot.string());
     Tavro::FastSleeper sleeper;
     TavroServer::clsTermScript upload(reader, false, TavroServer::TermScriptContext{settings, &sleeper});
     upload.Interpretations = defs.get();
@@ -150,7 +154,7 @@ Cycle RunCycle(const CycleCase& c) {
     }
     out.log = upload.GetLog("");
     // What the upload saved: the card's record enciphered under the card log file key.
-    out.cardLogFile = FileText((root / TavroServer::kCardLogFileName).string());
+    out.cardLogFile = FileText((Tavro::DataRoot(*settings) / TavroServer::kCardLogFileName).string());
     std::string deciphered = TavroServer::NorvaneCrypto::DecryptTextOrThrow(out.cardLogFile, kDefaultCardLogFileKey);
     while (!deciphered.empty() && deciphered.back() == '\0') deciphered.pop_back();
     out.cardLogText = deciphered;
@@ -158,6 +162,7 @@ Cycle RunCycle(const CycleCase& c) {
     out.protocol = reader.m_ActiveProtocol;
     const std::string version = c.version;
     out.newLogging = !(version.rfind("07", 0) == 0 && version[4] == '9');
+    std::filesystem::remove_all(ownRoot);
     return out;
 }
 

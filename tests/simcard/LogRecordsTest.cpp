@@ -8,8 +8,11 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include "LogTestSupport.h"
 #include "cardlib/CMiscFx.h"
+#include "core/DataRoot.h"
 #include "simcard/LogFiles.h"
 #include "simcard/LogSyntheticRecords.h"
 
@@ -132,23 +135,28 @@ std::string FileText(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(LogFailure, ALineThatBreaksTheLogLeavesThePartialLogAndTheRecordPrivateInTheDataRoot) {
-    ::unsetenv("KESTRIX50_HOME");
-    const auto root = std::filesystem::path(::testing::TempDir()) / "loggen-failure-root";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
-    // An earlier file is replaced whole.
-    std::ofstream(root / TavroServer::kPartialLogFileName) << std::string(100000, 'x');
+// The data root of settings whose DataRoot is dir: the environment's
+// KESTRIX50_HOME comes first where a test environment sets one.
+std::filesystem::path RootFor(Tavro::MemorySettings& settings, const std::filesystem::path& dir) {
+    settings.Set("DataRoot", dir.string());
+    return Tavro::DataRoot(settings);
+}
 
+TEST(LogFailure, ALineThatBreaksTheLogLeavesThePartialLogAndTheRecordPrivateInTheDataRoot) {
     const std::string record = Record({"00B2010C00", "00B2ZZ", "00B2020C00"});
     LogRun run(Script({}), record);
-    run.settings.Set("DataRoot", root.string());
+    const auto root =
+        RootFor(run.settings, std::filesystem::path(::testing::TempDir()) / ("loggen-failure-" + std::to_string(::getpid())));
+    std::filesystem::create_directories(root);
+    const auto partial = root / TavroServer::kPartialLogFileName;
+    const auto cardLog = root / TavroServer::kCardLogTextFileName;
+    // An earlier file is replaced whole.
+    std::ofstream(partial) << std::string(100000, 'x');
+
     run.Run();
     ASSERT_TRUE(run.failed);
     EXPECT_EQ(run.card->ErrorMessage.rfind("Fail in PrepareLog; 00B2ZZ\n", 0), 0u) << run.card->ErrorMessage;
 
-    const auto partial = root / TavroServer::kPartialLogFileName;
-    const auto cardLog = root / TavroServer::kCardLogTextFileName;
     const std::string saved = FileText(partial);
     EXPECT_EQ(saved.rfind("* READ RECORD SFI 1 Record 1\nT - 00 B2 01 0C 00 \n", 0), 0u) << saved.substr(0, 200);
     EXPECT_EQ(saved.find("00 B2 02 0C"), std::string::npos);
@@ -159,24 +167,31 @@ TEST(LogFailure, ALineThatBreaksTheLogLeavesThePartialLogAndTheRecordPrivateInTh
                   std::filesystem::perms::none)
             << p;
     }
-    // Nothing is left beside them.
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root)) ++files;
-    EXPECT_EQ(files, 2u);
+    // No temporary file is left beside them.
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    std::filesystem::remove(partial);
+    std::filesystem::remove(cardLog);
 }
 
 TEST(LogFailure, AFolderThatCannotTakeTheFilesIsNamedInTheMessage) {
-    ::unsetenv("KESTRIX50_HOME");
-    const auto root = std::filesystem::path(::testing::TempDir()) / "loggen-failure-file";
-    std::filesystem::remove_all(root);
-    std::ofstream(root) << "a file where the data root should be";
+    const auto blocked = std::filesystem::path(::testing::TempDir()) / ("loggen-blocked-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(blocked);
+    std::ofstream(blocked) << "a file where the data root should be";
+    // The data root is a file: made so through the environment, which comes first.
+    const char* before = std::getenv("KESTRIX50_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("KESTRIX50_HOME", blocked.string().c_str(), 1);
     LogRun run(Script({}), Record({"ZZ"}));
-    run.settings.Set("DataRoot", root.string());
     run.Run();
+    if (before)
+        ::setenv("KESTRIX50_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("KESTRIX50_HOME");
     ASSERT_TRUE(run.failed);
     EXPECT_EQ(run.card->ErrorMessage.rfind("Fail in PrepareLog; ZZ\n", 0), 0u);
     EXPECT_NE(run.card->ErrorMessage.find("Not saved: "), std::string::npos) << run.card->ErrorMessage;
-    std::filesystem::remove(root);
+    std::filesystem::remove(blocked);
 }
 
 }  // namespace
