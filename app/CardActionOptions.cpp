@@ -1,6 +1,9 @@
 #include "app/CardActionOptions.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -176,19 +179,27 @@ void WriteLog(const TavroServer::KestrixTavroServer& server, const CardActionOpt
         return;
     }
     // Written beside the file and then renamed over it, so that a failure
-    // leaves an earlier log whole rather than half overwritten.
+    // leaves an earlier log whole rather than half overwritten. Readable by its
+    // owner only: a log may show a deciphered PIN block of a VERIFY.
     const fs::path target(options.outFile);
     fs::path temporary = target;
     temporary += ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(log.data(), static_cast<std::streamsize>(log.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw std::runtime_error("the log file '" + options.outFile + "' cannot be written");
-        }
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("the log file '" + options.outFile + "' cannot be written: " +
+                                 std::generic_category().message(errno));
+    bool written = true;
+    for (std::size_t done = 0; written && done < log.size();) {
+        const ssize_t n = ::write(fd, log.data() + done, log.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) written = false;
+    if (!written) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw std::runtime_error("the log file '" + options.outFile + "' cannot be written whole");
     }
     std::error_code ec;
     fs::rename(temporary, target, ec);

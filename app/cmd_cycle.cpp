@@ -29,7 +29,10 @@ int RunCycle(const std::vector<std::string>& args) {
     auto server = MakeCardActionServer(options);
     const int32_t status = server->TestCycle(parsed.Positional()[0]);
     // Stopped while waiting for the log, the cycle still ends with 0 and no log.
-    if (status == 0) WriteLog(*server, options);
+    if (status == 0) {
+        WriteLog(*server, options);
+        if (server->LogText.empty()) std::fprintf(stderr, "tavro cycle: no log was uploaded\n");
+    }
     return CardActionOutcome("cycle", status, *server);
 }
 

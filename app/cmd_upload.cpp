@@ -31,6 +31,7 @@ int RunUpload(const std::vector<std::string>& args) {
     const int32_t status = server->UploadLog(parsed.Has("force"));
     if (status == 0) {
         WriteLog(*server, options);
+        if (server->LogText.empty()) std::fprintf(stderr, "tavro upload: no log was uploaded\n");
         if (!server->GetUploadTestFileName().empty())
             std::fprintf(stderr, "Test file on the card: %s\n", server->GetUploadTestFileName().c_str());
     }

@@ -142,6 +142,10 @@ TEST_F(TavroCommand, CycleWritesTheLogEncipheredUnderTheLogKeyToItsFile) {
     EXPECT_EQ(log.size() % 16, 0u);
     EXPECT_EQ(log.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_EQ(cycle.err.find(key), std::string::npos) << "the key is never shown";
+    const auto perms = std::filesystem::status(dir / "log.txt").permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none)
+        << "a log may hold a deciphered PIN block: its owner's alone";
     // Only the log itself is left in the folder.
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
