@@ -204,7 +204,15 @@ int RunInterpret(const std::vector<std::string>& args) {
     card.Interpretations = defs.get();
     card.csAppName = parsed.ValueOr("app-name", kDefaultAppName);
     card.m_Settings = settings.get();
-    card.UseRecordedTransaction(recorded);
+    try {
+        card.UseRecordedTransaction(recorded);
+    } catch (const std::exception& e) {
+        // An expected command without a response line: its index entry points
+        // past the area's end, and an upload could not decode it either.
+        std::fprintf(stderr, "tavro interpret: %s: its test file cannot be decoded as an upload reads it back: %s\n",
+                     scriptPath.c_str(), e.what());
+        return 1;
+    }
     if (card.PrepareLog()) {
         std::string reason = card.ErrorMessage;
         for (char& c : reason)

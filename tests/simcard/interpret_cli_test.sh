@@ -54,6 +54,11 @@ expect_error "not a card log file" "not a card log file under the setting CardLo
     --record "$WORK/bad.txt" --card-log-file
 expect_error "missing script" "Test Script file not found" --script "$WORK/none.txt" --record "$WORK/bad.txt"
 expect_error "atr" "--atr" --script "$SCRIPT" --record "$WORK/bad.txt" --atr 3B6
+printf '***** Kestrix Terminal Test Script\n* > EXPECT TERMINAL COMMAND DATA > 00A4040007A0000000031010\n*** End of Terminal Test Script ***\n' \
+    >"$WORK/noanswer.txt"
+printf '00A4040007A0000000031010\n' >"$WORK/one.txt"
+expect_error "no response line" "its test file cannot be decoded as an upload reads it back" \
+    --script "$WORK/noanswer.txt" --record "$WORK/one.txt"
 
 [ "$failures" -eq 0 ] && echo "interpret CLI: all passed"
 exit "$failures"
