@@ -153,6 +153,11 @@ FuzzReader MakeFuzzReader(std::vector<std::vector<uint8_t>> replies, uint32_t pr
     return made;
 }
 
+void Show(const std::string& what, bool failed, const std::string& text) {
+    static const bool bShow = std::getenv("TAVRO_FUZZ_SHOW") != nullptr;
+    if (bShow) std::fprintf(stderr, "%s: %s %s\n", what.c_str(), failed ? "failed:" : "done", text.c_str());
+}
+
 void Finding(const std::string& what) {
     std::fprintf(stderr, "FINDING: %s\n", what.c_str());
     std::fflush(stderr);

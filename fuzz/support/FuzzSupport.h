@@ -96,6 +96,10 @@ inline constexpr uint32_t kT1 = 2;
 // One reply a line: the hex digits of each line of text (see HexDigitsToBytes).
 std::vector<std::vector<uint8_t>> RepliesFromLines(std::string_view text);
 
+// With TAVRO_FUZZ_SHOW set, writes what an operation gave to standard error:
+// for replaying one input by hand (fuzz_<name> FILE), to see which way it went.
+void Show(const std::string& what, bool failed, const std::string& text);
+
 // Stops the run with a message on standard error: an invariant of the code
 // under test did not hold. libFuzzer saves the input as a crash.
 [[noreturn]] void Finding(const std::string& what);

@@ -3,10 +3,14 @@
 sample scripts and host log in samples/, the default definition files in
 defs/TermDef/ and the public EMV exchanges in ../shared/fixtures/emv-traces/.
 
-Usage: fuzz/tools/make_seeds.py --tavro build/default/app/tavro [--fixtures DIR]
+Usage: fuzz/tools/make_seeds.py --tavro build/default/app/tavro \
+           --recorder build/fuzz/fuzz/fuzz_record_upload [--fixtures DIR]
 
 The tavro binary gives the test file areas of the sample scripts (tavro encode)
-and short enciphered texts (tavro encrypt). Existing seed folders are replaced.
+and short enciphered texts (tavro encrypt); the recorder (fuzz/tools/
+record_upload.cpp) the card's replies to an upload after a transaction with the
+simulator-card model, and the record that upload read. Existing seed folders
+are replaced.
 """
 import argparse
 import os
@@ -186,9 +190,24 @@ def host_log_seeds():
     write(folder, "crlf.html", "\r\n".join(lines[:60]))
 
 
+def upload_seeds(recorder):
+    read_card = fresh("read_card")
+    prepare_log = fresh("prepare_log")
+    runs = [(script, "07.05", "T1") for script in plain_scripts()]
+    # The T=0 applet, and the older record layout of the 07.x9 cards.
+    runs += [(SCRIPTS / "sample2-t0-enciphered-pin.txt", "07.05", "T0"),
+             (SCRIPTS / "sample2-t0-enciphered-pin.txt", "07.09", "T0")]
+    with tempfile.TemporaryDirectory() as tmp:
+        for script, version, protocol in runs:
+            name = f"{script.stem}-{version}-{protocol}"
+            subprocess.run([str(recorder), str(script), version, protocol, str(read_card / name),
+                            str(prepare_log / name)], check=True, env=dict(os.environ, KESTRIX50_HOME=tmp))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tavro", required=True, type=pathlib.Path, help="a built tavro binary")
+    parser.add_argument("--recorder", required=True, type=pathlib.Path, help="a built fuzz_record_upload")
     parser.add_argument("--fixtures", type=pathlib.Path, default=ROOT.parent / "shared" / "fixtures" / "emv-traces")
     args = parser.parse_args()
     pairs = trace_pairs(args.fixtures)
@@ -199,6 +218,7 @@ def main():
     script_seeds()
     decode_seeds(args.tavro)
     host_log_seeds()
+    upload_seeds(args.recorder)
 
 
 if __name__ == "__main__":
