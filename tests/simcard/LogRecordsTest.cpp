@@ -15,6 +15,7 @@
 #include "core/DataRoot.h"
 #include "simcard/LogFiles.h"
 #include "simcard/LogSyntheticRecords.h"
+#include "support/ScriptedCard.h"
 
 namespace {
 
@@ -192,6 +193,35 @@ TEST(LogFailure, AFolderThatCannotTakeTheFilesIsNamedInTheMessage) {
     EXPECT_EQ(run.card->ErrorMessage.rfind("Fail in PrepareLog; ZZ\n", 0), 0u);
     EXPECT_NE(run.card->ErrorMessage.find("Not saved: "), std::string::npos) << run.card->ErrorMessage;
     std::filesystem::remove(blocked);
+}
+
+}  // namespace
+
+namespace {
+
+// The card signs an Internal Authenticate with its own dynamic data and keeps
+// what it sent; the log shows that, fetched while the test file is decoded.
+TEST(LogFromCard, AnInternalAuthenticateShowsTheSignatureTheCardKept) {
+    auto made = TavroTest::MakeScriptedReader(TavroTest::ScriptedCard::kT1);
+    // Position 0066: the card's data replaces the scripted bytes after C0 80 0A.
+    made.card->Expect("D022000000", "0066 0102030405060708090A 9000");
+    auto defs = LogTest::DefaultDefinitions();
+    TavroServer::clsJavaCard card(*made.reader, false);
+    card.Interpretations = defs.get();
+    Tavro::MemorySettings settings;
+    card.m_Settings = &settings;
+    const TavroServer::clsInterpretationDefs& lookups = *defs;
+    TavroServer::RecordedTransaction recorded = TavroServer::RecordFromScript(
+        TavroServer::TextHolder(Script({Expect("0088000004AABBCCDD"), "610F", Expect("00C000000F"),
+                                        "C0800AFFFFFFFFFFFFFFFFFFFF9000"})),
+        "T1.txt", [&lookups](const std::string& cla, const std::string& ins) { return lookups.IsCommandTypeInput(cla, ins); },
+        Record({"0088000004AABBCCDD"}));
+    card.UseRecordedTransaction(recorded);
+    EXPECT_TRUE(made.card->Outstanding().empty());
+    ASSERT_FALSE(card.PrepareLog()) << card.ErrorMessage;
+    const auto blocks = LogTest::Blocks(card.m_Log.Text());
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_NE(blocks[0].find("\n\nC - C0 80 0A 01 02 03 04 05 06 07 08 09 0A 90 00 \n"), std::string::npos) << blocks[0];
 }
 
 }  // namespace
