@@ -229,13 +229,13 @@ TEST(StatusWindowQt, SignsBlinkWithTheTimer) {
     QtWindow q(*s.server, 10ms);
     q.window->DoAction(WorkerAction::WaitForCardRelease);
     int changes = 0;
+    int samples = 0;
     bool noScriptSeen = false;
     QTimer sampler;
     q.view->Post([&] {
         auto* obs = Control<QPushButton>(q.W(), "btnTerminalObs");
         auto* noScript = Control<QPushButton>(q.W(), "btnNoScript");
         bool last = obs->isVisible();
-        int samples = 0;
         QObject::connect(&sampler, &QTimer::timeout, [&, obs, noScript, last]() mutable {
             noScriptSeen = noScriptSeen || noScript->isVisible();
             if (obs->isVisible() != last) {
