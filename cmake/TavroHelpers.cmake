@@ -7,6 +7,9 @@ function(tavro_warnings target)
   if(TAVRO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # g++ 12 at -O3 warns -Wrestrict inside std::string's own inlined code (GCC
+  # bug 105329), which -Werror would turn into a failed Release build.
+  target_compile_options(${target} PRIVATE $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 endfunction()
 
 # tavro_add_component(NAME SOURCES ... [LIBS ...])
