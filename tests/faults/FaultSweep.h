@@ -4,6 +4,7 @@
 // hangs, and the card log file read back.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -36,6 +37,13 @@ struct Sample {
     TavroDevices::Protocol protocol;
 };
 inline void PrintTo(const Sample& s, std::ostream* os) { *os << s.file; }
+// A test name: the file's stem, "_enc" for the enciphered one.
+inline std::string SampleName(const Sample& s) {
+    std::string name = std::filesystem::path(s.file).stem().stem().string() + (s.enciphered ? "_enc" : "");
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
 
 // Every sample script; sample 2 on a T=0 card, so that the 61xx and 6Cxx
 // follow-ups of the tool's reads are swept too.

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "FaultSweep.h"
+#include "FaultExpectations.h"
 #include "cardlib/ReaderBackend.h"
 #include "core/Settings.h"
 #include "interp/clsInterpretationDefs.h"
@@ -108,62 +108,6 @@ protected:
     CardState fresh_;
 };
 TavroServer::clsInterpretationDefs* LibrarySweep::defs_ = nullptr;
-
-bool Is(const std::string& command, const char* head) { return command.rfind(head, 0) == 0; }
-// The first ten digits of a command, which a failure text begins with; the
-// test file name's text is fixed, whatever its mode and length.
-std::string Head(const std::string& command) { return Is(command, "D070") ? "D070000000" : command.substr(0, 10); }
-
-// What a run with a fault must end with, from the commands of the clean run:
-// success, or FREE_FORMAT with the text that begins as given (empty: the
-// operation has no text of its own and leaves none).
-struct Expected {
-    bool ok = false;
-    std::string textBegins;
-};
-
-// Commands whose failure the sequence passes over: the file select before a
-// key (its result is not tested), the version reads of an upload (at its head
-// the upload goes on without the layout flag; the record read does not test
-// its status) and the Internal Authenticate data of the test file's decoding
-// (the entry keeps its scripted answer).
-bool PassedOverWhenUnanswered(const std::vector<std::string>& clean, std::size_t index, bool upload) {
-    return Is(clean[index], "F0A4") || (upload && (Is(clean[index], "D050") || Is(clean[index], "D022")));
-}
-// The operations with no failure text of their own.
-bool HasNoTextOfItsOwn(const std::string& command) {
-    return Is(command, "D014") || Is(command, "D040") || Is(command, "D042");
-}
-
-// The card lost at exchange k (from 1): the first operation that needs an
-// answer from then on fails.
-Expected WhenLost(const std::vector<std::string>& clean, const std::vector<std::string>& answers, std::size_t k,
-                  bool upload) {
-    for (std::size_t i = OwnerOf(answers, k - 1); i < clean.size(); ++i) {
-        if (i > 0 && OwnerOf(answers, i) != i) continue;  // a follow-up of the command before
-        if (PassedOverWhenUnanswered(clean, i, upload)) continue;
-        return {false, HasNoTextOfItsOwn(clean[i]) ? "" : Head(clean[i])};
-    }
-    return {true, ""};
-}
-
-// Command k (from 1) refused with 6F00.
-Expected WhenRefused(const std::vector<std::string>& clean, const std::vector<std::string>& answers, std::size_t k,
-                     bool upload) {
-    const std::size_t i = OwnerOf(answers, k - 1);
-    const std::string& c = clean[i];
-    // Not tested; sent again up to three times; the Internal Authenticate
-    // entry then keeps its scripted answer.
-    if (Is(c, "F0A4") || Is(c, "D036") || Is(c, "D048") || Is(c, "D022")) return {true, ""};
-    if (HasNoTextOfItsOwn(c)) return {false, ""};
-    if (upload && Is(c, "D050")) {
-        // At the head: the newer layout's record read as the older one, which
-        // the log generation cannot follow. Inside the record read: the
-        // version cut from a reply without data.
-        return {false, i == 0 ? "Fail in PrepareLog; " : "JavaReadCardLogData "};
-    }
-    return {false, Head(c)};
-}
 
 std::string Describe(bool upload, bool lose, std::size_t k, const std::string& command) {
     return std::string(upload ? "upload" : "download") + (lose ? ", card lost at exchange " : ", refused command ") +
@@ -268,12 +212,6 @@ TEST_P(LibrarySweep, UploadEndsWithItsStatusAndSavesTheRecordReadAtEveryFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, LibrarySweep, testing::ValuesIn(Samples()),
-                         [](const testing::TestParamInfo<Sample>& p) {
-                             std::string name = fs::path(p.param.file).stem().stem().string();
-                             if (p.param.enciphered) name += "_enc";
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<Sample>& p) { return SampleName(p.param); });
 
 }  // namespace
