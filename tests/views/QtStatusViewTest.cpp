@@ -52,6 +52,12 @@ QColor ShownColour(QWidget* widget) {
     return image.pixelColor(3, image.height() / 2);
 }
 
+// The boxes show the CR LF line ends of the system's texts as line feeds.
+std::string WithoutCr(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
 // A window on a server, with its Qt view at hand.
 struct QtWindow {
     explicit QtWindow(TavroServer::KestrixTavroServer& server, std::chrono::milliseconds tick = 750ms) {
@@ -267,7 +273,7 @@ TEST(StatusWindowQt, FailedDownloadShowsItsTextInBold) {
 
     QWidget* w = q.W();
     auto* result = Control<QLineEdit>(w, "txtResult");
-    EXPECT_EQ(result->text().toStdString(), q.window->ErrorText);
+    EXPECT_EQ(result->text().toStdString(), WithoutCr(q.window->ErrorText));
     EXPECT_TRUE(result->font().bold());
     EXPECT_FALSE(Control<QLineEdit>(w, "txtAction")->font().bold());
     EXPECT_EQ(w->windowTitle(), " Downloading script: sample1-pse-dda-online");
@@ -413,7 +419,7 @@ TEST(StatusWindowQt, ServerDownloadInTheQtWindowWithItsMessageBox) {
     ASSERT_NE(status, 0) << "the fixed-answer card takes no download";
     EXPECT_EQ(closer.closed, 1);
     EXPECT_EQ(closer.text.toStdString(),
-              "Error on Download   Status:" + std::to_string(status) + "\n" + server->ErrorMessage);
+              "Error on Download   Status:" + std::to_string(status) + "\n" + WithoutCr(server->ErrorMessage));
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->isVisible()) << top->objectName().toStdString() << " is still open";
     EXPECT_FALSE(settings->GetOr("TransInfoSplitRatio", "").empty()) << "the window stored its proportions";
