@@ -181,7 +181,12 @@ void ConsoleStatusView::RawKeysOff() {
 // Only an operator's terminal or a pipe of key lines is read.
 ConsoleStatusView::KeyInput ConsoleStatusView::DetectInput() const {
     if (m_Options.inputFd < 0) return KeyInput::None;
-    if (::isatty(m_Options.inputFd) == 1) return KeyInput::Keys;
+    // A job in the background would be stopped by its terminal for setting
+    // the terminal's mode or reading it: it reads no keys.
+    if (::isatty(m_Options.inputFd) == 1) {
+        const pid_t foreground = ::tcgetpgrp(m_Options.inputFd);  // -1: not our controlling terminal
+        return foreground == -1 || foreground == ::getpgrp() ? KeyInput::Keys : KeyInput::None;
+    }
     struct stat info {};
     if (::fstat(m_Options.inputFd, &info) == 0 && S_ISFIFO(info.st_mode)) return KeyInput::Lines;
     return KeyInput::None;

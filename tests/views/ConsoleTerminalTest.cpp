@@ -102,7 +102,8 @@ std::string LastStatusLine(const std::string& screen) {
 }
 
 TEST(ConsoleStatusViewTerminal, KeysNeedNoEnterAndTheTerminalModeComesBack) {
-    TavroTest::ServerWithWindow s(TavroTest::FixedCard());
+    auto card = TavroTest::FixedCard();
+    TavroTest::ServerWithWindow s(card);
     ASSERT_TRUE(s.server->CheckForCardPresence());  // the worker waits for its removal
     Pty pty;
     const tcflag_t before = LocalModes(pty.Slave());
@@ -112,7 +113,11 @@ TEST(ConsoleStatusViewTerminal, KeysNeedNoEnterAndTheTerminalModeComesBack) {
                                         std::make_unique<ConsoleStatusView>(ConsoleStatusView::Options{pty.Out(), pty.Slave(), false}));
     window.DoAction(WorkerAction::WaitForCardRelease);
     std::thread operatorAtTheKeyboard([&] {
-        if (!pty.WaitFor("Keys: s (or Ctrl-C)")) return;
+        if (!pty.WaitFor("Keys: s (or Ctrl-C)")) {
+            // No keys are read: taking the card away ends the wait instead of the test run.
+            card->SetPresent(false);
+            return;
+        }
         EXPECT_FALSE(LocalModes(pty.Slave()) & ICANON) << "keys are read as typed while the window is shown";
         pty.Type("f");
         pty.Type("s");
