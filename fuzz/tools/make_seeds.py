@@ -204,6 +204,23 @@ def upload_seeds(recorder):
                             str(prepare_log / name)], check=True, env=dict(os.environ, KESTRIX50_HOME=tmp))
 
 
+def script_text_seeds():
+    folder = fresh("script_text")
+    key = (SCRIPTS / "sample-script-key.txt").read_text().strip()
+    write(folder, "sample1-enc", key + "\n" + (SCRIPTS / "sample1-pse-dda-online.enc.txt").read_text())
+    for script in plain_scripts()[:2]:
+        write(folder, script.stem, "\n" + script.read_text(encoding="latin-1"))
+    write(folder, "no-end-mark", "\n***** Kestrix Terminal Test Script\n* > EXPECT TERMINAL COMMAND DATA > 00A4\n")
+
+
+def def_files_list_seeds():
+    folder = fresh("def_files_list")
+    write(folder, "all", "".join(f"{name}=D:\\Defs\\{name}\r\n" for name in
+                                 ["Command.def", "CommData.def", "Prim.def", "SW1SW2.def", "TagInter.def", "Tags.def",
+                                  "TagsDesc.def"]))
+    write(folder, "mixed", "Tags.def=/opt/defs/Tags.def=old\nUnknown.def=x\n\rTagInter.def=\nPrim.def")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tavro", required=True, type=pathlib.Path, help="a built tavro binary")
@@ -219,6 +236,8 @@ def main():
     decode_seeds(args.tavro)
     host_log_seeds()
     upload_seeds(args.recorder)
+    script_text_seeds()
+    def_files_list_seeds()
 
 
 if __name__ == "__main__":
