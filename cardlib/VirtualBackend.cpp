@@ -73,7 +73,10 @@ public:
             return SCARD_E_NO_SMARTCARD_CODE;
         }
         const int32_t rv = PowerOn();
-        if (rv != SCARD_S_SUCCESS_CODE) return rv;
+        if (rv != SCARD_S_SUCCESS_CODE) {
+            if (rv == SCARD_E_NO_SMARTCARD_CODE && m_Session == Session::Card) m_Session = Session::Removed;
+            return rv;
+        }
         const uint32_t wanted = m_Protocols != 0 ? m_Protocols : static_cast<uint32_t>(SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1);
         if ((m_Protocol & wanted) == 0) return SCARD_E_PROTO_MISMATCH_CODE;
         m_Session = Session::Card;
@@ -143,7 +146,9 @@ private:
 
     int32_t PowerOn() {
         const std::optional<PowerOnResult> result = m_Device->PowerOn();
-        if (!result) return SCARD_W_UNRESPONSIVE_CARD_CODE;
+        // A card taken out between the presence test and the reset is a card
+        // gone, as a reader reports it, not one that does not answer.
+        if (!result) return m_Device->IsPresent() ? SCARD_W_UNRESPONSIVE_CARD_CODE : SCARD_E_NO_SMARTCARD_CODE;
         m_Atr = result->atr;
         m_Protocol = result->protocol;
         return SCARD_S_SUCCESS_CODE;
