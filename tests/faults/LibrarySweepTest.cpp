@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "interp/clsInterpretationDefs.h"
 #include "script/DesKey.h"
+#include "script/StatusBox.h"
 #include "script/clsTermScript.h"
 
 namespace {
@@ -30,6 +31,7 @@ struct Outcome {
     std::vector<std::string> commands, answers;
     std::optional<std::string> cardLogFile;
     std::string log;
+    std::string resultBox;  // the Result box's last text
 };
 
 class LibrarySweep : public testing::TestWithParam<Sample> {
@@ -76,6 +78,8 @@ protected:
         clsTermScript script(reader, false, TavroServer::TermScriptContext{settings_, &sleeper_});
         script.Interpretations = defs_;
         script.csAppName = "Tavro fault sweep";
+        auto result = std::make_shared<TavroServer::StandaloneStatusBox>();
+        script.Result = result;
         Outcome o;
         fs::remove(CardLogFilePath());
         EXPECT_TRUE(noting.Commands().empty()) << "the tool spoke to the card before the action";
@@ -97,6 +101,7 @@ protected:
         o.commands = noting.Commands();
         o.answers = noting.Answers();
         o.cardLogFile = FileText(CardLogFilePath());
+        o.resultBox = result->Text();
         return o;
     }
 
@@ -192,6 +197,9 @@ TEST_P(LibrarySweep, UploadEndsWithItsStatusAndSavesTheRecordReadAtEveryFault) {
             ExpectEnding(o, e, what);
             if (e.ok) {
                 EXPECT_NE(o.log.find("\nT - "), std::string::npos) << what;
+            } else if (o.text.rfind("Fail in PrepareLog", 0) != 0) {
+                // A card step that failed says so in the Result box.
+                EXPECT_EQ(o.resultBox, o.text + " - exiting") << what;
             }
             const bool recordReached = lose ? k > nameAt : k != nameAt;
             ASSERT_EQ(o.cardLogFile.has_value(), recordReached) << what;
