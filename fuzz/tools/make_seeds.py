@@ -9,8 +9,9 @@ Usage: fuzz/tools/make_seeds.py --tavro build/default/app/tavro \
 The tavro binary gives the test file areas of the sample scripts (tavro encode)
 and short enciphered texts (tavro encrypt); the recorder (fuzz/tools/
 record_upload.cpp) the card's replies to an upload after a transaction with the
-simulator-card model, and the record that upload read. Existing seed folders
-are replaced.
+simulator-card model, and the record that upload read (build it with
+`cmake --build build/fuzz --target fuzz_record_upload`). Existing seed folders
+are replaced; the seeds come out the same each time.
 """
 import argparse
 import os
