@@ -94,7 +94,8 @@ function(tavro_add_test name)
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ${ARG_ENV})
-  set(props ENVIRONMENT "${env}" TIMEOUT 300)
+  # No test needs more than seconds; a hang must not hold CI up for long.
+  set(props ENVIRONMENT "${env}" TIMEOUT 120)
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
