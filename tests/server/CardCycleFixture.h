@@ -10,11 +10,13 @@
 #include "devices/SimulatedTerminal.h"
 #include "devices/SimulatorCard.h"
 #include "devices/VirtualCardFactory.h"
+#include "support/ShortSample.h"
 
 namespace TavroTest {
 
-inline const std::string kSampleScripts = std::string(TAVRO_SOURCE_DIR) + "/samples/scripts/";
-inline const std::string kSampleScript = kSampleScripts + "sample1-pse-dda-online.txt";
+// The sample the workflows download, as a short copy (support/ShortSample.h):
+// the card keeps the script's full path as its test file name.
+inline std::string SampleScript() { return ShortSample("sample1-pse-dda-online.txt"); }
 
 inline std::shared_ptr<Norvane::SmartCard::CardDevice> ReaderSideOf(
     const std::shared_ptr<TavroDevices::SimulatorCard>& card) {
@@ -31,7 +33,7 @@ inline TavroDevices::TerminalProfile FixedTerminal() {
 }
 
 // The card taken to the terminal, the script's transaction, and back.
-inline void Transact(TavroDevices::SimulatorCard& card, const std::string& script = kSampleScript) {
+inline void Transact(TavroDevices::SimulatorCard& card, const std::string& script = SampleScript()) {
     card.MoveTo(TavroDevices::CardPlace::Terminal);
     TavroDevices::TransactionResult r = TavroDevices::SimulatedTerminal(card.TerminalSide(), FixedTerminal())
                                             .Run(TavroDevices::ExpectedCommands(TavroDevices::ReadScriptFile(script)));

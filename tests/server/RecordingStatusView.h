@@ -3,6 +3,8 @@
 // every change the window makes in a record that outlives the window, and
 // plays the operator: an action runs on the window the first time the record
 // shows a given state.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -116,6 +118,8 @@ public:
     }
     TavroServer::DialogResult ShowModal(TavroServer::StatusWindowEvents& events) override {
         ++m_Record->modalRuns;
+        m_ModalStart = std::chrono::steady_clock::now();
+        m_StoppedByWatchdog = false;
         return QueuedStatusView::ShowModal(events);
     }
 
@@ -126,6 +130,17 @@ protected:
             t.done = true;
             t.action(events);
         }
+        // A worker that keeps polling (a wait for a log that never comes) is
+        // never idle: past any run's length the operator presses Stop, and the
+        // test fails, rather than hanging until the test runner kills it.
+        if (!m_StoppedByWatchdog && std::chrono::steady_clock::now() - m_ModalStart > kBusyLimit) {
+            m_StoppedByWatchdog = true;
+            m_Record->gaveUp = true;
+            ADD_FAILURE() << "the status window was still busy after " << kBusyLimit.count()
+                          << " s (last action: " << m_Record->Now(TavroServer::StatusBoxId::Action)
+                          << "); Stop pressed";
+            events.btnStop_Click();
+        }
     }
     // A window that a test leaves waiting is closed instead of hanging the run.
     std::chrono::milliseconds IdleLimit() const override { return std::chrono::seconds(20); }
@@ -135,6 +150,7 @@ protected:
     }
 
 private:
+    static constexpr std::chrono::seconds kBusyLimit{30};
     struct Trigger {
         Condition condition;
         Action action;
@@ -142,6 +158,8 @@ private:
     };
     std::shared_ptr<ViewRecord> m_Record;
     std::vector<Trigger> m_Triggers;
+    std::chrono::steady_clock::time_point m_ModalStart = std::chrono::steady_clock::now();
+    bool m_StoppedByWatchdog = false;
 };
 
 }  // namespace TavroTest

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/ShortSample.h"
 
 namespace {
 
@@ -45,9 +46,11 @@ protected:
         return text.str();
     }
     CommandRun Tavro(const std::string& arguments) {
-        // No keys from a terminal: the console status window reads none.
-        const std::string command = std::string("'") + TAVRO_PROGRAM + "' " + arguments + " </dev/null >'" +
-                                    (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+        // No keys from a terminal: the console status window reads none. A run
+        // that hangs (a wait for a card or log that never comes) is ended, and
+        // fails with timeout's status 124, well before the test runner's limit.
+        const std::string command = std::string("timeout -k 5 60 '") + TAVRO_PROGRAM + "' " + arguments +
+                                    " </dev/null >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
     }
@@ -114,27 +117,29 @@ TEST_F(TavroCommand, HelpOfEveryCommandGoesToStandardOutput) {
     }
 }
 
-const std::string kSample = std::string(TAVRO_SOURCE_DIR) + "/samples/scripts/sample1-pse-dda-online.txt";
+// A short copy: the card takes the script's full path as its test file name,
+// and a checkout's path may be too long for it.
+std::string Sample() { return TavroTest::ShortSample("sample1-pse-dda-online.txt"); }
 
 // The virtual reader's card keeps its state in the data root between runs,
 // and its operator performs the transaction that a download left due.
 TEST_F(TavroCommand, DownloadThenUploadInTwoRuns) {
-    CommandRun download = Tavro("download --test-case 'TC 01' '" + kSample + "'");
+    CommandRun download = Tavro("download --test-case 'TC 01' '" + Sample() + "'");
     ASSERT_EQ(download.status, 0) << download.err;
-    EXPECT_EQ(download.out, "Script downloaded: " + kSample + "\n");
+    EXPECT_EQ(download.out, "Script downloaded: " + Sample() + "\n");
     EXPECT_NE(download.err.find("Script Downloaded OK"), std::string::npos) << download.err;
 
     CommandRun upload = Tavro("upload");
     ASSERT_EQ(upload.status, 0) << upload.err;
     EXPECT_EQ(upload.out.rfind("* KestrixTavro : AcceptanceTest Log File", 0), 0u) << upload.out;
     EXPECT_NE(upload.out.find("\nT - "), std::string::npos);
-    EXPECT_NE(upload.err.find("Test file on the card: " + kSample), std::string::npos) << upload.err;
+    EXPECT_NE(upload.err.find("Test file on the card: " + Sample()), std::string::npos) << upload.err;
 }
 
 TEST_F(TavroCommand, CycleWritesTheLogEncipheredUnderTheLogKeyToItsFile) {
     const std::string key = "0123456789ABCDEF";
     ::setenv("TAVRO_LOG_KEY", key.c_str(), 1);
-    CommandRun cycle = Tavro("cycle --out '" + (dir / "log.txt").string() + "' '" + kSample + "'");
+    CommandRun cycle = Tavro("cycle --out '" + (dir / "log.txt").string() + "' '" + Sample() + "'");
     ASSERT_EQ(cycle.status, 0) << cycle.err;
     EXPECT_EQ(cycle.out, "");
     const std::string log = Slurp(dir / "log.txt");
@@ -168,20 +173,20 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ScriptMissing", "cycle /no/such/script.txt", 5,
                     "tavro cycle: status 5: Test Script file not found. Check path"},
         FailureCase{"PlainScriptUnderAKey", "download --script-key-file '" + std::string(TAVRO_SOURCE_DIR) +
-                                                "/samples/scripts/sample-script-key.txt' '" + kSample + "'",
+                                                "/samples/scripts/sample-script-key.txt' '" + Sample() + "'",
                     7, "tavro download: status 7: Script failed decryption."},
         FailureCase{"KeyFileMissing", "upload --log-key-file /no/such/key", 1,
                     "tavro upload: cannot open key file /no/such/key"},
-        FailureCase{"KeyAsAnArgument", "download 0123456789ABCDEF '" + kSample + "'", 2,
+        FailureCase{"KeyAsAnArgument", "download 0123456789ABCDEF '" + Sample() + "'", 2,
                     "tavro download: one SCRIPT only (keys come from"},
-        FailureCase{"ForceOnCycle", "cycle --force '" + kSample + "'", 2, "tavro cycle: unknown option --force"},
-        FailureCase{"TestPlanMissing", "cycle --test-plan /no/plan.rtf '" + kSample + "'", 1,
+        FailureCase{"ForceOnCycle", "cycle --force '" + Sample() + "'", 2, "tavro cycle: unknown option --force"},
+        FailureCase{"TestPlanMissing", "cycle --test-plan /no/plan.rtf '" + Sample() + "'", 1,
                     "tavro cycle: test plan '/no/plan.rtf' not found"}),
     [](const testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 TEST_F(TavroCommand, AKeyOfTheWrongLengthIsRefusedWithoutShowingIt) {
     ::setenv("TAVRO_SCRIPT_KEY", "0123456789ABCDE", 1);
-    CommandRun run = Tavro("download '" + kSample + "'");
+    CommandRun run = Tavro("download '" + Sample() + "'");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("TAVRO_SCRIPT_KEY has 15 characters"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("0123456789ABCDE"), std::string::npos);
@@ -191,7 +196,7 @@ TEST_F(TavroCommand, AKeyOfTheWrongLengthIsRefusedWithoutShowingIt) {
 // all that is to be done, and each showing closes when its worker ends.
 TEST_F(TavroCommand, CycleInTheQtWindow) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    CommandRun cycle = Tavro("cycle --gui --test-case 'TC 01' '" + kSample + "'");
+    CommandRun cycle = Tavro("cycle --gui --test-case 'TC 01' '" + Sample() + "'");
     ::unsetenv("QT_QPA_PLATFORM");
     ASSERT_EQ(cycle.status, 0) << cycle.err;
     EXPECT_EQ(cycle.out.rfind("* KestrixTavro : AcceptanceTest Log File", 0), 0u) << cycle.out;

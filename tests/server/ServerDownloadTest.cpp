@@ -9,6 +9,7 @@
 #include "devices/SimulatorCard.h"
 #include "server/WindowFixture.h"
 #include "server/frmStatusWindow.h"
+#include "support/ShortSample.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ using TavroTest::FixedCard;
 using TavroTest::RecordingStatusView;
 using TavroTest::ServerWithWindow;
 
-const std::string kScripts = std::string(TAVRO_SOURCE_DIR) + "/samples/scripts/";
-const std::string kPlainScript = kScripts + "sample1-pse-dda-online.txt";
+// A short copy: the card takes the script's full path as its test file name.
+std::string PlainScript() { return TavroTest::ShortSample("sample1-pse-dda-online.txt"); }
 
 
 TEST(DownloadScript, ScriptFailingItsCheckEndsAtOnceWithStatus7) {
@@ -29,7 +30,7 @@ TEST(DownloadScript, ScriptFailingItsCheckEndsAtOnceWithStatus7) {
     ASSERT_EQ(s.server->ServerSettings("0123456789ABCDEF", "", "Kestrix Virtual Reader 0"), 0);
     const int exchangesBefore = card->ExchangeCount();
 
-    EXPECT_EQ(s.server->DownloadScript(kPlainScript), 7);
+    EXPECT_EQ(s.server->DownloadScript(PlainScript()), 7);
     const std::string text = "Script failed decryption. Check script is correctly encrypted.";
     EXPECT_EQ(s.server->ErrorMessage, text);
     ASSERT_EQ(s.boxes->Shown().size(), 1u);
@@ -48,7 +49,7 @@ TEST(DownloadScript, StopWhileWaitingForTheCardCancels) {
                      [](TavroServer::StatusWindowEvents& window) { window.btnStop_Click(); });
     };
 
-    EXPECT_EQ(s.server->DownloadScript(kPlainScript), TavroServer::ServerStatus::UserCancelled);
+    EXPECT_EQ(s.server->DownloadScript(PlainScript()), TavroServer::ServerStatus::UserCancelled);
     ASSERT_EQ(s.boxes->Shown().size(), 1u);
     EXPECT_EQ(s.boxes->Shown()[0].text, "User cancelled");
     ASSERT_NE(s.server->StatusWindow(), nullptr) << "a cancelled download keeps its window for the upload";
@@ -66,7 +67,7 @@ TEST(DownloadScript, ReplayReturnsMinusTwoSilently) {
         view.WhenBox(StatusBoxId::Advice, "Place card in or on reader",
                      [](TavroServer::StatusWindowEvents& window) { window.btnReplay_Click(); });
     };
-    EXPECT_EQ(s.server->DownloadScript(kPlainScript), TavroServer::ServerStatus::UserReplay);
+    EXPECT_EQ(s.server->DownloadScript(PlainScript()), TavroServer::ServerStatus::UserReplay);
     EXPECT_TRUE(s.boxes->Shown().empty());
     EXPECT_NE(s.server->StatusWindow(), nullptr);
 }
@@ -75,7 +76,7 @@ TEST(DownloadScript, CardCommandFailureGivesTheCardLayersText) {
     // The fixed-answer card knows its version but no download command.
     ServerWithWindow s(FixedCard());
     s.server->ObsRequired = true;
-    const int32_t status = s.server->DownloadScript(kPlainScript);
+    const int32_t status = s.server->DownloadScript(PlainScript());
     EXPECT_EQ(status, TavroServer::ServerStatus::FreeFormat);
     EXPECT_FALSE(s.server->ErrorMessage.empty());
     ASSERT_EQ(s.boxes->Shown().size(), 1u);
@@ -148,7 +149,7 @@ TEST_P(DownloadWindowPlacement, FollowsTheHostsWindow) {
         view.When([](const TavroTest::ViewRecord&) { return true; },
                   [](TavroServer::StatusWindowEvents& window) { window.btnStop_Click(); });
     };
-    s.server->DownloadScript(kPlainScript);
+    s.server->DownloadScript(PlainScript());
     EXPECT_EQ(s.LastWindow().width, c.width);
     EXPECT_EQ(s.LastWindow().height, c.height);
 }
@@ -172,10 +173,11 @@ std::shared_ptr<Norvane::SmartCard::CardDevice> ReaderSideOf(const std::shared_p
 TEST(DownloadScript, WholeScriptOntoTheSimulatorCard) {
     auto card = std::make_shared<TavroDevices::SimulatorCard>();
     ServerWithWindow s(ReaderSideOf(card));
-    EXPECT_EQ(s.server->DownloadScript(kPlainScript), 0) << s.server->ErrorMessage;
+    const std::string script = PlainScript();
+    ASSERT_EQ(s.server->DownloadScript(script), 0) << s.server->ErrorMessage;
     EXPECT_TRUE(s.boxes->Shown().empty());
     ASSERT_NE(s.server->StatusWindow(), nullptr);
-    EXPECT_EQ(s.server->currentScript, kPlainScript) << "the window gives the full path after a download";
+    EXPECT_EQ(s.server->currentScript, script) << "the window gives the full path after a download";
     const auto& w = s.LastWindow();
     EXPECT_EQ(w.Now(StatusBoxId::Result), "Script Downloaded OK");
     auto results = w.History(StatusBoxId::Result);
@@ -188,7 +190,7 @@ TEST(DownloadScript, WholeScriptOntoTheSimulatorCard) {
 TEST(DownloadScript, MissingScriptStillGoesToTheCardAndEndsWithStatus5) {
     auto card = std::make_shared<TavroDevices::SimulatorCard>();
     ServerWithWindow s(ReaderSideOf(card));
-    EXPECT_EQ(s.server->DownloadScript(kScripts + "no-such-script.txt"), 5);
+    EXPECT_EQ(s.server->DownloadScript(TavroTest::ShortSampleFolder() + "no-such-script.txt"), 5);
     ASSERT_EQ(s.boxes->Shown().size(), 1u);
     EXPECT_EQ(s.boxes->Shown()[0].text, "Error on Download   Status:5\nTest Script file not found. Check path");
     EXPECT_THAT(s.server->GetLoadedScriptName().Name, testing::EndsWith("no-such-script.txt"));
@@ -217,7 +219,7 @@ TEST(DownloadScript, VetraEditionAsksForTheVetraCardAndTriesAgain) {
             [card](TavroServer::StatusWindowEvents&) { card->MoveTo(TavroDevices::CardPlace::Reader); });
     };
 
-    EXPECT_EQ(s.server->DownloadScript(kPlainScript), 0) << s.server->ErrorMessage;
+    ASSERT_EQ(s.server->DownloadScript(PlainScript()), 0) << s.server->ErrorMessage;
     // The wrong card's message, then nothing more: the second attempt succeeds.
     ASSERT_EQ(s.boxes->Shown().size(), 1u);
     EXPECT_EQ(s.boxes->Shown()[0].text,

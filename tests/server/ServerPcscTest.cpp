@@ -140,7 +140,7 @@ TEST(ServerPcscCycle, WholeTestCycleGivesTheSameLogAsTheVirtualReader) {
         services.readerBackend = TavroServer::MakeReaderBackendFactory(wiring);
         auto server = CycleServer(std::move(services), std::make_shared<Tavro::MemorySettings>());
         ASSERT_EQ(server->ServerSettings("", "", reader), 0);
-        EXPECT_EQ(server->TestCycle(TavroTest::kSampleScript), 0) << server->ErrorMessage;
+        EXPECT_EQ(server->TestCycle(TavroTest::SampleScript()), 0) << server->ErrorMessage;
         pcscLog = server->LogText;
         EXPECT_EQ(server->m_ActiveDevice, reader);
         server.reset();  // its PC/SC context goes before pcscd does
@@ -159,7 +159,7 @@ TEST(ServerPcscCycle, WholeTestCycleGivesTheSameLogAsTheVirtualReader) {
     services.readerBackend = TavroServer::MakeReaderBackendFactory(wiring);
     auto server = CycleServer(std::move(services), std::make_shared<Tavro::MemorySettings>());
     ASSERT_EQ(server->ServerSettings("", "", "Kestrix Virtual Reader 0"), 0);
-    ASSERT_EQ(server->TestCycle(TavroTest::kSampleScript), 0) << server->ErrorMessage;
+    ASSERT_EQ(server->TestCycle(TavroTest::SampleScript()), 0) << server->ErrorMessage;
     EXPECT_EQ(pcscLog, server->LogText);
 }
 

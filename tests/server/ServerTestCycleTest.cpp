@@ -12,7 +12,7 @@ namespace {
 
 using TavroServer::StatusBoxId;
 using TavroServer::StatusWindowEvents;
-using TavroTest::kSampleScript;
+using TavroTest::SampleScript;
 using TavroTest::RecordingStatusView;
 using TavroTest::ServerWithWindow;
 using TavroTest::ViewRecord;
@@ -37,7 +37,7 @@ struct CardWithOperator {
 TEST(TestCycle, DownloadTransactionAndUploadInOneWindow) {
     CardWithOperator card;
     ServerWithWindow s(card.ReaderDevice());
-    EXPECT_EQ(s.server->TestCycle(kSampleScript), 0) << s.server->ErrorMessage;
+    ASSERT_EQ(s.server->TestCycle(SampleScript()), 0) << s.server->ErrorMessage;
     EXPECT_TRUE(s.boxes->Shown().empty());
     EXPECT_EQ(s.server->ErrorMessage, "");
     ASSERT_EQ(s.records.size(), 1u);
@@ -53,8 +53,8 @@ TEST(TestCycle, DownloadTransactionAndUploadInOneWindow) {
     // The same log as a download, the same transaction and an upload one by one.
     auto card2 = std::make_shared<TavroDevices::SimulatorCard>();
     ServerWithWindow s2(TavroTest::ReaderSideOf(card2));
-    ASSERT_EQ(s2.server->DownloadScript(kSampleScript), 0);
-    TavroTest::Transact(*card2);
+    ASSERT_EQ(s2.server->DownloadScript(SampleScript()), 0);
+    ASSERT_NO_FATAL_FAILURE(TavroTest::Transact(*card2));
     ASSERT_EQ(s2.server->UploadLog(), 0);
     EXPECT_EQ(s.server->LogText, s2.server->LogText);
 }
@@ -68,7 +68,7 @@ TEST(TestCycle, StoppedWhileWaitingForTheLogSkipsTheUploadAndReturnsZero) {
                   [](StatusWindowEvents& window) { window.btnStop_Click(); });
     };
     s.server->LogText = "from before";
-    EXPECT_EQ(s.server->TestCycle(kSampleScript), 0);
+    EXPECT_EQ(s.server->TestCycle(SampleScript()), 0);
     ASSERT_EQ(s.boxes->Shown().size(), 1u);
     EXPECT_EQ(s.boxes->Shown()[0].text, "User cancelled");
     EXPECT_EQ(s.server->LogText, "");
@@ -87,7 +87,7 @@ TEST(TestCycle, StopDuringTheDownloadReturnsMinusOne) {
         view.WhenBox(StatusBoxId::Advice, "Place card in or on reader",
                      [](StatusWindowEvents& window) { window.btnStop_Click(); });
     };
-    EXPECT_EQ(s.server->TestCycle(kSampleScript), TavroServer::ServerStatus::UserCancelled);
+    EXPECT_EQ(s.server->TestCycle(SampleScript()), TavroServer::ServerStatus::UserCancelled);
     ASSERT_EQ(s.boxes->Shown().size(), 1u);
     EXPECT_EQ(s.boxes->Shown()[0].text, "User cancelled");
     EXPECT_EQ(s.LastWindow().modalRuns, 1);
@@ -98,7 +98,7 @@ TEST(TestCycle, FailedDownloadShowsItsStatusWithoutTheText) {
     auto card = std::make_shared<TavroDevices::SimulatorCard>();
     ServerWithWindow s(TavroTest::ReaderSideOf(card));
     ASSERT_EQ(s.server->ServerSettings("0123456789ABCDEF", "", "Kestrix Virtual Reader 0"), 0);
-    EXPECT_EQ(s.server->TestCycle(kSampleScript), 7);
+    EXPECT_EQ(s.server->TestCycle(SampleScript()), 7);
     ASSERT_EQ(s.boxes->Shown().size(), 1u);
     EXPECT_EQ(s.boxes->Shown()[0].text, "Download Complete   Status:7");
     EXPECT_EQ(s.server->ErrorMessage, "Script failed decryption. Check script is correctly encrypted.");
@@ -128,14 +128,14 @@ TEST_P(TestCyclePlacement, ReachesDownToTheFootOfTheHostsWindow) {
     s.prepare = [](RecordingStatusView& view) {
         view.When([](const ViewRecord&) { return true; }, [](StatusWindowEvents& window) { window.btnStop_Click(); });
     };
-    s.server->TestCycle(kSampleScript);
+    s.server->TestCycle(SampleScript());
     const ViewRecord& w = s.LastWindow();
     EXPECT_EQ(w.top, c.top);
     EXPECT_EQ(w.width, c.width);
     EXPECT_EQ(w.height, c.height);
     // The box shows the server's current script as it stood, not the new one.
     EXPECT_EQ(w.content.at(TavroServer::ContentBox::TestScript), "Earlier.Script");
-    EXPECT_EQ(s.server->DownloadScriptName(), kSampleScript);
+    EXPECT_EQ(s.server->DownloadScriptName(), SampleScript());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,7 +16,7 @@ namespace {
 using TavroServer::ActionState;
 using TavroServer::StatusBoxId;
 using TavroServer::StatusWindowEvents;
-using TavroTest::kSampleScript;
+using TavroTest::SampleScript;
 using TavroTest::ReaderSideOf;
 using TavroTest::RecordingStatusView;
 using TavroTest::ServerWithWindow;
@@ -41,8 +41,8 @@ struct CardAndServer {
     }
     // A download and the operator's transaction, ready for the upload.
     void DownloadAndTransact() {
-        ASSERT_EQ(s.server->DownloadScript(kSampleScript), 0) << s.server->ErrorMessage;
-        TavroTest::Transact(*card);
+        ASSERT_EQ(s.server->DownloadScript(SampleScript()), 0) << s.server->ErrorMessage;
+        ASSERT_NO_FATAL_FAILURE(TavroTest::Transact(*card));
     }
     std::shared_ptr<TavroDevices::SimulatorCard> card;
     ServerWithWindow s;
@@ -50,7 +50,7 @@ struct CardAndServer {
 
 TEST(UploadLog, AfterDownloadAndTransactionHandsOverTheLogInTheSameWindow) {
     CardAndServer c;
-    c.DownloadAndTransact();
+    ASSERT_NO_FATAL_FAILURE(c.DownloadAndTransact());
     const long long pausedBefore = c.s.sleeper->TotalMilliseconds();
 
     EXPECT_EQ(c.s.server->UploadLog(), 0) << c.s.server->ErrorMessage;
@@ -80,13 +80,13 @@ TEST(UploadLog, AfterDownloadAndTransactionHandsOverTheLogInTheSameWindow) {
 
 TEST(UploadLog, UnderALogKeyTheLogComesAsCiphertext) {
     CardAndServer plain;
-    plain.DownloadAndTransact();
+    ASSERT_NO_FATAL_FAILURE(plain.DownloadAndTransact());
     ASSERT_EQ(plain.s.server->UploadLog(), 0);
 
     CardAndServer keyed;
     const std::string key = "0123456789ABCDEF";
     ASSERT_EQ(keyed.s.server->ServerSettings("", key, "Kestrix Virtual Reader 0"), 0);
-    keyed.DownloadAndTransact();
+    ASSERT_NO_FATAL_FAILURE(keyed.DownloadAndTransact());
     ASSERT_EQ(keyed.s.server->UploadLog(), 0) << keyed.s.server->ErrorMessage;
     const std::string& cipher = keyed.s.server->LogText;
     ASSERT_FALSE(cipher.empty());
@@ -116,7 +116,7 @@ TEST(UploadLog, StopWhileWaitingForTheCardsReturn) {
 
 TEST(UploadLog, CancelledSecondUploadStillHandsOverTheWindowsEarlierLog) {
     CardAndServer c;
-    c.DownloadAndTransact();
+    ASSERT_NO_FATAL_FAILURE(c.DownloadAndTransact());
     ASSERT_EQ(c.s.server->UploadLog(), 0);
     const std::string firstLog = c.s.server->LogText;
     ASSERT_FALSE(firstLog.empty());
@@ -133,7 +133,7 @@ TEST(UploadLog, CancelledSecondUploadStillHandsOverTheWindowsEarlierLog) {
 
 TEST(UploadLog, NoScriptSendsNoCardCommandAndStopEndsWithAnEmptyLog) {
     CardAndServer c;
-    c.DownloadAndTransact();
+    ASSERT_NO_FATAL_FAILURE(c.DownloadAndTransact());
     c.s.server->NoScript = true;
     c.s.server->StatusWindow()->m_LogText = "an earlier log";
     auto& view = static_cast<RecordingStatusView&>(c.s.server->StatusWindow()->View());
@@ -166,7 +166,7 @@ class ForceClick : public testing::TestWithParam<ForceCase> {};
 TEST_P(ForceClick, UploadsFromAPresentCardOnlyWithControlAlone) {
     const ForceCase& fc = GetParam();
     CardAndServer c;
-    ASSERT_EQ(c.s.server->DownloadScript(kSampleScript), 0);
+    ASSERT_EQ(c.s.server->DownloadScript(SampleScript()), 0);
     auto& view = static_cast<RecordingStatusView&>(c.s.server->StatusWindow()->View());
     const TavroServer::KeyModifiers keys = fc.keys;
     view.When([](const ViewRecord& r) {
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ForceClick,
 
 TEST(UploadLog, ForcedFromTheCommandLineGoesStraightToTheCard) {
     CardAndServer c;
-    ASSERT_EQ(c.s.server->DownloadScript(kSampleScript), 0);
+    ASSERT_EQ(c.s.server->DownloadScript(SampleScript()), 0);
     EXPECT_EQ(c.s.server->UploadLog(true), 0) << c.s.server->ErrorMessage;
     EXPECT_EQ(TimesShown(c.s.LastWindow(), StatusBoxId::Action, "Wait for log on card"), 1);
 }
@@ -227,7 +227,7 @@ TEST(UploadLog, FailureShowsTheErrorAndHandsOverNoLog) {
 
 TEST(UploadLog, VetraEditionAsksForTheVetraCardAndWaitsForTheSwap) {
     CardAndServer c(true, TavroDevices::Edition::Vetra);
-    c.DownloadAndTransact();
+    ASSERT_NO_FATAL_FAILURE(c.DownloadAndTransact());
     // A standard card comes back instead of the Vetra card that holds the log.
     const TavroDevices::CardState vetraCard = c.card->State();
     TavroDevices::CardState standardCard = vetraCard;

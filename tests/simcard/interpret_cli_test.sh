@@ -6,7 +6,9 @@
 set -u
 TAVRO=$1
 SRC=$2
-WORK=$(mktemp -d)
+# Short and of its own: a script's path becomes its test file name, which the
+# card limits to 63 characters, and TMPDIR may be long.
+WORK=$(mktemp -d /tmp/tt-XXXXXX) || exit 1
 trap 'rm -rf "$WORK"' EXIT
 export KESTRIX50_HOME="$WORK/home"
 export XDG_CONFIG_HOME="$WORK/config"

@@ -239,7 +239,7 @@ TEST(ConsoleStatusViewTerminal, ServerDownloadOnATerminalWithItsMessageBox) {
             TavroServer::UseConsoleStatusWindow(services, ConsoleStatusView::Options{pty.Out(), -1, false});
         },
         settings);
-    const int32_t status = server->DownloadScript(TavroTest::kSampleScript);
+    const int32_t status = server->DownloadScript(TavroTest::SampleScript());
     ASSERT_NE(status, 0) << "the fixed-answer card takes no download";
     const std::string box = "[message] Error on Download   Status:" + std::to_string(status) + "\r\n  ";
     ASSERT_TRUE(pty.WaitFor(box));

@@ -265,7 +265,7 @@ TEST(StatusWindowQt, SignsBlinkWithTheTimer) {
 TEST(StatusWindowQt, FailedDownloadShowsItsTextInBold) {
     TavroTest::ServerWithWindow s(TavroTest::FixedCard());
     QtWindow q(*s.server);
-    q.window->m_ScriptName = std::string(TAVRO_SOURCE_DIR) + "/samples/scripts/sample1-pse-dda-online.txt";
+    q.window->m_ScriptName = TavroTest::ShortSample("sample1-pse-dda-online.txt");
     q.window->m_CurrentScript = "sample1-pse-dda-online";
     q.window->DoAction(WorkerAction::DownloadScriptToCard);
     EXPECT_EQ(q.window->ShowDialog(), DialogResult::OK);
@@ -415,7 +415,7 @@ TEST(StatusWindowQt, ServerDownloadInTheQtWindowWithItsMessageBox) {
     auto settings = std::make_shared<Tavro::MemorySettings>();
     auto server = TavroTest::ServerWithViews(TavroServer::UseQtStatusWindow, settings);
     BoxCloser closer;
-    const int32_t status = server->DownloadScript(TavroTest::kSampleScript);
+    const int32_t status = server->DownloadScript(TavroTest::SampleScript());
     ASSERT_NE(status, 0) << "the fixed-answer card takes no download";
     EXPECT_EQ(closer.closed, 1);
     EXPECT_EQ(closer.text.toStdString(),

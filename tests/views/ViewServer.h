@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "server/WindowFixture.h"
+#include "support/ShortSample.h"
 
 namespace TavroTest {
 
@@ -26,6 +27,8 @@ inline std::unique_ptr<TavroServer::KestrixTavroServer> ServerWithViews(
     return server;
 }
 
-inline const std::string kSampleScript = std::string(TAVRO_SOURCE_DIR) + "/samples/scripts/sample1-pse-dda-online.txt";
+// A short copy (support/ShortSample.h): the card keeps the script's full path
+// as its test file name, and a checkout's path may be too long for it.
+inline std::string SampleScript() { return ShortSample("sample1-pse-dda-online.txt"); }
 
 }  // namespace TavroTest
