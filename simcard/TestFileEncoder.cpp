@@ -88,6 +88,23 @@ struct Encoder {
     bool bLastGetResponseP3Zero = false;
     int nGenACs = 0;
     std::optional<std::uint32_t> firstGenACTemplate, laterGenACTemplate, intAuthTemplate;
+    // The expect line of the last index entry, while no response line has
+    // followed it: such an entry would point at the next command's answer, or
+    // past the end of the area for the last one.
+    std::optional<std::size_t> entryWithoutResponse;
+    std::string entryWithoutResponseCommand;
+
+    void NewEntry(const std::string& command, std::size_t lineNo) {
+        RequireResponseOfLastEntry();
+        entryWithoutResponse = lineNo;
+        entryWithoutResponseCommand = command;
+    }
+
+    void RequireResponseOfLastEntry() const {
+        if (entryWithoutResponse)
+            FailLine(*entryWithoutResponse,
+                     "expected command " + Shown(entryWithoutResponseCommand) + " has no response line");
+    }
 
     void ExpectLine(std::string_view line, std::size_t lineNo) {
         const std::string command(TrimWhite(line.substr(std::string_view(kExpectLinePrefix).size())));
@@ -112,6 +129,7 @@ struct Encoder {
         if (bInput && ins != "C0") {
             const std::size_t count = command.size() / 2;
             if (count > 0xFF) FailLine(lineNo, "expected command of " + std::to_string(count) + " bytes is over 255");
+            NewEntry(command, lineNo);
             out.csInputIndex += HexByte(static_cast<unsigned>(count));
             out.csInputIndex += command;
             out.csInputIndex += HexWord(nextInputOffset);
@@ -125,6 +143,7 @@ struct Encoder {
             }
         } else if (!bInput && p3 == "00") {
             const std::string header = command.substr(0, 10);
+            NewEntry(command, lineNo);
             out.csOutputIndex += header;
             out.csOutputIndex += HexWord(nextOutputOffset);
             out.Entries.push_back({false, header, nextOutputOffset, lineNo});
@@ -133,6 +152,7 @@ struct Encoder {
 
     void ResponseLine(std::string_view line, std::size_t lineNo) {
         if (!IsHexBytes(line)) FailLine(lineNo, "response " + Shown(line) + " is not hex digit pairs");
+        entryWithoutResponse.reset();
         const std::size_t count = line.size() / 2;
         // The length byte of a record of 256 bytes or more is 00; the card
         // knows such answers from their own framing.
@@ -243,6 +263,7 @@ void Encode(const TextHolder& script, const std::string& csTestFile, const Comma
             encoder.ResponseLine(line, i + 1);
         }
     }
+    encoder.RequireResponseOfLastEntry();
 
     if (out.csInputIndex.size() > 2 * kMaxInputIndexBytes)
         throw TestFileLimit("Test File is too large\nToo many expected input commands");

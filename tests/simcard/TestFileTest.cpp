@@ -127,6 +127,10 @@ TEST(TestFileEncoding, MalformedLinesFailNamingTheLine) {
         {"900", "JavaWriteTestFile: line 3: response \"900\" is not hex digit pairs"},
         {Expect("00A404"), "JavaWriteTestFile: line 3: expected command \"00A404\" is shorter than its header CLA INS P1 P2 P3"},
         {Expect("00A4040G07"), "JavaWriteTestFile: line 3: expected command \"00A4040G07\" is not hex digit pairs"},
+        // An entry needs its answer: without one it would point at the next
+        // command's answer, or past the end of the area.
+        {Expect("00B2020C00") + "\n9000", "JavaWriteTestFile: line 2: expected command \"00B2010C00\" has no response line"},
+        {"9000\n" + Expect("00B2020C00"), "JavaWriteTestFile: line 4: expected command \"00B2020C00\" has no response line"},
     };
     for (const Case& c : cases) {
         Card card;

@@ -59,7 +59,7 @@ expect_error "atr" "--atr" --script "$SCRIPT" --record "$WORK/bad.txt" --atr 3B6
 printf '***** Kestrix Terminal Test Script\n* > EXPECT TERMINAL COMMAND DATA > 00A4040007A0000000031010\n*** End of Terminal Test Script ***\n' \
     >"$WORK/noanswer.txt"
 printf '00A4040007A0000000031010\n' >"$WORK/one.txt"
-expect_error "no response line" "its test file cannot be decoded as an upload reads it back" \
+expect_error "no response line" "has no response line" \
     --script "$WORK/noanswer.txt" --record "$WORK/one.txt"
 
 [ "$failures" -eq 0 ] && echo "interpret CLI: all passed"
