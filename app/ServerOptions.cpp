@@ -173,4 +173,25 @@ int ExitStatusFor(int32_t status) {
     return low != 0 ? low : 1;
 }
 
+int RunCardQuery(const std::vector<std::string>& args, const CardQuery& query) {
+    Args parsed(args, ServerValuedOptions(true), ServerFlags());
+    if (parsed.Has("help")) {
+        std::printf("Usage: tavro %s [OPTIONS]\n%s\nOptions:\n%s", query.name, query.purpose,
+                    ServerOptionsUsage(true).c_str());
+        return 0;
+    }
+    parsed.ExpectPositional(0, "arguments");
+    ServerCommandOptions options = ReadServerOptions(parsed);
+    auto server = MakeServer(options);
+    FindReaders(*server, options);
+    RequireCard(*server, options);
+    const std::optional<std::string> answer = query.ask(*server);
+    if (!answer) {
+        std::fprintf(stderr, "tavro %s: %s: %s\n", query.name, query.failure, LastCardError(*server).c_str());
+        return 1;
+    }
+    std::printf("%s\n", answer->c_str());
+    return 0;
+}
+
 }  // namespace TavroApp

@@ -3,9 +3,12 @@
 // (--backend, --reader), the definition files (--defs, --defs-dir), making the
 // server with them, finding the readers and the card, and the exit status.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/Args.h"
 
@@ -51,6 +54,19 @@ void RequireCard(TavroServer::KestrixTavroServer& server, const ServerCommandOpt
 
 // The reader library's last error as "0x80100069 (text)".
 std::string LastCardError(TavroServer::KestrixTavroServer& server);
+
+// The commands that ask the card in the first reader holding one for one text
+// (atr, version, script-name): options and --help, the server, the readers and
+// the card, then the answer on standard output, or "tavro NAME: FAILURE: <the
+// reader library's last error>" on standard error with exit status 1.
+struct CardQuery {
+    const char* name;     // the command's name
+    const char* purpose;  // --help's description, ending in a line feed
+    const char* failure;  // what could not be done
+    // The answer, or nothing when it could not be had.
+    std::function<std::optional<std::string>(TavroServer::KestrixTavroServer&)> ask;
+};
+int RunCardQuery(const std::vector<std::string>& args, const CardQuery& query);
 
 // A server status code as a process exit status: 0 stays 0, any other code
 // gives its low byte, or 1 where that byte is 0.

@@ -1,7 +1,4 @@
 // tavro atr: the answer to reset of the card, as upper-case hex.
-#include <cstdio>
-
-#include "app/Args.h"
 #include "app/Commands.h"
 #include "app/ServerOptions.h"
 #include "server/KestrixTavroServer.h"
@@ -9,26 +6,14 @@
 namespace TavroApp {
 
 int RunAtr(const std::vector<std::string>& args) {
-    Args parsed(args, ServerValuedOptions(true), ServerFlags());
-    if (parsed.Has("help")) {
-        std::printf("Usage: tavro atr [OPTIONS]\n"
-                    "Resets the card in the first reader that holds one and prints its answer to reset.\n\n"
-                    "Options:\n%s",
-                    ServerOptionsUsage(true).c_str());
-        return 0;
-    }
-    parsed.ExpectPositional(0, "arguments");
-    ServerCommandOptions options = ReadServerOptions(parsed);
-    auto server = MakeServer(options);
-    FindReaders(*server, options);
-    RequireCard(*server, options);
-    TavroServer::ATR atr = server->AnswerToReset();
-    if (atr.Response.empty()) {
-        std::fprintf(stderr, "tavro atr: the card gave no answer to reset: %s\n", LastCardError(*server).c_str());
-        return 1;
-    }
-    std::printf("%s\n", atr.Response.c_str());
-    return 0;
+    return RunCardQuery(
+        args,
+        {"atr", "Resets the card in the first reader that holds one and prints its answer to reset.\n",
+         "the card gave no answer to reset", [](TavroServer::KestrixTavroServer& server) -> std::optional<std::string> {
+             TavroServer::ATR atr = server.AnswerToReset();
+             if (atr.Response.empty()) return std::nullopt;
+             return atr.Response;
+         }});
 }
 
 }  // namespace TavroApp
