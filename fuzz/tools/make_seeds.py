@@ -222,11 +222,20 @@ def def_files_list_seeds():
     write(folder, "mixed", "Tags.def=/opt/defs/Tags.def=old\nUnknown.def=x\n\rTagInter.def=\nPrim.def")
 
 
+def rtf_text_seeds():
+    folder = fresh("rtf_text")
+    write(folder, "plan", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                          "\\f0\\fs20 Step 1: \\b present the card\\b0 ,\\par \\i then\\i0  enter PIN \\'a3\\u8364?\\par}")
+    write(folder, "escapes", "{\\rtf1 \\{braces\\} and \\\\ backslash{\\*\\generator x;}\\line next\\tab end}")
+    write(folder, "cut", "{\\rtf1{\\b bold {\\i nested")
+    write(folder, "plain", "Not RTF at all\nsecond line\r\nthird")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tavro", required=True, type=pathlib.Path, help="a built tavro binary")
     parser.add_argument("--recorder", required=True, type=pathlib.Path, help="a built fuzz_record_upload")
-    parser.add_argument("--fixtures", type=pathlib.Path, default=ROOT.parent / "shared" / "fixtures" / "emv-traces")
+    parser.add_argument("--fixtures", type=pathlib.Path, default=ROOT / "tests" / "fixtures" / "emv-traces")
     args = parser.parse_args()
     pairs = trace_pairs(args.fixtures)
     apdu_seeds(pairs)
@@ -239,6 +248,7 @@ def main():
     upload_seeds(args.recorder)
     script_text_seeds()
     def_files_list_seeds()
+    rtf_text_seeds()
 
 
 if __name__ == "__main__":
