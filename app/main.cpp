@@ -16,8 +16,9 @@ void PrintUsage(std::FILE* to) {
                  "Test tool back end for EMV chip-card payment terminals.\n\n"
                  "Commands:\n");
     for (const auto& c : TavroApp::Commands()) std::fprintf(to, "  %-14s %s\n", c.name, c.summary);
-    std::fprintf(to, "\nEvery command takes --help. Exit status 0 on success, otherwise the server's status code\n"
-                     "or 1 for a failure before any card work, with a one-line reason on standard error.\n");
+    std::fprintf(to, "\nEvery command takes --help. Exit status 0 on success; otherwise the server's status code,\n"
+                     "1 for a failure before any card work, or 2 for a wrong option or argument, with a one-line\n"
+                     "reason on standard error.\n");
 }
 
 }  // namespace
