@@ -1,6 +1,8 @@
 #include "core/Settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 
@@ -34,12 +36,22 @@ public:
     }
 
     void SetSecret(const std::string& name, const std::string& value) override {
-        Set(name, value);
-        // On Windows the registry key is per-user already; the INI file elsewhere
-        // would otherwise be readable by everyone under the usual umask.
-        if (settings_.format() != QSettings::NativeFormat || !settings_.fileName().startsWith("\\HKEY")) {
-            QFile::setPermissions(settings_.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+#ifndef _WIN32
+        // The registry key on Windows is the user's own; the INI file elsewhere
+        // is made owner-only before the key is written into it, and again after
+        // QSettings replaced it.
+        const QString file = settings_.fileName();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (!QFileInfo::exists(file)) {
+            QFile create(file);
+            (void)create.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        Set(name, value);
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#else
+        Set(name, value);
+#endif
     }
 
 private:
