@@ -105,6 +105,31 @@ def key_lines(s: Script, icc: RsaKey):
     s.raw("* ICC Private Key " + h(icc.private_exponent))
 
 
+def card_data_lines(s: Script, dea_key: str, aip: bytes, atc: bytes, cvr: str, icc: RsaKey, cvr2: str = ""):
+    # The card's own data: its DEA key, AIP, ATC, CVR and ICC key pair, then a blank comment.
+    s.raw("* Unique DEA Key - Authentication " + dea_key)
+    s.raw("* AIP - " + h(aip))
+    s.raw("* ATC - " + h(atc))
+    s.raw("* CVR - " + cvr)
+    if cvr2:
+        s.raw("* CVR2 - " + cvr2)
+    key_lines(s, icc)
+    s.comment()
+
+
+def select_pse(s: Script, aid: bytes, label: str):
+    # SELECT of the PSE and its directory of one entry, read to its end.
+    fci_pse, dir_entry = pse_records(aid, label)
+    s.input_command(apdu("00A40400", ascii_("1PAY.SYS.DDF01")), fci_pse, note="SELECT 1PAY.SYS.DDF01")
+    s.output_command(b("00B2010C"), dir_entry, note="READ RECORD 1 of the directory (SFI 1)")
+    s.output_command(b("00B2020C"), sw="6A83", note="READ RECORD 2: no more directory entries")
+
+
+def gpo_without_pdol(s: Script, aip: bytes, afl: bytes):
+    s.input_command(apdu("80A80000", tlv("83", b"")), tlv("80", aip + afl),
+                    note="GET PROCESSING OPTIONS without PDOL (format 1 answer)")
+
+
 def track2(pan: str, expiry_yymm: str, service: str, discretionary: str) -> bytes:
     digits = pan + "D" + expiry_yymm + service + discretionary
     if len(digits) % 2:
@@ -183,16 +208,8 @@ def sample_contact_pse_dda(ca, issuer, icc):
     s.raw("* TVR TEMPLATE - BIT 1/8=0; BIT 1/4=0; BIT 3/8=0; BIT 4/8=1;")
     s.raw("* TSI TEMPLATE - BIT 1/8=1; BIT 1/6=1; BIT 1/4=1;")
     s.comment()
-    s.raw("* Unique DEA Key - Authentication 9E15204313F7318ACB79B90BD986AD29")
-    s.raw("* AIP - " + h(aip))
-    s.raw("* ATC - " + h(atc))
-    s.raw("* CVR - 03A00000")
-    key_lines(s, icc)
-    s.comment()
-    fci_pse, dir_entry = pse_records(aid, label)
-    s.input_command(apdu("00A40400", ascii_("1PAY.SYS.DDF01")), fci_pse, note="SELECT 1PAY.SYS.DDF01")
-    s.output_command(b("00B2010C"), dir_entry, note="READ RECORD 1 of the directory (SFI 1)")
-    s.output_command(b("00B2020C"), sw="6A83", note="READ RECORD 2: no more directory entries")
+    card_data_lines(s, "9E15204313F7318ACB79B90BD986AD29", aip, atc, "03A00000", icc)
+    select_pse(s, aid, label)
     s.input_command(apdu("00A40400", aid), application_fci(aid, label, pdol), note="SELECT " + label)
     s.input_command(apdu("80A80000", tlv("83", b("E0F8C8" "0826"))), tlv("77", tlv("82", aip) + tlv("94", afl)),
                     note="GET PROCESSING OPTIONS with the PDOL data (format 2 answer: AIP and AFL)")
@@ -253,15 +270,9 @@ def sample_t0_enciphered_pin(ca, issuer, icc):
     s.raw("***** TVR TEMPLATE - BIT 1/8=0; BIT 1/7=0; BIT 3/8=0; BIT 3/7=0;")
     s.raw("* NO TSI TEMPLATE - BIT 1/8=1;")
     s.comment()
-    s.raw("* Unique DEA Key - Authentication 0123456789ABCDEFFEDCBA9876543210")
-    s.raw("* AIP - " + h(aip))
-    s.raw("* ATC - " + h(atc))
-    s.raw("* CVR - A0000000")
-    key_lines(s, icc)
-    s.comment()
+    card_data_lines(s, "0123456789ABCDEFFEDCBA9876543210", aip, atc, "A0000000", icc)
     s.input_command(apdu("00A40400", aid), application_fci(aid, label), note="SELECT " + label)
-    s.input_command(apdu("80A80000", tlv("83", b"")), tlv("80", aip + afl),
-                    note="GET PROCESSING OPTIONS without PDOL (format 1 answer)")
+    gpo_without_pdol(s, aip, afl)
     s.output_command(b("00B2010C"), rec_1_1, note="READ RECORD SFI 1 record 1: card data, CVM list, CDOLs")
     s.output_command(b("00B20114"), rec_2_1, note="READ RECORD SFI 2 record 1: issuer public key")
     s.output_command(b("00B20214"), rec_2_2, note="READ RECORD SFI 2 record 2: signed static data")
@@ -315,16 +326,9 @@ def sample_options_offline_decline(ca, issuer, icc):
     s.raw("* NO DDA HASH2")
     s.raw("* NO PDOL")
     s.comment()
-    s.raw("* Unique DEA Key - Authentication 2315208C9110AD402315208C9110AD40")
-    s.raw("* AIP - " + h(aip))
-    s.raw("* ATC - " + h(atc))
-    s.raw("* CVR - 0303A48000")
-    s.raw("* CVR2 - 03A4A000")
-    key_lines(s, icc)
-    s.comment()
+    card_data_lines(s, "2315208C9110AD402315208C9110AD40", aip, atc, "0303A48000", icc, cvr2="03A4A000")
     s.input_command(apdu("00A40400", aid), application_fci(aid, label), note="SELECT " + label)
-    s.input_command(apdu("80A80000", tlv("83", b"")), tlv("80", aip + afl),
-                    note="GET PROCESSING OPTIONS without PDOL (format 1 answer)")
+    gpo_without_pdol(s, aip, afl)
     s.output_command(b("00B2010C"), rec_1_1, note="READ RECORD SFI 1 record 1")
     s.output_command(b("00B20114"), rec_2_1, note="READ RECORD SFI 2 record 1: issuer public key")
     s.output_command(b("00B20214"), rec_2_2, note="READ RECORD SFI 2 record 2: signed static data")
@@ -383,19 +387,10 @@ def sample_pse_formats(ca, issuer, icc):
     s.raw("* TVR TEMPLATE - BIT 1/8=0; BIT 1/4=0; BIT 3/8=0;")
     s.raw("***** TSI TEMPLATE - BIT 1/7=1; BIT 1/6=1;")
     s.comment()
-    s.raw("* Unique DEA Key - Authentication 4F3B1C8A02D6E7915A6D2E8F01B4C73D")
-    s.raw("* AIP - " + h(aip))
-    s.raw("* ATC - " + h(atc))
-    s.raw("* CVR - A0000322")
-    key_lines(s, icc)
-    s.comment()
-    fci_pse, dir_entry = pse_records(aid, label)
-    s.input_command(apdu("00A40400", ascii_("1PAY.SYS.DDF01")), fci_pse, note="SELECT 1PAY.SYS.DDF01")
-    s.output_command(b("00B2010C"), dir_entry, note="READ RECORD 1 of the directory (SFI 1)")
-    s.output_command(b("00B2020C"), sw="6A83", note="READ RECORD 2: no more directory entries")
+    card_data_lines(s, "4F3B1C8A02D6E7915A6D2E8F01B4C73D", aip, atc, "A0000322", icc)
+    select_pse(s, aid, label)
     s.input_command(apdu("00A40400", aid), application_fci(aid, label), note="SELECT " + label)
-    s.input_command(apdu("80A80000", tlv("83", b"")), tlv("80", aip + afl),
-                    note="GET PROCESSING OPTIONS without PDOL (format 1 answer)")
+    gpo_without_pdol(s, aip, afl)
     s.output_command(b("00B20114"), rec_2_1, note="READ RECORD SFI 2 record 1: card data, CVM list, CDOLs, DDOL")
     s.output_command(b("00B2011C"), rec_3_1, note="READ RECORD SFI 3 record 1: issuer public key")
     s.output_command(b("00B2021C"), rec_3_2, note="READ RECORD SFI 3 record 2: ICC public key, 9F47 = 010001")
@@ -451,15 +446,9 @@ def sample_pin_key_apart(ca, issuer, icc, pin_key):
     s.raw("***** NO TVR TEMPLATE")
     s.raw("***** NO TSI TEMPLATE")
     s.comment()
-    s.raw("* Unique DEA Key - Authentication 7A1F0C3E5B9D24868E2F4A6C1B3D5E70")
-    s.raw("* AIP - " + h(aip))
-    s.raw("* ATC - " + h(atc))
-    s.raw("* CVR - 03A00000")
-    key_lines(s, icc)
-    s.comment()
+    card_data_lines(s, "7A1F0C3E5B9D24868E2F4A6C1B3D5E70", aip, atc, "03A00000", icc)
     s.input_command(apdu("00A40400", aid), application_fci(aid, label), note="SELECT " + label)
-    s.input_command(apdu("80A80000", tlv("83", b"")), tlv("80", aip + afl),
-                    note="GET PROCESSING OPTIONS without PDOL (format 1 answer)")
+    gpo_without_pdol(s, aip, afl)
     s.output_command(b("00B2010C"), rec_1_1, note="READ RECORD SFI 1 record 1")
     s.output_command(b("00B20114"), rec_2_1, note="READ RECORD SFI 2 record 1: issuer public key")
     s.output_command(b("00B20214"), rec_2_2, note="READ RECORD SFI 2 record 2: signed static data, ICC certificate")
