@@ -89,6 +89,18 @@ Bytes SimulatorCard::ToolCommand(const Bytes& command, std::vector<CardEvent>& e
         return Concat({Be16Bytes(static_cast<uint16_t>(state_.commandRecord.size())),
                        Be16Bytes(static_cast<uint16_t>(state_.gacRecord.size())), Be16Bytes(state_.gacPosition)});
     };
+    // A selected file answers with its FCI; under T=0 through GET RESPONSE.
+    auto select = [&](uint16_t fileId) -> Bytes {
+        tool_.selectedFile = fileId;
+        Bytes fci = Fci(fileId);
+        if (t0) {
+            tool_.pendingResponse = fci;
+            return Sw(0x6100 | static_cast<uint16_t>(fci.size()));
+        }
+        fci.push_back(0x90);
+        fci.push_back(0x00);
+        return fci;
+    };
     auto writeBlock = [&](Bytes& area, std::size_t& written, uint8_t filler) -> Bytes {
         auto data = DataField(a);
         if (!data) return Sw(0x6700);
@@ -200,15 +212,7 @@ Bytes SimulatorCard::ToolCommand(const Bytes& command, std::vector<CardEvent>& e
                 auto data = DataField(a);
                 if (!data || data->size() != 2) return Sw(0x6700);
                 if (Be16(*data, 0) != 0x3F00) return Sw(0x6A82);
-                tool_.selectedFile = 0x3F00;
-                Bytes fci = Fci(0x3F00);
-                if (t0) {
-                    tool_.pendingResponse = fci;
-                    return Sw(0x6100 | static_cast<uint16_t>(fci.size()));
-                }
-                fci.push_back(0x90);
-                fci.push_back(0x00);
-                return fci;
+                return select(0x3F00);
             }
             default: return Sw(0x6D00);
         }
@@ -228,15 +232,7 @@ Bytes SimulatorCard::ToolCommand(const Bytes& command, std::vector<CardEvent>& e
                 if (!data || data->size() != 2) return Sw(0x6700);
                 uint16_t fid = Be16(*data, 0);
                 if (fid != 0x0012 && fid != 0x5001) return Sw(0x6A82);
-                tool_.selectedFile = fid;
-                Bytes fci = Fci(fid);
-                if (t0) {
-                    tool_.pendingResponse = fci;
-                    return Sw(0x6100 | static_cast<uint16_t>(fci.size()));
-                }
-                fci.push_back(0x90);
-                fci.push_back(0x00);
-                return fci;
+                return select(fid);
             }
             case 0xD6: {
                 // The older generation's key file 0012: public key at 10, private at 77.
