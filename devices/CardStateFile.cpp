@@ -98,6 +98,13 @@ CardState ParseCardState(const std::string& text, const std::string& where) {
         if (size && b.size() != *size) fail(name, "must be " + std::to_string(*size) + " bytes, not " + std::to_string(b.size()));
         return b;
     };
+    // A record or key of its own length: no longer than the card keeps, so
+    // that its length fits the card's two-byte length fields and its answer.
+    auto record = [&](const std::string& name) -> std::optional<Bytes> {
+        auto b = bytes(name, std::nullopt);
+        if (b && b->size() > kCommandRecordCapacity) fail(name, "is longer than the card's record");
+        return b;
+    };
     auto flag = [&](const std::string& name) {
         auto it = values.find(name);
         if (it == values.end()) return false;
@@ -144,17 +151,14 @@ CardState ParseCardState(const std::string& text, const std::string& where) {
     if (auto v = bytes("cvr2", 4)) s.cvr2 = *v;
     s.desDataClosed = flag("desDataClosed");
     if (auto v = bytes("iaOffsets", 7)) s.iaOffsets = *v;
-    if (auto v = bytes("publicKey", std::nullopt)) s.publicKey = *v;
-    if (auto v = bytes("privateKey", std::nullopt)) s.privateKey = *v;
-    if (auto v = bytes("commandRecord", std::nullopt)) {
-        if (v->size() > kCommandRecordCapacity) fail("commandRecord", "is longer than the card's record");
-        s.commandRecord = *v;
-    }
-    if (auto v = bytes("gacRecord", std::nullopt)) s.gacRecord = *v;
+    if (auto v = record("publicKey")) s.publicKey = *v;
+    if (auto v = record("privateKey")) s.privateKey = *v;
+    if (auto v = record("commandRecord")) s.commandRecord = *v;
+    if (auto v = record("gacRecord")) s.gacRecord = *v;
     if (auto v = bytes("gacPosition", 2)) s.gacPosition = Be16(*v, 0);
-    if (auto v = bytes("iaDataRecord", std::nullopt)) s.iaDataRecord = *v;
+    if (auto v = record("iaDataRecord")) s.iaDataRecord = *v;
     if (auto v = bytes("transactionBuffer", kTransactionBufferSize)) s.transactionBuffer = *v;
-    if (auto v = bytes("iaDynamic", std::nullopt)) s.iaDynamic = *v;
+    if (auto v = record("iaDynamic")) s.iaDynamic = *v;
     if (auto v = bytes("transactionCounter", 2)) s.transactionCounter = Be16(*v, 0);
     s.transactionDue = flag("transactionDue");
     return s;

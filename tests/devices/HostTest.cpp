@@ -71,7 +71,9 @@ TEST(CardStateFile, BadValuesNameTheirLine) {
                           Row{head + "edition=gold\n", "line 2: edition must be standard or vetra"},
                           Row{head + "\ndesKey=XYZ\n", "line 3: desKey is not hex"},
                           Row{head + "inputWritten=99999\n", "inputWritten must be a number up to 1024"},
-                          Row{head + "noequals\n", "line 2: no '='"}}) {
+                          Row{head + "noequals\n", "line 2: no '='"},
+                          Row{head + "gacRecord=" + std::string(2 * 4097, 'A') + "\n",
+                              "line 2: gacRecord is longer than the card's record"}}) {
         try {
             ParseCardState(r.text, "card.state");
             ADD_FAILURE() << r.text;
