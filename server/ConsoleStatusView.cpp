@@ -20,6 +20,9 @@ namespace TavroServer {
 
 namespace {
 
+// Longer than any key word ("stop", "force") with room for blanks around it.
+constexpr std::size_t kLongestKeyLine = 256;
+
 // A signal handler can reach no object; it writes to the wake pipe of the
 // console view being shown (one at a time: the window is modal), or nowhere.
 std::atomic<int> g_InterruptWakeFd{-1};
@@ -246,6 +249,7 @@ DialogResult ConsoleStatusView::ShowModal(StatusWindowEvents& events) {
 
 void ConsoleStatusView::ReadKeys(StatusWindowEvents* events, unsigned runNumber, KeyInput input) {
     std::string pending;
+    bool overlong = false;
     bool inputOpen = input != KeyInput::None;
     for (;;) {
         pollfd fds[2] = {{m_Wake[0], POLLIN, 0}, {inputOpen ? m_Options.inputFd : -1, POLLIN, 0}};
@@ -283,7 +287,19 @@ void ConsoleStatusView::ReadKeys(StatusWindowEvents* events, unsigned runNumber,
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
             const std::string key = Trimmed(pending.substr(0, end));
             pending.erase(0, end + 1);
-            if (!key.empty()) OnKey(key, events, runNumber);
+            if (overlong) {
+                // Its end came: the whole line was no key, and the next one counts.
+                overlong = false;
+                OnKey(std::string(), events, runNumber);
+            } else if (!key.empty()) {
+                OnKey(key, events, runNumber);
+            }
+        }
+        // A pipe that never ends its line must not fill memory: what is kept
+        // of a line is dropped once it is longer than any key, up to its end.
+        if (pending.size() > kLongestKeyLine) {
+            pending.clear();
+            overlong = true;
         }
     }
 }

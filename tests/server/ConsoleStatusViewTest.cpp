@@ -65,6 +65,23 @@ TEST(ConsoleStatusView, StopKeyCancelsTheDownloadAndTheWindowIsPrinted) {
     EXPECT_NE(out.find("Keys: s = STOP, f = force the log upload\n"), std::string::npos) << out;
 }
 
+// A pipe whose line runs on without an end is no key: it is dropped as it
+// comes, answered with the keys when it ends, and the next line is a key again.
+TEST(ConsoleStatusView, AnOverlongKeyLineIsNoKey) {
+    auto card = TavroTest::FixedCard();
+    card->SetPresent(false);
+    TavroTest::ServerWithWindow s(card);
+    Terminal terminal;
+    TavroServer::frmStatusWindow window(*s.server, std::make_unique<ConsoleStatusView>(terminal.Options()));
+    window.m_ScriptName = "/no/such/script.txt";
+    // Ends in a key word that a kept tail would wrongly read as Stop.
+    terminal.Type(std::string(5000, ' ') + "s\nf\ns\n");
+    window.DoAction(TavroServer::WorkerAction::DownloadScriptToCard);
+    EXPECT_EQ(window.ShowDialog(), DialogResult::Cancel);
+    EXPECT_TRUE(window.ForceUploadIfCardPresent);
+    EXPECT_NE(terminal.Output().find("Keys: s = STOP, f = force the log upload\n"), std::string::npos);
+}
+
 TEST(ConsoleStatusView, ForceKeyIsACtrlClick) {
     auto card = TavroTest::FixedCard();
     TavroTest::ServerWithWindow s(card);
