@@ -6,6 +6,7 @@
 // success with no bytes.
 #include <winscard.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "cardlib/ReaderBackend.h"
@@ -87,18 +88,9 @@ public:
     int32_t Status(std::vector<uint8_t>& atr, uint32_t& activeProtocol) override {
         atr.clear();
         activeProtocol = 0;
-        switch (m_Session) {
-            case Session::None:
-                return SCARD_E_INVALID_HANDLE_CODE;
-            case Session::Direct:
-                // The reader alone: it answers, with no card state to give.
-                return SCARD_S_SUCCESS_CODE;
-            case Session::Removed:
-                return SCARD_W_REMOVED_CARD_CODE;
-            case Session::Card:
-                if (!NoticeRemoval()) return SCARD_W_REMOVED_CARD_CODE;
-                break;
-        }
+        // A direct session is the reader alone: it answers, with no card state to give.
+        if (const auto refused = NoCardSessionAnswer(SCARD_S_SUCCESS_CODE)) return *refused;
+        if (!NoticeRemoval()) return SCARD_W_REMOVED_CARD_CODE;
         atr = m_Atr;
         activeProtocol = m_Protocol;
         return SCARD_S_SUCCESS_CODE;
@@ -106,16 +98,7 @@ public:
 
     int32_t Transmit(const std::vector<uint8_t>& command, std::vector<uint8_t>& response) override {
         response.clear();
-        switch (m_Session) {
-            case Session::None:
-                return SCARD_E_INVALID_HANDLE_CODE;
-            case Session::Direct:
-                return SCARD_E_PROTO_MISMATCH_CODE;
-            case Session::Removed:
-                return SCARD_W_REMOVED_CARD_CODE;
-            case Session::Card:
-                break;
-        }
+        if (const auto refused = NoCardSessionAnswer(SCARD_E_PROTO_MISMATCH_CODE)) return *refused;
         if (!NoticeRemoval()) return SCARD_E_NOT_TRANSACTED_CODE;
         std::optional<std::vector<uint8_t>> answer = m_Device->Exchange(command);
         if (!answer) {
@@ -152,6 +135,23 @@ private:
         m_Atr = result->atr;
         m_Protocol = result->protocol;
         return SCARD_S_SUCCESS_CODE;
+    }
+
+    // The answer of a handle with no card session to work in (none, a direct
+    // one answering directAnswer, or one whose card has gone); nothing while
+    // the card session is open.
+    std::optional<int32_t> NoCardSessionAnswer(int32_t directAnswer) const {
+        switch (m_Session) {
+            case Session::None:
+                return SCARD_E_INVALID_HANDLE_CODE;
+            case Session::Direct:
+                return directAnswer;
+            case Session::Removed:
+                return SCARD_W_REMOVED_CARD_CODE;
+            case Session::Card:
+                break;
+        }
+        return std::nullopt;
     }
 
     // false when the card of the session has left the reader.
