@@ -3,7 +3,7 @@
 
 #include "app/Args.h"
 #include "app/Commands.h"
-#include "script/DesKey.h"
+#include "app/ScriptInput.h"
 #include "script/NorvaneCrypto.h"
 #include "script/ScriptText.h"
 
@@ -26,12 +26,8 @@ int RunDecrypt(const std::vector<std::string>& args) {
                     "  --help              show this text\n");
         return 0;
     }
-    if (parsed.Positional().empty()) throw UsageError("missing FILE");
-    if (parsed.Positional().size() > 1)
-        throw UsageError("one FILE only (a key is never given as an argument: use TAVRO_SCRIPT_KEY or --key-file)");
-    const auto keyFile = parsed.Value("key-file");
-    const std::string key = TavroServer::LoadDesKey(
-        keyFile ? std::optional<std::filesystem::path>(*keyFile) : std::nullopt, "TAVRO_SCRIPT_KEY");
+    ExpectOneFileArgument(parsed, "FILE");
+    const std::string key = ScriptKeyOption(parsed);
     const std::string& path = parsed.Positional()[0];
     const std::string cipher = TavroServer::ReadScriptFile(path);
     std::string text;

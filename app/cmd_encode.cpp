@@ -1,16 +1,13 @@
 // tavro encode: what a download of a script would write onto the card, without
 // a card: a script author's check before a run.
 #include <cstdio>
-#include <filesystem>
 #include <set>
 #include <string>
 
 #include "app/Args.h"
 #include "app/Commands.h"
 #include "app/DefOptions.h"
-#include "script/DesKey.h"
-#include "script/ScriptText.h"
-#include "script/clsTermScript.h"
+#include "app/ScriptInput.h"
 #include "simcard/DownloadPlan.h"
 
 namespace TavroApp {
@@ -108,31 +105,13 @@ int RunEncode(const std::vector<std::string>& args) {
         PrintEncodeUsage();
         return 0;
     }
-    // Checked here rather than by Args so that a key typed as an argument is not echoed.
-    if (parsed.Positional().empty()) throw UsageError("missing SCRIPT");
-    if (parsed.Positional().size() > 1)
-        throw UsageError("one SCRIPT only (a key is never given as an argument: use TAVRO_SCRIPT_KEY or --key-file)");
+    ExpectOneFileArgument(parsed, "SCRIPT");
     if (parsed.Has("key-file") && !parsed.Has("enciphered")) throw UsageError("--key-file goes with --enciphered");
     const std::string& path = parsed.Positional()[0];
 
-    std::string key;
-    if (parsed.Has("enciphered")) {
-        const auto keyFile = parsed.Value("key-file");
-        key = TavroServer::LoadDesKey(keyFile ? std::optional<std::filesystem::path>(*keyFile) : std::nullopt,
-                                      "TAVRO_SCRIPT_KEY");
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        std::fprintf(stderr, "tavro encode: %s: %s\n", path.c_str(),
-                     TavroServer::clsScriptError::GetErrorText(TavroServer::ScriptError::FILE_MISSING).c_str());
-        return 1;
-    }
-    std::string plaintext, ciphertext;
-    if (!TavroServer::clsTermScript::DecipherScriptText(TavroServer::ReadScriptFile(path), key, plaintext, ciphertext)) {
-        std::fprintf(stderr, "tavro encode: %s: %s\n", path.c_str(),
-                     TavroServer::clsScriptError::GetErrorText(TavroServer::ScriptError::ERRORINDECRYPTION).c_str());
-        return 1;
-    }
+    const std::string key = parsed.Has("enciphered") ? ScriptKeyOption(parsed) : std::string();
+    std::string plaintext;
+    if (!ReadPlainScript("encode", path, key, plaintext)) return 1;
     const auto defs = LoadDefinitions(parsed, "encode");
     const TavroServer::clsInterpretationDefs& lookups = *defs;
     const DownloadPlan plan = TavroServer::PlanDownload(

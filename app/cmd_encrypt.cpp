@@ -3,7 +3,7 @@
 
 #include "app/Args.h"
 #include "app/Commands.h"
-#include "script/DesKey.h"
+#include "app/ScriptInput.h"
 #include "script/NorvaneCrypto.h"
 #include "script/ScriptText.h"
 
@@ -23,13 +23,8 @@ int RunEncrypt(const std::vector<std::string>& args) {
                     "  --help              show this text\n");
         return 0;
     }
-    // Checked here rather than by Args so that a key typed as an argument is not echoed.
-    if (parsed.Positional().empty()) throw UsageError("missing FILE");
-    if (parsed.Positional().size() > 1)
-        throw UsageError("one FILE only (a key is never given as an argument: use TAVRO_SCRIPT_KEY or --key-file)");
-    const auto keyFile = parsed.Value("key-file");
-    const std::string key = TavroServer::LoadDesKey(
-        keyFile ? std::optional<std::filesystem::path>(*keyFile) : std::nullopt, "TAVRO_SCRIPT_KEY");
+    ExpectOneFileArgument(parsed, "FILE");
+    const std::string key = ScriptKeyOption(parsed);
     const std::string text = TavroServer::ReadScriptFile(parsed.Positional()[0]);
     const std::string cipher = TavroServer::NorvaneCrypto::EncryptText(text, key) + "\n";
     if (std::fwrite(cipher.data(), 1, cipher.size(), stdout) != cipher.size() || std::fflush(stdout) != 0) {

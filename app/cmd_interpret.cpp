@@ -14,11 +14,10 @@
 #include "app/Args.h"
 #include "app/Commands.h"
 #include "app/DefOptions.h"
+#include "app/ScriptInput.h"
 #include "cardlib/CMiscFx.h"
 #include "core/Settings.h"
-#include "script/DesKey.h"
 #include "script/NorvaneCrypto.h"
-#include "script/ScriptError.h"
 #include "script/ScriptText.h"
 #include "script/clsTermScript.h"
 #include "simcard/LogOffline.h"
@@ -128,25 +127,9 @@ int RunInterpret(const std::vector<std::string>& args) {
     }
     const std::uint32_t protocol = parsed.Has("t1") ? 2 : parsed.Has("t0") ? 1 : ProtocolOfAtr(atr);
 
-    std::string key;
-    if (parsed.Has("enciphered")) {
-        const auto keyFile = parsed.Value("key-file");
-        key = TavroServer::LoadDesKey(keyFile ? std::optional<std::filesystem::path>(*keyFile) : std::nullopt,
-                                      "TAVRO_SCRIPT_KEY");
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(scriptPath, ec)) {
-        std::fprintf(stderr, "tavro interpret: %s: %s\n", scriptPath.c_str(),
-                     TavroServer::clsScriptError::GetErrorText(TavroServer::ScriptError::FILE_MISSING).c_str());
-        return 1;
-    }
-    std::string plaintext, ciphertext;
-    if (!TavroServer::clsTermScript::DecipherScriptText(TavroServer::ReadScriptFile(scriptPath), key, plaintext,
-                                                        ciphertext)) {
-        std::fprintf(stderr, "tavro interpret: %s: %s\n", scriptPath.c_str(),
-                     TavroServer::clsScriptError::GetErrorText(TavroServer::ScriptError::ERRORINDECRYPTION).c_str());
-        return 1;
-    }
+    const std::string key = parsed.Has("enciphered") ? ScriptKeyOption(parsed) : std::string();
+    std::string plaintext;
+    if (!ReadPlainScript("interpret", scriptPath, key, plaintext)) return 1;
 
     const std::unique_ptr<Tavro::Settings> settings = Tavro::MakeUserSettings();
     std::string recordText = ReadWholeFile(recordPath, "--record");
