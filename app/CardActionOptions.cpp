@@ -210,6 +210,23 @@ void WriteLog(const TavroServer::KestrixTavroServer& server, const CardActionOpt
     }
 }
 
+void HandOverLog(const char* command, const TavroServer::KestrixTavroServer& server, const CardActionOptions& options) {
+    WriteLog(server, options);
+    if (server.LogText.empty()) std::fprintf(stderr, "tavro %s: no log was uploaded\n", command);
+}
+
+namespace {
+
+CardActionOptions CheckedCardActionOptions(const Args& args, std::size_t scripts) {
+    ExpectCardActionArguments(args, scripts);
+    return ReadCardActionOptions(args);
+}
+
+}  // namespace
+
+CardActionSession::CardActionSession(const Args& args, std::size_t scripts)
+    : options(CheckedCardActionOptions(args, scripts)), gui(options.gui), server(MakeCardActionServer(options)) {}
+
 int CardActionOutcome(const char* command, int32_t status, const TavroServer::KestrixTavroServer& server) {
     if (status == TavroServer::ServerStatus::Success) return 0;
     std::string reason;

@@ -64,6 +64,20 @@ private:
 // Throws std::runtime_error when it cannot be written whole.
 void WriteLog(const TavroServer::KestrixTavroServer& server, const CardActionOptions& options);
 
+// WriteLog, and a note on standard error when there was no log to hand over.
+void HandOverLog(const char* command, const TavroServer::KestrixTavroServer& server, const CardActionOptions& options);
+
+// What download, upload and cycle make from their arguments, in this order:
+// the check of the script arguments (scripts: 1 or 0), the options, the Qt
+// application of --gui and the server, which goes before that application.
+struct CardActionSession {
+    CardActionSession(const Args& args, std::size_t scripts);
+
+    CardActionOptions options;
+    GuiApplication gui;
+    std::unique_ptr<TavroServer::KestrixTavroServer> server;
+};
+
 // A card action's status as the command's outcome: 0 stays 0; otherwise a
 // one-line reason on standard error and the status as an exit status.
 int CardActionOutcome(const char* command, int32_t status, const TavroServer::KestrixTavroServer& server);

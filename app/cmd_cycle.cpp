@@ -23,17 +23,11 @@ int RunCycle(const std::vector<std::string>& args) {
                     CardActionOptionsUsage().c_str());
         return 0;
     }
-    ExpectCardActionArguments(parsed, 1);
-    CardActionOptions options = ReadCardActionOptions(parsed);
-    GuiApplication gui(options.gui);  // before the server, which it outlives
-    auto server = MakeCardActionServer(options);
-    const int32_t status = server->TestCycle(parsed.Positional()[0]);
+    CardActionSession action(parsed, 1);
+    const int32_t status = action.server->TestCycle(parsed.Positional()[0]);
     // Stopped while waiting for the log, the cycle still ends with 0 and no log.
-    if (status == 0) {
-        WriteLog(*server, options);
-        if (server->LogText.empty()) std::fprintf(stderr, "tavro cycle: no log was uploaded\n");
-    }
-    return CardActionOutcome("cycle", status, *server);
+    if (status == 0) HandOverLog("cycle", *action.server, action.options);
+    return CardActionOutcome("cycle", status, *action.server);
 }
 
 }  // namespace TavroApp

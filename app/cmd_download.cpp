@@ -22,14 +22,11 @@ int RunDownload(const std::vector<std::string>& args) {
         return 0;
     }
     if (parsed.Has("out")) throw UsageError("--out goes with upload and cycle, which hand over a log");
-    ExpectCardActionArguments(parsed, 1);
-    CardActionOptions options = ReadCardActionOptions(parsed);
-    GuiApplication gui(options.gui);  // before the server, which it outlives
-    auto server = MakeCardActionServer(options);
+    CardActionSession action(parsed, 1);
     const std::string script = parsed.Positional()[0];
-    const int32_t status = server->DownloadScript(script);
+    const int32_t status = action.server->DownloadScript(script);
     if (status == 0) std::printf("Script downloaded: %s\n", script.c_str());
-    return CardActionOutcome("download", status, *server);
+    return CardActionOutcome("download", status, *action.server);
 }
 
 }  // namespace TavroApp

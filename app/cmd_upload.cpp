@@ -24,18 +24,15 @@ int RunUpload(const std::vector<std::string>& args) {
                     CardActionOptionsUsage().c_str());
         return 0;
     }
-    ExpectCardActionArguments(parsed, 0);
-    CardActionOptions options = ReadCardActionOptions(parsed);
-    GuiApplication gui(options.gui);  // before the server, which it outlives
-    auto server = MakeCardActionServer(options);
-    const int32_t status = server->UploadLog(parsed.Has("force"));
+    CardActionSession action(parsed, 0);
+    const auto& server = *action.server;
+    const int32_t status = action.server->UploadLog(parsed.Has("force"));
     if (status == 0) {
-        WriteLog(*server, options);
-        if (server->LogText.empty()) std::fprintf(stderr, "tavro upload: no log was uploaded\n");
-        if (!server->GetUploadTestFileName().empty())
-            std::fprintf(stderr, "Test file on the card: %s\n", server->GetUploadTestFileName().c_str());
+        HandOverLog("upload", server, action.options);
+        if (!server.GetUploadTestFileName().empty())
+            std::fprintf(stderr, "Test file on the card: %s\n", server.GetUploadTestFileName().c_str());
     }
-    return CardActionOutcome("upload", status, *server);
+    return CardActionOutcome("upload", status, server);
 }
 
 }  // namespace TavroApp
