@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "cardlib/CMiscFx.h"
 #include "core/Checked.h"
@@ -59,6 +60,16 @@ uint64_t LengthValue(const std::string& digits) {
 }
 
 std::string LengthText(std::size_t bytes) { return CMiscFx::BinToHexStr(static_cast<int32_t>(bytes)); }
+
+// The digits a layout line's part asks for when left digits of the value
+// remain: all of them for "X", twice the decimal byte count otherwise (which
+// may be more than are left); nothing for a size that is neither.
+std::optional<std::size_t> PartDigits(std::string_view sizeText, std::size_t left) {
+    if (sizeText == "X") return left;
+    const auto declared = ParseDecimal(sizeText);
+    if (!declared) return std::nullopt;
+    return 2 * static_cast<std::size_t>(*declared);
+}
 
 }  // namespace
 
@@ -186,25 +197,12 @@ std::string clsInterpretationDefs::ConstructPartsWalk(const TagInterDef& entry, 
         const std::string name(BeforeFirst(line, '='));
         const std::string_view sizeText = FieldAfterFirst(line, '=');
         const std::size_t left = csValue.size() - pos;
-        bool shortPart = false;
-        std::size_t size = 0;
-        std::string part;
-        if (sizeText == "X") {
-            part = Tavro::Mid(csValue, pos);
-            size = part.size() / 2;
-        } else {
-            auto declared = ParseDecimal(sizeText);
-            if (!declared) continue;  // noted when the file was read
-            size = static_cast<std::size_t>(*declared);
-            if (2 * size <= left) {
-                part = Tavro::Mid(csValue, pos, 2 * size);
-            } else {
-                part = Tavro::Mid(csValue, pos);
-                size = part.size() / 2;
-                shortPart = true;
-            }
-        }
-        const std::string lengthText = LengthText(size);
+        const auto digits = PartDigits(sizeText, left);
+        if (!digits) continue;  // noted when the file was read
+        // A part longer than what is left takes the rest and says so.
+        const bool shortPart = *digits > left;
+        std::string part = Tavro::Mid(csValue, pos, shortPart ? left : *digits);
+        const std::string lengthText = LengthText(part.size() / 2);
         out += kTagLine;
         out += GetTag(name);
         if (shortPart) out += kShortPart;
@@ -252,19 +250,11 @@ std::string clsInterpretationDefs::PrimitiveTag(const std::string& csTagInterpre
         const std::string name(BeforeFirst(line, '='));
         const std::string_view sizeText = FieldAfterFirst(line, '=');
         const std::size_t left = csValue.size() - pos;
-        std::size_t size = 0;
-        std::string part;
-        if (sizeText == "X") {
-            part = Tavro::Mid(csValue, pos);
-            size = part.size() / 2;
-        } else {
-            auto declared = ParseDecimal(sizeText);
-            if (!declared) continue;
-            size = static_cast<std::size_t>(*declared);
-            if (left < 2 * size) return out + kPartFailure + name;
-            part = Tavro::Mid(csValue, pos, 2 * size);
-        }
-        const std::string lengthText = LengthText(size);
+        const auto digits = PartDigits(sizeText, left);
+        if (!digits) continue;
+        if (*digits > left) return out + kPartFailure + name;
+        std::string part = Tavro::Mid(csValue, pos, *digits);
+        const std::string lengthText = LengthText(part.size() / 2);
         out += kTagLine;
         out += GetTag(name);
         out += kLenLine;
