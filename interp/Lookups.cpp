@@ -74,9 +74,11 @@ std::string clsInterpretationDefs::GetTagName(const std::string& Tag) const {
 std::string clsInterpretationDefs::GetTagName(int32_t Tag) const { return GetTagName(CMiscFx::BinToHexStr(Tag)); }
 
 std::string clsInterpretationDefs::GetTag(const std::string& Tag) const {
-    std::string name = GetTagName(Tag);
-    if (TextHelpers::Contains(name, "* UNDEFINED TAG *")) return Tag + kUndefinedTag;
-    return Tag + " " + name;
+    // Every element of every analysed response comes here: one look-up, and
+    // no name text built only to be searched again.
+    const TagDef* d = TagsDefs.Find(Tag);
+    if (!d || TextHelpers::Contains(d->Name, "* UNDEFINED TAG *")) return Tag + kUndefinedTag;
+    return Tag + " " + d->Name;
 }
 
 std::string clsInterpretationDefs::GetTag(int32_t Tag) const { return GetTag(CMiscFx::BinToHexStr(Tag)); }
