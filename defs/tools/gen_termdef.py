@@ -60,17 +60,30 @@ def check_text(problems, where, text):
     problems.need(text == text.strip() and text != "", "%s: empty text or outer blanks: %r" % (where, text))
 
 
+def preamble(*comments):
+    """The generated-file header, a file's own comment lines and an empty line."""
+    return HEADER + list(comments) + [""]
+
+
+def check_parts(problems, where, parts, names):
+    """A layout's name=size parts: each named in Tags.def, sized in bytes, "X" (the rest) only last."""
+    for i, (part, size) in enumerate(parts):
+        problems.need(part in names, "%s: part %s is not named in Tags.def" % (where, part))
+        problems.need(size == "X" and i == len(parts) - 1 or isinstance(size, int) and size > 0,
+                      "%s: part %s has a bad size" % (where, part))
+    return ["%s=%s" % p for p in parts]
+
+
 def build():
     problems = Problems()
     files = {}
 
     # Command.def
-    lines = HEADER + [
+    lines = preamble(
         "* Blocks of CLA (empty for any class), INS, COMMAND NAME and APDU TYPE.",
         "* APDU TYPE Input: the command carries data to the card; Output: every other command.",
         "* The first block that matches a command wins, so class-specific blocks come first.",
-        "",
-    ]
+    )
     seen = set()
     for cla, ins, name, kind in command_table.C:
         where = "Command.def %s %s" % (cla or "--", ins)
@@ -85,7 +98,7 @@ def build():
     files["Command.def"] = lines
 
     # SW1SW2.def
-    lines = HEADER + ["* Status words: four hex digits, a blank, the description. Lookups are exact.", ""]
+    lines = preamble("* Status words: four hex digits, a blank, the description. Lookups are exact.")
     seen = set()
     for code, text in sw_table.S:
         problems.need(is_hex(code) and len(code) == 4, "SW1SW2.def %s: bad status word" % code)
@@ -97,16 +110,15 @@ def build():
 
     # Tags.def, TagsDesc.def, TagInter.def
     names = {}
-    tags_lines = HEADER + ["* Tag (hex digits) or part name, a blank, the name.", ""]
-    desc_lines = HEADER + ["* Tag (hex digits) or part name, a blank, the description.", ""]
-    inter_lines = HEADER + [
+    tags_lines = preamble("* Tag (hex digits) or part name, a blank, the name.")
+    desc_lines = preamble("* Tag (hex digits) or part name, a blank, the description.")
+    inter_lines = preamble(
         "* Pairs of lines: the tag or part name, then its source: NONE, ASCII, PRIMITIVES or",
         "* FILE=<interpretation file in TermDef>. Tags without an entry show their value alone.",
         "* 9F10 reads length, DKI, CVN, CVR and issuer discretionary data (IAD.txt); for cards",
         "* with the common core layout of EMV Book 3 point it at IADCCD.txt instead, for cards",
         "* with the Mastercard M/Chip layout at IADMChip.txt.",
-        "",
-    ]
+    )
     used_files = set()
     for tag, name, desc, inter in tag_table.E:
         where = "Tags.def " + tag
@@ -159,11 +171,7 @@ def build():
             check_text(problems, where, text)
         files[f] = ["VALUES"] + ["%s=%s" % v for v in values]
     for f, parts in inter_table.CONSTRUCT.items():
-        for i, (part, size) in enumerate(parts):
-            problems.need(part in names, "%s: part %s is not named in Tags.def" % (f, part))
-            problems.need(size == "X" and i == len(parts) - 1 or isinstance(size, int) and size > 0,
-                          "%s: part %s has a bad size" % (f, part))
-        files[f] = ["CONSTRUCT"] + ["%s=%s" % p for p in parts]
+        files[f] = ["CONSTRUCT"] + check_parts(problems, f, parts, names)
 
     # Prim.def
     lines = HEADER + [
@@ -176,12 +184,7 @@ def build():
         problems.need(is_hex(ins) and len(ins) == 2 and ins not in seen, "Prim.def %s: bad or repeated INS" % ins)
         seen.add(ins)
         check_text(problems, "Prim.def %s comment" % ins, comment)
-        lines += ["", "* " + comment, "INS=" + ins]
-        for i, (part, size) in enumerate(parts):
-            problems.need(part in names, "Prim.def %s: part %s is not named in Tags.def" % (ins, part))
-            problems.need(size == "X" and i == len(parts) - 1 or isinstance(size, int) and size > 0,
-                          "Prim.def %s: part %s has a bad size" % (ins, part))
-            lines.append("%s=%s" % (part, size))
+        lines += ["", "* " + comment, "INS=" + ins] + check_parts(problems, "Prim.def " + ins, parts, names)
     files["Prim.def"] = lines
 
     for f, content in files.items():
