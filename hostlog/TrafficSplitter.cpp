@@ -50,10 +50,15 @@ TrafficSplitter::TrafficSplitter(const std::string& HostLog, std::shared_ptr<Ple
     // Lines end with LF, CR LF or a lone CR; a last line end does not start another line.
     const char* text = m_Text.data();
     const std::size_t size = m_Text.size();
+    // The next line feed is sought again only once the lines have passed it: a
+    // file of lone CRs would otherwise be searched to its end for every line.
     std::size_t start = 0;
+    std::size_t lineFeed = 0;
     while (start < size) {
-        const void* lf = std::memchr(text + start, '\n', size - start);
-        const std::size_t lineFeed = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : size;
+        if (start == 0 || lineFeed < start) {
+            const void* lf = std::memchr(text + start, '\n', size - start);
+            lineFeed = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : size;
+        }
         if (const void* cr = std::memchr(text + start, '\r', lineFeed - start)) {
             const std::size_t carriageReturn = static_cast<std::size_t>(static_cast<const char*>(cr) - text);
             m_LogLines.push_back({start, carriageReturn - start});

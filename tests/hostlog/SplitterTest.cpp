@@ -177,6 +177,21 @@ TEST(HostLogSplit, LineEndsOfEveryKindGiveTheSamePairs) {
     }
 }
 
+TEST(HostLogSplit, LineEndsMixedInOneFileGiveTheSamePairs) {
+    // Runs of lone CRs between line feeds, and a CR LF split across them, as a
+    // log edited on several systems has.
+    auto log = Join({Request("0100", "000001"), Response("0110", "000001", "OK"), {kEnd}});
+    const char* ends[] = {"\r", "\r", "\n", "\r\n", "\r", "\n"};
+    std::string text;
+    for (std::size_t i = 0; i < log.size(); ++i) text += log[i] + ends[i % std::size(ends)];
+    TempFile file(text);
+    KestrixTavroTIP::TrafficSplitter splitter(file.Path(), std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
+    EXPECT_EQ(splitter.LineCount(), log.size());
+    splitter.SplitFullLogIntoPairs();
+    ASSERT_EQ(splitter.FullHostLogPairs.Count(), 1);
+    EXPECT_EQ(splitter.FullHostLogPairs.GetHostPairByIndex(0)->AuthCode, "OK");
+}
+
 TEST(HostLogSplit, CountAfterCompletionsAndLookupsOnTheSplitter) {
     auto log = Join({Request("0100", "000001", Fields().Cryptogram("AAAAAAAAAAAAAAAA")), {Outside("-")},
                      Request("0100", "000002", Fields().Cryptogram("BBBBBBBBBBBBBBBB")), {Outside("-")},
