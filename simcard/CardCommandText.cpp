@@ -16,8 +16,6 @@ namespace {
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-constexpr char kDigits[] = "0123456789ABCDEF";
-
 }  // namespace
 
 bool IsHexText(std::string_view text) {
@@ -40,12 +38,7 @@ std::string ReplaceAt(std::string_view strSource, std::string_view strTarget, st
 
 std::string FirstTenOf(std::string_view command) { return std::string(command.substr(0, 10)); }
 
-std::string HexByte(unsigned value) {
-    std::string s(2, '0');
-    s[0] = kDigits[(value >> 4) & 0xF];
-    s[1] = kDigits[value & 0xF];
-    return s;
-}
+std::string HexByte(unsigned value) { return CMiscFx::BinToHexStr(static_cast<uint8_t>(value & 0xFF)); }
 
 std::string HexWord(unsigned value) { return HexByte((value >> 8) & 0xFF) + HexByte(value & 0xFF); }
 
