@@ -66,18 +66,11 @@ std::string NorvaneCrypto::EncryptText(const std::string& strTextToEncrypt, cons
     const des_ctx ctx = KeyedContext(EncryptKey);
     const std::string text = NormaliseLineEnds(strTextToEncrypt);
 
-    // The hex text gains 16 - (length mod 16) "0" digits: 1 to 8 zero bytes,
-    // a whole block when the text already fills its blocks. The decipherer
-    // drops the last byte, so the fill can never be empty.
-    std::string hex;
-    hex.reserve(2 * text.size() + 16);
-    for (unsigned char c : text) {
-        hex.push_back(kHexDigits[c >> 4]);
-        hex.push_back(kHexDigits[c & 0x0F]);
-    }
-    hex.append(16 - hex.size() % 16, '0');
-
-    std::vector<std::uint8_t> plain = HexStrToBinArray(hex, static_cast<std::int32_t>(hex.size() / 2));
+    // The text gains 8 - (length mod 8) zero bytes: 1 to 8, a whole block when
+    // the text already fills its blocks. The decipherer drops the last byte, so
+    // the fill can never be empty.
+    std::vector<std::uint8_t> plain(text.begin(), text.end());
+    plain.resize(plain.size() + DES_BLOCK_SIZE - plain.size() % DES_BLOCK_SIZE, 0);
     std::vector<std::uint8_t> cipher(plain.size());
     std::vector<std::uint8_t> iv = ZeroIv();
     cbc_encrypt(&ctx, &DesEncryptBlocks, DES_BLOCK_SIZE, iv.data(), plain.size(), cipher.data(), plain.data());
