@@ -51,10 +51,13 @@ void SetByte(std::string& record, std::size_t byteIndex, unsigned value) {
 // The last position p below limitBelow (which may be negative) at which one of
 // the patterns starts in s, or nothing.
 std::optional<std::size_t> LastFind(std::string_view s, long limitBelow, std::string_view a, std::string_view b = {}) {
+    if (limitBelow <= 0) return std::nullopt;
+    const auto last = static_cast<std::size_t>(limitBelow - 1);
     std::optional<std::size_t> found;
-    for (long p = 0; p < limitBelow; ++p) {
-        const auto pos = static_cast<std::size_t>(p);
-        if (s.compare(pos, a.size(), a) == 0 || (!b.empty() && s.compare(pos, b.size(), b) == 0)) found = pos;
+    for (std::string_view pattern : {a, b}) {
+        if (pattern.empty()) continue;
+        if (const auto pos = s.rfind(pattern, last); pos != std::string_view::npos && (!found || pos > *found))
+            found = pos;
     }
     return found;
 }
