@@ -232,17 +232,27 @@ DialogResult ConsoleStatusView::ShowModal(StatusWindowEvents& events) {
         ::sigaction(SIGINT, &action, &previous);
     }
     std::thread keys([this, &events, run, input] { ReadKeys(&events, run, input); });
+    // Also when a step of the window throws: the key reader is collected (a
+    // thread left running would end the process) and the terminal given back.
+    auto finish = [&] {
+        const char done = 'q';
+        [[maybe_unused]] ssize_t written = ::write(m_Wake[1], &done, 1);
+        keys.join();
+        if (m_Options.stopOnInterrupt) {
+            ::sigaction(SIGINT, &previous, nullptr);
+            g_InterruptWakeFd = -1;
+        }
+        RawKeysOff();
+    };
 
-    const DialogResult result = QueuedStatusView::ShowModal(events);
-
-    const char done = 'q';
-    [[maybe_unused]] ssize_t written = ::write(m_Wake[1], &done, 1);
-    keys.join();
-    if (m_Options.stopOnInterrupt) {
-        ::sigaction(SIGINT, &previous, nullptr);
-        g_InterruptWakeFd = -1;
+    DialogResult result = DialogResult::None;
+    try {
+        result = QueuedStatusView::ShowModal(events);
+    } catch (...) {
+        finish();
+        throw;
     }
-    RawKeysOff();
+    finish();
     m_Output->KeepStatusLine();
     return result;
 }

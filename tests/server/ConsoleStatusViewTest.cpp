@@ -104,6 +104,31 @@ public:
     }
 };
 
+// A step of the window that throws while it is shown.
+class FailingView : public ConsoleStatusView {
+public:
+    using ConsoleStatusView::ConsoleStatusView;
+    void SetBoxText(StatusBoxId box, const std::string& text, bool bold) override {
+        ConsoleStatusView::SetBoxText(box, text, bold);
+        if (box == StatusBoxId::Advice && text == "Please remove card and perform transaction in device")
+            throw std::runtime_error("the view failed");
+    }
+};
+
+TEST(ConsoleStatusView, AStepThatThrowsLeavesTheShowingWithItsError) {
+    auto card = TavroTest::FixedCard();
+    TavroTest::ServerWithWindow s(card);
+    ASSERT_TRUE(s.server->CheckForCardPresence());
+    Terminal terminal;
+    TavroServer::frmStatusWindow window(*s.server, std::make_unique<FailingView>(terminal.Options(true)));
+    window.DoAction(TavroServer::WorkerAction::WaitForCardRelease);
+    EXPECT_THROW(window.ShowDialog(), std::runtime_error);
+    // Ctrl-C is the default again once the showing has ended.
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
 TEST(ConsoleStatusView, CtrlCIsStopWhileTheWindowIsShown) {
     auto card = TavroTest::FixedCard();
     TavroTest::ServerWithWindow s(card);
