@@ -30,19 +30,21 @@ std::string_view TrimWhite(std::string_view s) {
     return s.substr(begin, end - begin);
 }
 
-std::vector<std::string_view> SplitCells(std::string_view row) {
-    std::vector<std::string_view> cells;
+std::vector<std::string_view> SplitOn(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
     std::size_t start = 0;
     for (;;) {
-        std::size_t tab = row.find('\t', start);
-        if (tab == std::string_view::npos) {
-            cells.push_back(row.substr(start));
-            return cells;
+        std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
         }
-        cells.push_back(row.substr(start, tab - start));
-        start = tab + 1;
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
     }
 }
+
+std::vector<std::string_view> SplitCells(std::string_view row) { return SplitOn(row, '\t'); }
 
 std::optional<std::string_view> CellAt(std::string_view row, std::size_t index) {
     std::size_t start = 0;

@@ -24,6 +24,8 @@ std::string_view CutFrom(std::string_view s, std::size_t pos);
 // The text without leading and trailing white space (space, tab, CR, LF, VT, FF).
 std::string_view TrimWhite(std::string_view s);
 
+// The parts of text between separators, empty parts included ("a//b" on '/' has three).
+std::vector<std::string_view> SplitOn(std::string_view text, char separator);
 // The tab-separated cells of a row, empty cells included ("a\t\tb" has three).
 std::vector<std::string_view> SplitCells(std::string_view row);
 // Cell number index (0 = first) of a row, or nothing when the row has fewer cells.

@@ -4,26 +4,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "hostlog/HostLogText.h"
 #include "hostlog/HostLogTime.h"
 
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-// Amounts of a criterion joined by "/": "100/" is "100" and an empty amount.
-std::vector<std::string> SplitAmounts(const std::string& amounts) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t slash = amounts.find('/', start);
-        if (slash == std::string::npos) {
-            out.push_back(amounts.substr(start));
-            return out;
-        }
-        out.push_back(amounts.substr(start, slash - start));
-        start = slash + 1;
-    }
-}
 
 bool BeginsWith(const std::string& text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
@@ -117,7 +103,9 @@ HostPairsList HostPairsList::ListMatchingPairs(const std::string& PAN, const std
     using KestrixTavroTIP::ReadMonthDayTimeMinutes;
     using KestrixTavroTIP::ReadMonthDayTimeSeconds;
 
-    const std::vector<std::string> amounts = AmountTrans.empty() ? std::vector<std::string>{} : SplitAmounts(AmountTrans);
+    // Amounts of a criterion joined by "/": "100/" is "100" and an empty amount.
+    const std::vector<std::string_view> amounts =
+        AmountTrans.empty() ? std::vector<std::string_view>{} : KestrixTavroTIP::SplitOn(AmountTrans, '/');
     // A window end that is not a readable MMddHHmm leaves the time criterion out.
     std::optional<KestrixTavroTIP::SecondOfYear> windowStart, windowEnd;
     if (!DateTimeStart.empty() && !DateTimeEnd.empty()) {
