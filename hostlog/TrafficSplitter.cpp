@@ -171,19 +171,16 @@ void TrafficSplitter::SplitFullLogIntoPairs() {
 
         const LineMarks marks = FindMarks(line);
         const bool endOfLog = line == "</BODY>";
-        if (marks.request || endOfLog) {
+        // A request mark is dealt with before a response mark on the same line;
+        // the end of the log finishes both.
+        for (const MessageKind kind : {MessageKind::Request, MessageKind::Response}) {
+            const bool request = kind == MessageKind::Request;
+            if (!(request ? marks.request : marks.response) && !endOfLog) continue;
             if (!endOfLog) {
-                window.SetStatusHead(head.assign(marks.firstMessageType).append(" Request"));
+                window.SetStatusHead(head.assign(marks.firstMessageType).append(request ? " Request" : " Response"));
                 window.Refresh();
             }
-            FinishMessage(state, FullHostLogPairs, MessageKind::Request);
-        }
-        if (marks.response || endOfLog) {
-            if (!endOfLog) {
-                window.SetStatusHead(head.assign(marks.firstMessageType).append(" Response"));
-                window.Refresh();
-            }
-            FinishMessage(state, FullHostLogPairs, MessageKind::Response);
+            FinishMessage(state, FullHostLogPairs, kind);
         }
         if (marks.outside && !marks.request && !marks.response) {
             state.capturing = MessageKind::None;
