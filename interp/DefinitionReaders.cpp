@@ -130,6 +130,8 @@ int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {
     const auto lines = SplitLines(ReadWholeFile(filename));
     std::vector<DefinitionIssue> issues;
     Table<TagInterDef> table;
+    // Several tags share one file (currencies, countries, TVR bits): each is read once.
+    InterpretationFileCache files;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.starts_with("*") || line.size() <= 1) continue;
@@ -147,7 +149,7 @@ int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {
             if (!Contains(source, "=")) {
                 issues.push_back({filename, lineNo + 1, "FILE without \"=\" and a file name; tag " + entry.Tag + " gets no interpretation"});
             } else {
-                ReadInterpretationFile(entry, std::string(FieldAfterFirst(source, '=')), issues);
+                ReadInterpretationFile(entry, std::string(FieldAfterFirst(source, '=')), files, issues);
             }
         }
         std::string key = entry.Tag;
@@ -191,19 +193,24 @@ void CheckInterpretationLines(const TagInterDef& entry, const std::string& path,
 }  // namespace
 
 void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std::string& fileName,
+                                                   InterpretationFileCache& files,
                                                    std::vector<DefinitionIssue>& issues) const {
     const std::filesystem::path path = interpretationFileDir_ / fileName;
-    if (fileName.empty() || !FileExists(path.string())) {
-        issues.push_back({path.string(), 0, "interpretation file for tag " + entry.Tag + " not found; the tag gets the bare label"});
-        return;
+    auto known = files.find(path.string());
+    if (known == files.end()) {
+        if (fileName.empty() || !FileExists(path.string())) {
+            issues.push_back({path.string(), 0, "interpretation file for tag " + entry.Tag + " not found; the tag gets the bare label"});
+            return;
+        }
+        known = files.emplace(path.string(), SplitLines(ReadWholeFile(path))).first;
     }
-    auto lines = SplitLines(ReadWholeFile(path));
+    const std::vector<std::string>& lines = known->second;
     if (lines.empty()) {
         issues.push_back({path.string(), 0, "interpretation file for tag " + entry.Tag + " is empty; the tag gets the bare label"});
         return;
     }
     entry.InterType = lines.front();
-    entry.InterData = std::move(lines);
+    entry.InterData = lines;
     CheckInterpretationLines(entry, path.string(), issues);
 }
 

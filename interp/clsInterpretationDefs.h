@@ -121,7 +121,10 @@ private:
     const CommandDef* FindCommand(const std::string& CLA, const std::string& INS) const;
     const PrimDef* FindPrimBlock(const std::string& csCommandData) const;
     int32_t ReadTagLines(const std::string& filename, Table<TagDef>* tags, Table<TagDescDef>* descs, IssueSlot slot);
-    void ReadInterpretationFile(TagInterDef& entry, const std::string& fileName, std::vector<DefinitionIssue>& issues) const;
+    // The lines of each interpretation file already read by one ReadTagInterDef, by path.
+    using InterpretationFileCache = std::unordered_map<std::string, std::vector<std::string>>;
+    void ReadInterpretationFile(TagInterDef& entry, const std::string& fileName, InterpretationFileCache& files,
+                                std::vector<DefinitionIssue>& issues) const;
     std::string ConstructPartsWalk(const TagInterDef& entry, const std::string& csTag, const std::string& csValue,
                                    const std::string& csCommandData);
     std::string DepthLimitText(const std::string& csTag) const;

@@ -192,6 +192,17 @@ TEST(TagInterDefTest, InterpretationFilesComeFromTheirOwnFolder) {
     EXPECT_EQ(t.defs.InterpretTag("9F36", "02", "001A", ""), "in the interpretation folder");
 }
 
+TEST(TagInterDefTest, TagsSharingAFileEachGetItAndARereadSeesItsChange) {
+    DefsUnderTest t({{"TagInter.def", "9F42\nFILE=Currency.txt\n5F2A\nFILE=Currency.txt\n"},
+                     {"Currency.txt", "VALUES\n0978=Euro\n"}});
+    EXPECT_EQ(t.defs.InterpretTag("9F42", "02", "0978", ""), "Euro");
+    EXPECT_EQ(t.defs.InterpretTag("5F2A", "02", "0978", ""), "Euro");
+    t.dir.Write("Currency.txt", "VALUES\n0978=EUR\n");
+    ASSERT_EQ(t.defs.ReadTagInterDef(t.dir.File("TagInter.def")), 0);
+    EXPECT_EQ(t.defs.InterpretTag("9F42", "02", "0978", ""), "EUR");
+    EXPECT_EQ(t.defs.InterpretTag("5F2A", "02", "0978", ""), "EUR");
+}
+
 TEST(TagInterDefTest, UnreadableLinesAreReported) {
     DefsUnderTest t({{"TagInter.def", "9F36\nFILE\n94\nFILE=Missing.def\n95\nFILE=Bits.def\n9F10\nFILE=Parts.def\n5A\nFILE=Empty.def\n82\n"},
                      {"Empty.def", ""},
