@@ -8,6 +8,7 @@
 #include "cardlib/CMiscFx.h"
 #include "core/Checked.h"
 #include "interp/clsInterpretationDefs.h"
+#include "simcard/CardCommandText.h"
 #include "simcard/LogFiles.h"
 #include "simcard/LogSyntheticRecords.h"
 #include "simcard/clsJavaCard.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr std::size_t kBytesPerLogLine = 16;
 constexpr const char* kEndOfLog = "\n*** End of Terminal Test Log File ***\n";
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 bool EndsWith(const std::string& s, const char* suffix) {
     const std::string_view tail(suffix);

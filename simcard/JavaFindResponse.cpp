@@ -7,6 +7,7 @@
 #include "cardlib/CMiscFx.h"
 #include "core/Checked.h"
 #include "interp/clsInterpretationDefs.h"
+#include "simcard/CardCommandText.h"
 #include "simcard/clsJavaCard.h"
 
 namespace TavroServer {
@@ -19,8 +20,6 @@ namespace {
 constexpr const char* kGPOUsed = "GPO used";
 constexpr const char* kVerifyUsed = "Verify used";
 constexpr const char* kUsedInPSE = "Used in PSE";
-
-bool StartsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The first n characters of a and b are there and the same.
 bool SamePrefix(const std::string& a, const std::string& b, std::size_t n) {
