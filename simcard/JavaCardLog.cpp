@@ -168,14 +168,17 @@ void clsJavaCard::LogResponsePart(int32_t& nGACResponseCount) {
     }
 
     if (bNewLogging && StartsWith(line, "00B2")) {
+        // A record the card made up itself answers as a second response would.
+        const auto logSynthetic = [this](const std::string& data) {
+            LogFile.Append("C - ");
+            AddBytesToLog("C0" + data + "9000");
+            CompleteInterpretation("9000", data, true);
+        };
         const std::string p1 = Tavro::Mid(line, 4, 2);
         const uint8_t p2 = CMiscFx::HexStrToBin(Tavro::Mid(line, 6, 2));
         if (p2 == 0x8C) {
             if (EndsWith(line, "00") || bFudge8C) {
-                const std::string data = ShortSyntheticRecord(p1);
-                LogFile.Append("C - ");
-                AddBytesToLog("C0" + data + "9000");
-                CompleteInterpretation("9000", data, true);
+                logSynthetic(ShortSyntheticRecord(p1));
             } else {
                 LogFile.Append("C - 6C 07\n");
             }
@@ -186,10 +189,7 @@ void clsJavaCard::LogResponsePart(int32_t& nGACResponseCount) {
             if (record >= 1 && record <= 4) {
                 JavaFindResponse();
             } else if (bFudge444C) {
-                const std::string data = LongSyntheticRecord(record, p2);
-                LogFile.Append("C - ");
-                AddBytesToLog("C0" + data + "9000");
-                CompleteInterpretation("9000", data, true);
+                logSynthetic(LongSyntheticRecord(record, p2));
             } else {
                 LogFile.Append("C - 6C FE\n");
             }
