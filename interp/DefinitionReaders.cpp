@@ -211,6 +211,10 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
     }
     entry.InterType = lines.front();
     entry.InterData = lines;
+    if (entry.InterType == "VALUES") {
+        for (const std::string& line : lines)
+            if (Contains(line, "=")) entry.ValueTexts.try_emplace(std::string(BeforeFirst(line, '=')), FieldAfterFirst(line, '='));
+    }
     CheckInterpretationLines(entry, path.string(), issues);
 }
 

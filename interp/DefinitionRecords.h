@@ -2,6 +2,7 @@
 // The records read from the definition files, and the note left for a line
 // that a reader had to skip.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace TavroServer {
@@ -33,6 +34,9 @@ struct TagInterDef {
     std::string InterSourceType;         // "NONE", "ASCII", "PRIMITIVES", "FILE" or anything else
     std::string InterType;               // for "FILE": the interpretation file's first line
     std::vector<std::string> InterData;  // for "FILE": all its lines, the type line included
+    // For a VALUES file: the text of each value, from its first line; built
+    // when the file is read, as every analysed element of the tag looks here.
+    std::unordered_map<std::string, std::string> ValueTexts = {};
 };
 
 struct PrimDef {

@@ -174,9 +174,7 @@ std::string clsInterpretationDefs::InterpretTag(const std::string& csTag, const 
     if (source == "FILE") {
         const std::string& type = entry->InterType;
         if (type == "VALUES") {
-            for (const std::string& line : entry->InterData) {
-                if (Contains(line, "=") && BeforeFirst(line, '=') == csValue) return std::string(FieldAfterFirst(line, '='));
-            }
+            if (auto text = entry->ValueTexts.find(csValue); text != entry->ValueTexts.end()) return text->second;
         } else if (type == "BITS") {
             return DoBITSInterp(*entry, csValue);
         } else if (type == "CONSTRUCT") {
