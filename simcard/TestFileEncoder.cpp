@@ -192,33 +192,29 @@ struct Encoder {
         const SecondFormat format = FormatOf(s, which == NotedCommand::IntAuth);
         switch (which) {
             case NotedCommand::FirstGenAC:
+            case NotedCommand::LaterGenAC: {
+                // Where in the Generate AC record each answer's offsets go: the
+                // first answer also notes its cryptogram, a later one does not.
+                const bool bFirst = which == NotedCommand::FirstGenAC;
+                const std::size_t templateWord = bFirst ? 0 : 6, cidWord = bFirst ? 4 : 8;
+                const std::size_t formatByte = bFirst ? 10 : 11, fallbackWord = bFirst ? 12 : 14;
                 if (format == SecondFormat::Template80) {
-                    SetWord(gen, 0, t);
-                    SetWord(gen, 2, t + 5);
-                    SetWord(gen, 4, t + 2);
-                    SetByte(gen, 10, 1);
+                    SetWord(gen, templateWord, t);
+                    if (bFirst) SetWord(gen, 2, t + 5);
+                    SetWord(gen, cidWord, t + 2);
+                    SetByte(gen, formatByte, 1);
                 } else if (format == SecondFormat::Template70) {
-                    SetWord(gen, 0, t);
-                    if (auto p = LastFind(s, len - 22, "9F2608")) SetWord(gen, 2, valueAt(*p));
-                    if (auto p = LastFind(s, len - 8, "9F2701")) SetWord(gen, 4, valueAt(*p));
-                    SetByte(gen, 10, 1);
+                    SetWord(gen, templateWord, t);
+                    if (bFirst) {
+                        if (auto p = LastFind(s, len - 22, "9F2608")) SetWord(gen, 2, valueAt(*p));
+                    }
+                    if (auto p = LastFind(s, len - 8, "9F2701")) SetWord(gen, cidWord, valueAt(*p));
+                    SetByte(gen, formatByte, 1);
                 } else {
-                    SetWord(gen, 12, FirstResponseWord(t));
+                    SetWord(gen, fallbackWord, FirstResponseWord(t));
                 }
                 break;
-            case NotedCommand::LaterGenAC:
-                if (format == SecondFormat::Template80) {
-                    SetWord(gen, 6, t);
-                    SetWord(gen, 8, t + 2);
-                    SetByte(gen, 11, 1);
-                } else if (format == SecondFormat::Template70) {
-                    SetWord(gen, 6, t);
-                    if (auto p = LastFind(s, len - 8, "9F2701")) SetWord(gen, 8, valueAt(*p));
-                    SetByte(gen, 11, 1);
-                } else {
-                    SetWord(gen, 14, FirstResponseWord(t));
-                }
-                break;
+            }
             case NotedCommand::IntAuth:
                 if (format == SecondFormat::Template80) {
                     SetWord(ia, 0, t);
