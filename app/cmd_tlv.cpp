@@ -1,12 +1,88 @@
-// tavro tlv: the TLV analysis of a response's data, as the log shows it.
+// tavro tlv: the TLV analysis of a response's data, as the log shows it; of
+// one response given as HEX, or of every response of a file or standard input.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "app/Args.h"
 #include "app/Commands.h"
 #include "app/DefOptions.h"
+#include "app/TlvBatch.h"
 
 namespace TavroApp {
+
+namespace {
+
+bool WriteOut(const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+// Each response's analysis under a header "== NAME:LINE: <the line>". A line
+// that is not a response is named on standard error and the rest still read;
+// the exit status then says that one was left out.
+int DecodeEach(TavroServer::clsInterpretationDefs& defs, std::istream& in, const std::string& name,
+               TlvBatchReader reader) {
+    std::string line, out;
+    std::size_t number = 0;
+    bool skipped = false;
+    while (std::getline(in, line)) {
+        ++number;
+        auto item = reader.Read(line);
+        if (!item) continue;
+        if (!item->error.empty()) {
+            std::fprintf(stderr, "tavro tlv: %s:%zu: %s\n", name.c_str(), number, item->error.c_str());
+            skipped = true;
+            continue;
+        }
+        defs.csLastCommandData = item->previous;
+        out += "== " + name + ":" + std::to_string(number) + ": ";
+        out += TlvBatchReader::Shown(line);
+        out += defs.AnalyseTLV(item->data, item->command, "");
+        out += '\n';
+        if (out.size() >= (1u << 16)) {
+            if (!WriteOut(out)) break;
+            out.clear();
+        }
+    }
+    if (in.bad()) {
+        std::fprintf(stderr, "tavro tlv: reading %s failed after line %zu\n", name.c_str(), number);
+        return 1;
+    }
+    if (!WriteOut(out) || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "tavro tlv: writing to standard output failed\n");
+        return 1;
+    }
+    return skipped ? 1 : 0;
+}
+
+int DecodeInput(TavroServer::clsInterpretationDefs& defs, const std::string& input, TlvBatchReader reader) {
+    if (input == "-") {
+        std::ios::sync_with_stdio(false);  // standard input is read by lines, in large reads
+        return DecodeEach(defs, std::cin, "stdin", std::move(reader));
+    }
+    std::ifstream file(input, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + input);
+    return DecodeEach(defs, file, input, std::move(reader));
+}
+
+// HEX itself, or nothing when the word names the input of a batch ("-" or a
+// file). A word that is neither is refused as hex, naming the missing file.
+std::optional<std::string> SingleResponse(const std::string& word) {
+    if (word == "-") return std::nullopt;
+    try {
+        return HexArgument(word, "response data");
+    } catch (const UsageError& notHex) {
+        std::error_code ec;
+        if (std::filesystem::exists(word, ec)) return std::nullopt;
+        throw UsageError(std::string(notHex.what()) + ", and there is no file " + word);
+    }
+}
+
+}  // namespace
 
 int RunTlv(const std::vector<std::string>& args) {
     std::set<std::string> valued = DefValuedOptions();
@@ -16,10 +92,18 @@ int RunTlv(const std::vector<std::string>& args) {
     Args parsed(args, valued, flags);
     if (parsed.Has("help")) {
         std::printf("Usage: tavro tlv [OPTIONS] HEX\n"
+                    "       tavro tlv [OPTIONS] FILE|-\n"
                     "Prints the TLV analysis of HEX, the data field of a card response without SW1 SW2, as\n"
                     "the log shows it under the response, then a line feed. The command decides how\n"
                     "template values are split (Prim.def) and whether the data is a GET CHALLENGE answer\n"
                     "(command 0084000000); for the answer to a GET RESPONSE give the command before it.\n\n"
+                    "With FILE, or - for standard input, every line is a response: hex data with or\n"
+                    "without blanks (answering --command), or the \"C: <hex>\" and \"R: <hex>\" lines of an\n"
+                    "EMV trace, where R: is data and SW1 SW2 and answers the C: line before it. Blank\n"
+                    "lines, \"#\" comments and text after \"    #\" are skipped. Each analysis follows a\n"
+                    "header \"== FILE:LINE: <the line>\"; a line that is not hex is named on standard\n"
+                    "error, the others are still decoded, and the exit status is then 1. A word made of\n"
+                    "hex digits only is HEX; give such a file name as ./NAME.\n\n"
                     "Options:\n"
                     "  --command HEX       the command APDU that the response answers (default: none)\n"
                     "  --previous HEX      the command before it in the log (default: none)\n"
@@ -28,15 +112,17 @@ int RunTlv(const std::vector<std::string>& args) {
                     DefOptionsHelp());
         return 0;
     }
-    parsed.ExpectPositional(1, "HEX, the response data");
-    const std::string data = HexArgument(parsed.Positional()[0], "response data");
+    parsed.ExpectPositional(1, "HEX, the response data, or FILE");
+    const std::string& word = parsed.Positional()[0];
+    const std::optional<std::string> data = SingleResponse(word);
     const std::string command = HexArgument(parsed.ValueOr("command", ""), "--command");
     const std::string previous = HexArgument(parsed.ValueOr("previous", ""), "--previous");
 
     auto defs = LoadDefinitions(parsed, "tlv");
+    if (!data) return DecodeInput(*defs, word, TlvBatchReader(command, previous));
     defs->csLastCommandData = previous;
-    const std::string text = defs->AnalyseTLV(data, command, "") + "\n";
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    const std::string text = defs->AnalyseTLV(*data, command, "") + "\n";
+    if (!WriteOut(text) || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "tavro tlv: writing to standard output failed\n");
         return 1;
     }

@@ -77,6 +77,42 @@ grep -q "Tags.def:$(wc -l <"$WORK/bad/Tags.def"): no space" "$WORK/err" || { ech
 "$TAVRO" lookup --defs-dir "$WORK/bad" tag 9F26 >"$WORK/out" 2>"$WORK/err"
 [ -s "$WORK/err" ] && { echo "FAIL quiet without --verbose"; failures=$((failures + 1)); }
 
+# Batch decoding: one response a line from a file or standard input, each
+# analysis under a header naming its line.
+ATC='* Tag 9F36 Application Transaction Counter (ATC)\n*\t- Len\t02\n*\t- Value\t00 1A \n'
+CHALLENGE='* Response from Get Challenge command\n*\t- Len\t02\n*\t- Value\t01 02 \n'
+printf '9F3602001A\n\n9f 36 02 00 1a\r\n' >"$WORK/plain.txt"
+"$TAVRO" tlv "$D" - <"$WORK/plain.txt" >"$WORK/out" 2>"$WORK/err"
+printf "== stdin:1: 9F3602001A\n$ATC== stdin:3: 9f 36 02 00 1a\n$ATC" >"$WORK/want"
+cmp -s "$WORK/out" "$WORK/want" && [ ! -s "$WORK/err" ] ||
+    { echo "FAIL batch from standard input"; cat "$WORK/out" "$WORK/err"; failures=$((failures + 1)); }
+# A trace: R: is data and SW1 SW2 and answers the C: before it, which a
+# session line forgets; --command applies to plain lines only.
+cat >"$WORK/trace.txt" <<'TRACE'
+# a trace
+## first session
+C: 0084000000    # GET CHALLENGE
+R: 01029000
+## second session
+R: 9F3602001A9000    # no command before it
+0102
+TRACE
+expect "batch trace" 0 "== $WORK/trace.txt:4: R: 01029000\n$CHALLENGE== $WORK/trace.txt:6: R: 9F3602001A9000\n$ATC== $WORK/trace.txt:7: 0102\n$CHALLENGE" -- tlv "$D" --command 0084000000 "$WORK/trace.txt"
+# A line that is not hex is named with its column; the others are decoded.
+printf '9F3602001A\nR: 9F36 02 0Z\n9F3602001A\n' >"$WORK/bad.txt"
+expect "batch with a bad line" 1 "== $WORK/bad.txt:1: 9F3602001A\n$ATC== $WORK/bad.txt:3: 9F3602001A\n$ATC" -- tlv "$D" "$WORK/bad.txt"
+grep -qx "tavro tlv: $WORK/bad.txt:2: 'Z' at column 13 is not a hex digit" "$WORK/err" ||
+    { echo "FAIL batch bad line reason"; cat "$WORK/err"; failures=$((failures + 1)); }
+# Every response of the real traces gets its header.
+for trace in "$DATA"/../../fixtures/emv-traces/*.txt; do
+    "$TAVRO" tlv "$D" "$trace" >"$WORK/out" 2>"$WORK/err"
+    [ "$?" -eq 0 ] && [ "$(grep -c '^== ' "$WORK/out")" -eq "$(grep -c '^R: ' "$trace")" ] ||
+        { echo "FAIL batch of $trace"; head -5 "$WORK/err"; failures=$((failures + 1)); }
+done
+fails "batch, no such file" "no file $WORK/none.txt" -- tlv "$D" "$WORK/none.txt"
+chmod 000 "$WORK/plain.txt"
+[ "$(id -u)" -ne 0 ] && fails "batch, unreadable file" "cannot read" -- tlv "$D" "$WORK/plain.txt"
+
 # No options: the data root's TermDef/, seeded from the default files.
 "$TAVRO" lookup tag 9F26 >"$WORK/out" 2>"$WORK/err" && [ -f "$KESTRIX50_HOME/TermDef/Tags.def" ] ||
     { echo "FAIL default TermDef"; cat "$WORK/err"; failures=$((failures + 1)); }
