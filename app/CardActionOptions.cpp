@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include <QApplication>
 
+#include "core/BoundedRead.h"
 #include "script/DesKey.h"
 #include "server/ConsoleStatusView.h"
 #include "server/KestrixTavroServer.h"
@@ -54,14 +53,10 @@ std::string KeyFrom(const Args& args, const char* fileOption, const char* envNam
     return TavroServer::LoadDesKey(std::nullopt, envName);
 }
 
-std::string ReadWholeFile(const std::string& path, const char* what) {
+std::string ReadWholeFile(const std::string& path, const Tavro::FileKind& kind) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw std::runtime_error(std::string(what) + " '" + path + "' not found");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) throw std::runtime_error(std::string(what) + " '" + path + "' cannot be read");
-    return text.str();
+    if (!fs::is_regular_file(path, ec)) throw std::runtime_error(std::string(kind.name) + " '" + path + "' not found");
+    return Tavro::ReadBoundedFile(path, kind);
 }
 
 bool WriteAll(std::FILE* to, const std::string& text) {
@@ -114,7 +109,7 @@ CardActionOptions ReadCardActionOptions(const Args& args) {
     CardActionOptions options;
     options.server = ReadServerOptions(args);
     for (const auto& f : kFieldOptions) options.*(f.field) = args.ValueOr(f.name, "");
-    if (auto plan = args.Value("test-plan")) options.testPlanRtf = ReadWholeFile(*plan, "test plan");
+    if (auto plan = args.Value("test-plan")) options.testPlanRtf = ReadWholeFile(*plan, Tavro::kTestPlanFile);
     if (auto out = args.Value("out")) {
         if (out->empty()) throw UsageError("--out needs a file name");
         options.outFile = *out;

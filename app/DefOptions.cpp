@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
+#include "core/BoundedRead.h"
 #include "core/DataRoot.h"
 #include "core/Settings.h"
 #include "interp/DefinitionFiles.h"
@@ -39,13 +38,7 @@ const char* DefOptionsHelp() {
 
 namespace {
 
-std::string ReadListFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read the definition list " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string ReadListFile(const std::string& path) { return Tavro::ReadBoundedFile(path, Tavro::kDefinitionList); }
 
 bool Missing(const std::string& path) {
     std::error_code ec;

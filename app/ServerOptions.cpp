@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "app/DefOptions.h"
+#include "core/BoundedRead.h"
 #include "core/DataRoot.h"
 #include "core/Settings.h"
 #include "interp/clsInterpretationDefs.h"
@@ -27,11 +26,7 @@ constexpr const char* kDefinitionFileNames[] = {"Command.def", "CommData.def", "
 std::string ReadListFile(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) throw std::runtime_error("definition list '" + path + "' not found");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) throw std::runtime_error("definition list '" + path + "' cannot be read");
-    return text.str();
+    return Tavro::ReadBoundedFile(path, Tavro::kDefinitionList);
 }
 
 // The list that puts all seven files in dir; lines of a --defs list that

@@ -3,8 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,6 +14,7 @@
 #include "app/DefOptions.h"
 #include "app/ScriptInput.h"
 #include "cardlib/CMiscFx.h"
+#include "core/BoundedRead.h"
 #include "core/Settings.h"
 #include "script/NorvaneCrypto.h"
 #include "script/ScriptText.h"
@@ -71,9 +70,7 @@ void PrintInterpretUsage() {
 std::string ReadWholeFile(const std::string& path, const char* what) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw UsageError(std::string(what) + " " + path + ": no such file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(std::string(what) + " " + path + ": cannot be read");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return Tavro::ReadBoundedFile(path, Tavro::kRecordFile);
 }
 
 // The first protocol an answer to reset offers: TD1's low digit (ISO/IEC 7816-3).

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/BoundedRead.h"
+
 namespace TavroDevices {
 
 namespace {
@@ -165,14 +167,15 @@ CardState ParseCardState(const std::string& text, const std::string& where) {
 }
 
 CardState LoadCardState(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (!std::filesystem::exists(file)) return CardState();
-        throw std::runtime_error(file.string() + ": cannot be read");
+    std::string text;
+    try {
+        text = Tavro::ReadBoundedFile(file, Tavro::kCardStateFile);
+    } catch (const Tavro::FileReadError& e) {
+        // No file yet is a new card; any other failure must not pass as one.
+        if (e.reason() == Tavro::FileReadError::Reason::Missing) return CardState();
+        throw;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseCardState(text.str(), file.string());
+    return ParseCardState(text, file.string());
 }
 
 #ifdef _WIN32

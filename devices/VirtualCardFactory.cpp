@@ -1,9 +1,8 @@
 #include "devices/VirtualCardFactory.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
+#include "core/BoundedRead.h"
 #include "devices/CardStateFile.h"
 
 namespace TavroDevices {
@@ -22,11 +21,7 @@ std::chrono::milliseconds Milliseconds(const Tavro::Settings& settings, const st
 }  // namespace
 
 std::string ReadScriptFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("the script file " + file.string() + " cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return Tavro::ReadBoundedFile(file, Tavro::kScriptFile);
 }
 
 OperatorPolicy OperatorPolicyFromSettings(const Tavro::Settings& settings) {

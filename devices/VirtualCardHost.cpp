@@ -1,9 +1,8 @@
 #include "devices/VirtualCardHost.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
+#include "core/BoundedRead.h"
 #include "devices/CardStateFile.h"
 
 namespace TavroDevices {
@@ -75,13 +74,13 @@ std::string VirtualCardHost::ScriptFor(const std::string& given) const {
     if (!policy_.scriptText.empty()) return policy_.scriptText;
     CardState s = card_.State();
     if (!s.hasName) throw std::runtime_error("the card holds no test file name, so there is no script to follow");
-    std::ifstream in(s.name, std::ios::binary);
-    if (!in)
+    try {
+        return Tavro::ReadBoundedFile(s.name, Tavro::kScriptFile);
+    } catch (const Tavro::FileReadError& e) {
         throw std::runtime_error("the card's test file name '" + s.name +
-                                 "' is not a script file that can be read here; give the script to follow");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+                                 "' is not a script file that can be read here (" + e.what() +
+                                 "); give the script to follow");
+    }
 }
 
 TransactionResult VirtualCardHost::RunTransaction(const std::string& scriptText) {

@@ -1,10 +1,8 @@
 #include "interp/TextHelpers.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <stdexcept>
 #include <system_error>
+
+#include "core/BoundedRead.h"
 
 namespace TavroServer::TextHelpers {
 
@@ -93,20 +91,7 @@ bool FileExists(const std::string& path) {
 }
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        int err = errno;
-        throw std::runtime_error("Cannot read definition file " + path.string() + ": " +
-                                 (err ? std::strerror(err) : "open failed"));
-    }
-    std::string text;
-    char chunk[1 << 16];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) throw std::runtime_error("Cannot read definition file " + path.string() + ": read failed");
-    return text;
+    return Tavro::ReadBoundedFile(path, Tavro::kDefinitionFile);
 }
 
 }  // namespace TavroServer::TextHelpers

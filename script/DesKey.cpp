@@ -1,9 +1,8 @@
 #include "script/DesKey.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
+#include "core/BoundedRead.h"
 #include "script/NorvaneCrypto.h"
 
 namespace TavroServer {
@@ -22,12 +21,12 @@ std::string Checked(std::string key, const std::string& source) {
 
 std::string LoadDesKey(const std::optional<std::filesystem::path>& keyFile, const char* envName) {
     if (keyFile) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(*keyFile, ec))
-            throw DesKeyError("cannot read key file " + keyFile->string() + ": it is a folder");
-        std::ifstream in(*keyFile, std::ios::binary);
-        if (!in) throw DesKeyError("cannot open key file " + keyFile->string());
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text;
+        try {
+            text = Tavro::ReadBoundedFile(*keyFile, Tavro::kKeyFile);
+        } catch (const Tavro::FileReadError& e) {
+            throw DesKeyError(e.what());
+        }
         return Checked(text, "in " + keyFile->string());
     }
     const char* value = std::getenv(envName);

@@ -1,9 +1,6 @@
 #include "script/ScriptText.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include "core/BoundedRead.h"
 
 namespace TavroServer {
 
@@ -26,14 +23,11 @@ std::string NormaliseLineEnds(std::string_view text) {
 }
 
 std::string ReadScriptFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw ScriptFileError("cannot read script file " + path.string() + ": it is a folder");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScriptFileError("cannot open script file " + path.string() + ": " + std::strerror(errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ScriptFileError("cannot read script file " + path.string() + ": " + std::strerror(errno));
-    return NormaliseLineEnds(bytes);
+    try {
+        return NormaliseLineEnds(Tavro::ReadBoundedFile(path, Tavro::kScriptFile));
+    } catch (const Tavro::FileReadError& e) {
+        throw ScriptFileError(e.what());
+    }
 }
 
 }  // namespace TavroServer

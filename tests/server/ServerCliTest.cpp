@@ -177,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                     7, "tavro download: status 7: Script failed decryption."},
         FailureCase{"KeyFileMissing", "upload --log-key-file /no/such/key", 1,
                     "tavro upload: cannot open key file /no/such/key"},
+        FailureCase{"KeyFileEndless", "upload --log-key-file /dev/zero", 1,
+                    "tavro upload: key file /dev/zero is larger than 4096 bytes"},
         FailureCase{"KeyAsAnArgument", "download 0123456789ABCDEF '" + Sample() + "'", 2,
                     "tavro download: one SCRIPT only (keys come from"},
         FailureCase{"ForceOnCycle", "cycle --force '" + Sample() + "'", 2, "tavro cycle: unknown option --force"},
