@@ -137,225 +137,268 @@ bool clsJavaCard::JavaReadTestFileName() {
 
 // ---- The card's record of terminal commands -----------------------------------
 
+// What the lengths command tells of the record, and how far its walk has come.
+struct clsJavaCard::CardLogWalk {
+    std::size_t commandBytes = 0;  // length of the command record
+    std::size_t gacBytes = 0;      // length of the Generate AC record
+    std::size_t gacPosition = 0;   // where in the command record the Generate AC record belongs
+    // Where the second Generate AC's data sits in the transaction data buffer.
+    std::size_t secondGacData = 0;
+    std::string record;  // the command record as read, hex
+    std::size_t recordBytes = 0;
+    std::size_t pos = 0;       // the byte of the record the walk stands on
+    std::string previous;      // the entry before the current one
+    bool firstGacDone = false;   // an External Authenticate brought in the first Generate AC
+    bool secondGacDone = false;  // ... and the second
+    int gacResponses = 0;        // Generate AC responses of the newer layout kept so far
+};
+
+namespace {
+
+// The first Generate AC's data sits at byte 16 of the transaction data buffer.
+constexpr std::size_t kFirstGacData = 16;
+
+}  // namespace
+
 bool clsJavaCard::JavaReadCardLogData() {
     try {
-        csGACResponse.clear();
-        cs1stGACResponse.clear();
-        cs2ndGACResponse.clear();
-        cs3rdGACResponse.clear();
-        CardLogFile.Clear();
-        auto addLine = [this](const std::string& line) {
-            // A Generate AC record of no bytes is no command.
-            if (!line.empty()) CardLogFile.Append(line + "\n");
-        };
-
-        csCommandData = "D050000004";
-        Send(true);
-        csVersion = VersionOf(csResponseData);
-
-        csCommandData = bVetraCard ? "D056000006" : "D012000006";
-        const bool bNoExchange = Send(true);
-        // A standard card answers the Vetra edition's command without data:
-        // the operator then has the wrong card in the reader.
-        if (!bNoExchange && m_CardResponse.m_Data.empty() && bVetraCard && !IsVetraCard()) return true;
-        if (bNoExchange || nSWBytes != 0x9000) {
-            ErrorMessage = FailureText(" Sending get log file lengths ");
+        ClearCardLog();
+        CardLogWalk walk;
+        if (ReadCardLogLengths(walk) || ReadCommandRecord(walk) || WalkCommandRecord(walk) ||
+            AddGacsWithoutExternalAuth(walk))
             return true;
-        }
-        const std::string lengths = DataOf(csResponseData);
-        const std::size_t L = WordAt(lengths, 0);  // command record
-        const std::size_t G = WordAt(lengths, 2);  // Generate AC record
-        const std::size_t P = WordAt(lengths, 4);  // where the Generate AC record belongs
-        if (L == 0) {
-            ErrorMessage = "No Card Log available";
-            return true;
-        }
-
-        const char* blockBase = bVetraCard ? "D058000080" : "D010000080";
-        const std::size_t blocks = L / 128 + 1;
-        CheckBlockCount(blocks, "a command record of " + std::to_string(L) + " bytes");
-        std::string record;
-        record.reserve(2 * 128 * blocks);
-        for (unsigned b = 0; b < blocks; ++b) {
-            csCommandData = BlockCommand(blockBase, b);
-            if (Send(true) || nSWBytes != 0x9000) {
-                ErrorMessage = FailureText(" Reading log data block " + HexByte(b));
-                return true;
-            }
-            record += DataOf(csResponseData);
-        }
-        const std::size_t recordBytes = record.size() / 2;
-
-        // The Generate AC record and the transaction data buffer, as data.
-        auto readGacRecord = [this](const char* text, std::string& gac) {
-            csCommandData = "D016000000";
-            if (SendExpecting9000(text)) return true;
-            gac = DataOf(csResponseData);
-            return false;
-        };
-        auto readBuffer = [this](const char* text, std::string& buffer) {
-            csCommandData = "D0240000A4";
-            if (SendExpecting9000(text)) return true;
-            buffer = DataOf(csResponseData);
-            return false;
-        };
-        // The first Generate AC's data sits at byte 16 of the buffer; the
-        // second's moved from 107 to 147 after version 07.02.
-        constexpr std::size_t kFirstGacData = 16;
-        const std::size_t secondGacData =
-            (VersionStartsWith("05") || VersionStartsWith("06") || csVersion == "07.01" || csVersion == "07.02") ? 107
-                                                                                                             : 147;
-        // Header, and the data the record carries after an 80 AE 00 header.
-        auto firstGacLineStart = [G](const std::string& gac) {
-            std::string line = BytesAt(gac, 0, 5);
-            if (StartsWith(gac, "80AE00")) line += BytesAt(gac, 5, G - 5);
-            return line;
-        };
-
-        b8C1stRead = false;
-        b444C1stRead = false;
-        bFudge8C = false;
-        bFudge444C = false;
-        bool bFirstGacDone = false;
-        bool bSecondGacDone = false;
-        int nGacResponses = 0;
-        std::string previous;
-        std::size_t pos = 0;
-        while (pos < L) {
-            std::string gac, buffer;
-            if (!bNewLogging && pos == P && pos != 0) {
-                if (readGacRecord(" Sending get Gen AC log", gac)) return true;
-                addLine(BytesAt(gac, 0, G));
-            }
-
-            std::size_t n = ByteAt(record, pos);
-            if (n == 0) n = 254;
-            ++pos;
-            if (pos == recordBytes) break;
-            const std::size_t taken = std::min(n, recordBytes - pos);
-            std::string entry = BytesAt(record, pos, taken);
-
-            // An Internal Authenticate logged as its header alone: the card
-            // keeps its data apart.
-            if (StartsWith(entry, "0088") && taken == 5) {
-                csCommandData = "D018000000";
-                if (SendExpecting9000(" Sending get DDA log", false)) return true;
-                entry += csResponseData;
-            }
-
-            // A card that keeps its Generate AC commands apart: the first one
-            // came before this External Authenticate.
-            if (CddaCondition() && StartsWith(entry, "0082")) {
-                bFirstGacDone = true;
-                if (readGacRecord(" Sending get CDOL1 data 1", gac)) return true;
-                if (G >= 5) {
-                    std::string line = firstGacLineStart(gac);
-                    if (readBuffer(" Sending get CDOL1 data 2", buffer)) return true;
-                    line += BytesAt(buffer, kFirstGacData, ByteAt(gac, 4));
-                    addLine(line);
-                }
-            }
-
-            if (bNewLogging && StartsWith(previous, "80AE")) {
-                // The card's answer to the Generate AC before it, in the shape of
-                // a test file's second response.
-                csGACResponse += entry + "7F7F";
-                ++nGacResponses;
-                const bool bLongTemplate = StartsWith(entry, "7781FB");
-                std::string response = (entry.size() == 4 ? "" : "C0") + entry + (bLongTemplate ? "9000" : "");
-                if (nGacResponses == 1) cs1stGACResponse = std::move(response);
-                else if (nGacResponses == 2) cs2ndGACResponse = std::move(response);
-                else if (nGacResponses == 3) cs3rdGACResponse = std::move(response);
-                // A 77 81 FB template fills the 254 bytes of a length byte 00;
-                // its status word follows outside the entry.
-                pos += taken + (bLongTemplate ? 2 : 0);
-            } else {
-                if (bNewLogging && StartsWith(entry, "00B2")) {
-                    // The card answers some READ RECORDs with a fixed Le of its
-                    // own; the log shows them as the terminal's first read.
-                    const unsigned p2 = ByteAt(entry, 3);
-                    const unsigned p3 = ByteAt(entry, 4);
-                    if (p2 == 0x8C) {
-                        if (p3 == 0x00) {
-                            b8C1stRead = true;
-                        } else if (p3 == 0x07 && !b8C1stRead) {
-                            entry = ReplaceAt("00", entry, 8);
-                            bFudge8C = true;
-                        }
-                    } else if (p2 == 0x44 || p2 == 0x4C) {
-                        if (p3 == 0x00) {
-                            b444C1stRead = true;
-                        } else if (p3 == 0xFE && !b444C1stRead) {
-                            entry = ReplaceAt("00", entry, 8);
-                            bFudge444C = true;
-                        }
-                    }
-                }
-                addLine(entry);
-                pos += taken;
-            }
-            previous = entry;
-
-            // ... and the second one after it.
-            if (StartsWith(entry, "0082") && !bLogISC) {
-                bSecondGacDone = true;
-                if (readGacRecord(" Sending get CDOL2 data 1", gac)) return true;
-                if (CddaCondition() && G == 10) {
-                    std::string line = BytesAt(gac, 5, 5);
-                    if (readBuffer(" Sending get CDOL2 data 2", buffer)) return true;
-                    line += BytesAt(buffer, secondGacData, ByteAt(gac, 9));
-                    addLine(line);
-                } else if (CddaCondition() && G > 10) {
-                    addLine(BytesAt(gac, 5, G - 5));
-                }
-            }
-        }
-
-        // No External Authenticate brought the Generate ACs in: they come from
-        // the Generate AC record and the buffer now.
-        if (!bSecondGacDone) {
-            std::string gac, buffer;
-            if (!bFirstGacDone) {
-                if (readGacRecord(" Sending get data 1stGAC 1", gac)) return true;
-                if (CddaCondition() && G >= 5) {
-                    std::string line = firstGacLineStart(gac);
-                    if (readBuffer(" Sending get data 1stGAC 2", buffer)) return true;
-                    line += BytesAt(buffer, kFirstGacData, ByteAt(gac, 4));
-                    addLine(line);
-                }
-            }
-            if (readGacRecord(" Sending get data GAC 1", gac)) return true;
-            if (CddaCondition() && G >= 10 && !StartsWith(gac, "80AE00")) {
-                const std::string second = BytesAt(gac, 5, 5);
-                std::string line = second;
-                bool bComplete = false;
-                if (StartsWith(second, "80AE00")) {
-                    line += BytesAt(gac, 10, G - 10);
-                    bComplete = true;
-                }
-                if (bLogNo2ShortCDDACalc) bComplete = true;
-                if (!bComplete && G > 10) {
-                    line += BytesAt(gac, 10, G - 10);
-                } else {
-                    if (readBuffer(" Sending get data GAC 2", buffer)) return true;
-                    if (!bComplete) line += BytesAt(buffer, secondGacData, ByteAt(second, 4));
-                }
-                addLine(line);
-            }
-        }
-
-        if (pos == P) {
-            std::string gac;
-            if (readGacRecord(" Sending get GenAC log", gac)) return true;
-            addLine(BytesAt(gac, 0, G));
-        }
-
+        if (walk.pos == walk.gacPosition && AddGacRecordLine(walk, " Sending get GenAC log")) return true;
         if (bCDDASwitch) bCDDACard = true;
         return nSWBytes != 0x9000;
     } catch (const std::exception& e) {
         ErrorMessage = std::string("JavaReadCardLogData ") + e.what();
         return true;
     }
+}
+
+void clsJavaCard::ClearCardLog() {
+    csGACResponse.clear();
+    cs1stGACResponse.clear();
+    cs2ndGACResponse.clear();
+    cs3rdGACResponse.clear();
+    CardLogFile.Clear();
+}
+
+void clsJavaCard::AddCardLogLine(const std::string& line) {
+    // A Generate AC record of no bytes is no command.
+    if (!line.empty()) CardLogFile.Append(line + "\n");
+}
+
+bool clsJavaCard::ReadCardLogLengths(CardLogWalk& walk) {
+    csCommandData = "D050000004";
+    Send(true);
+    csVersion = VersionOf(csResponseData);
+
+    csCommandData = bVetraCard ? "D056000006" : "D012000006";
+    const bool bNoExchange = Send(true);
+    // A standard card answers the Vetra edition's command without data:
+    // the operator then has the wrong card in the reader.
+    if (!bNoExchange && m_CardResponse.m_Data.empty() && bVetraCard && !IsVetraCard()) return true;
+    if (bNoExchange || nSWBytes != 0x9000) {
+        ErrorMessage = FailureText(" Sending get log file lengths ");
+        return true;
+    }
+    const std::string lengths = DataOf(csResponseData);
+    walk.commandBytes = WordAt(lengths, 0);
+    walk.gacBytes = WordAt(lengths, 2);
+    walk.gacPosition = WordAt(lengths, 4);
+    if (walk.commandBytes == 0) {
+        ErrorMessage = "No Card Log available";
+        return true;
+    }
+    // The second Generate AC's data moved from 107 to 147 after version 07.02.
+    const bool bEarlyBuffer =
+        VersionStartsWith("05") || VersionStartsWith("06") || csVersion == "07.01" || csVersion == "07.02";
+    walk.secondGacData = bEarlyBuffer ? 107 : 147;
+    return false;
+}
+
+bool clsJavaCard::ReadCommandRecord(CardLogWalk& walk) {
+    const char* blockBase = bVetraCard ? "D058000080" : "D010000080";
+    const std::size_t blocks = walk.commandBytes / 128 + 1;
+    CheckBlockCount(blocks, "a command record of " + std::to_string(walk.commandBytes) + " bytes");
+    walk.record.reserve(2 * 128 * blocks);
+    for (unsigned b = 0; b < blocks; ++b) {
+        csCommandData = BlockCommand(blockBase, b);
+        if (Send(true) || nSWBytes != 0x9000) {
+            ErrorMessage = FailureText(" Reading log data block " + HexByte(b));
+            return true;
+        }
+        walk.record += DataOf(csResponseData);
+    }
+    walk.recordBytes = walk.record.size() / 2;
+    return false;
+}
+
+bool clsJavaCard::ReadGacRecord(const char* text, std::string& gac) {
+    csCommandData = "D016000000";
+    if (SendExpecting9000(text)) return true;
+    gac = DataOf(csResponseData);
+    return false;
+}
+
+bool clsJavaCard::ReadTransactionBuffer(const char* text, std::string& buffer) {
+    csCommandData = "D0240000A4";
+    if (SendExpecting9000(text)) return true;
+    buffer = DataOf(csResponseData);
+    return false;
+}
+
+bool clsJavaCard::AddGacRecordLine(const CardLogWalk& walk, const char* text) {
+    std::string gac;
+    if (ReadGacRecord(text, gac)) return true;
+    AddCardLogLine(BytesAt(gac, 0, walk.gacBytes));
+    return false;
+}
+
+bool clsJavaCard::WalkCommandRecord(CardLogWalk& walk) {
+    b8C1stRead = false;
+    b444C1stRead = false;
+    bFudge8C = false;
+    bFudge444C = false;
+    while (walk.pos < walk.commandBytes) {
+        if (!bNewLogging && walk.pos == walk.gacPosition && walk.pos != 0 &&
+            AddGacRecordLine(walk, " Sending get Gen AC log"))
+            return true;
+
+        std::size_t n = ByteAt(walk.record, walk.pos);
+        if (n == 0) n = 254;
+        ++walk.pos;
+        if (walk.pos == walk.recordBytes) break;
+        const std::size_t taken = std::min(n, walk.recordBytes - walk.pos);
+        std::string entry = BytesAt(walk.record, walk.pos, taken);
+
+        if (StartsWith(entry, "0088") && taken == 5 && AddInternalAuthData(entry)) return true;
+        // A card that keeps its Generate AC commands apart: the first one
+        // came before this External Authenticate.
+        if (CddaCondition() && StartsWith(entry, "0082")) {
+            walk.firstGacDone = true;
+            if (AddFirstGacLine(walk, " Sending get CDOL1 data 1", " Sending get CDOL1 data 2")) return true;
+        }
+        if (bNewLogging && StartsWith(walk.previous, "80AE")) {
+            walk.pos += KeepGacResponse(walk, entry, taken);
+        } else {
+            if (bNewLogging && StartsWith(entry, "00B2")) RewriteFixedLeRead(entry);
+            AddCardLogLine(entry);
+            walk.pos += taken;
+        }
+        walk.previous = entry;
+        // ... and the second one after it.
+        if (StartsWith(entry, "0082") && !bLogISC) {
+            walk.secondGacDone = true;
+            if (AddSecondGacAfterExternalAuth(walk)) return true;
+        }
+    }
+    return false;
+}
+
+bool clsJavaCard::AddInternalAuthData(std::string& entry) {
+    // An Internal Authenticate logged as its header alone: the card keeps its
+    // data apart.
+    csCommandData = "D018000000";
+    if (SendExpecting9000(" Sending get DDA log", false)) return true;
+    entry += csResponseData;
+    return false;
+}
+
+bool clsJavaCard::AddFirstGacLine(const CardLogWalk& walk, const char* recordText, const char* bufferText) {
+    std::string gac;
+    if (ReadGacRecord(recordText, gac)) return true;
+    if (!CddaCondition() || walk.gacBytes < 5) return false;
+    // Header, and the data the record carries after an 80 AE 00 header.
+    std::string line = BytesAt(gac, 0, 5);
+    if (StartsWith(gac, "80AE00")) line += BytesAt(gac, 5, walk.gacBytes - 5);
+    std::string buffer;
+    if (ReadTransactionBuffer(bufferText, buffer)) return true;
+    line += BytesAt(buffer, kFirstGacData, ByteAt(gac, 4));
+    AddCardLogLine(line);
+    return false;
+}
+
+bool clsJavaCard::AddSecondGacAfterExternalAuth(const CardLogWalk& walk) {
+    std::string gac;
+    if (ReadGacRecord(" Sending get CDOL2 data 1", gac)) return true;
+    if (CddaCondition() && walk.gacBytes == 10) {
+        std::string line = BytesAt(gac, 5, 5);
+        std::string buffer;
+        if (ReadTransactionBuffer(" Sending get CDOL2 data 2", buffer)) return true;
+        line += BytesAt(buffer, walk.secondGacData, ByteAt(gac, 9));
+        AddCardLogLine(line);
+    } else if (CddaCondition() && walk.gacBytes > 10) {
+        AddCardLogLine(BytesAt(gac, 5, walk.gacBytes - 5));
+    }
+    return false;
+}
+
+std::size_t clsJavaCard::KeepGacResponse(CardLogWalk& walk, const std::string& entry, std::size_t taken) {
+    // The card's answer to the Generate AC before it, in the shape of a test
+    // file's second response.
+    csGACResponse += entry + "7F7F";
+    ++walk.gacResponses;
+    const bool bLongTemplate = StartsWith(entry, "7781FB");
+    std::string response = (entry.size() == 4 ? "" : "C0") + entry + (bLongTemplate ? "9000" : "");
+    if (walk.gacResponses == 1) cs1stGACResponse = std::move(response);
+    else if (walk.gacResponses == 2) cs2ndGACResponse = std::move(response);
+    else if (walk.gacResponses == 3) cs3rdGACResponse = std::move(response);
+    // A 77 81 FB template fills the 254 bytes of a length byte 00; its
+    // status word follows outside the entry.
+    return taken + (bLongTemplate ? 2 : 0);
+}
+
+void clsJavaCard::RewriteFixedLeRead(std::string& entry) {
+    // The card answers some READ RECORDs with a fixed Le of its own; the log
+    // shows them as the terminal's first read.
+    const unsigned p2 = ByteAt(entry, 3);
+    const unsigned p3 = ByteAt(entry, 4);
+    if (p2 == 0x8C) {
+        if (p3 == 0x00) {
+            b8C1stRead = true;
+        } else if (p3 == 0x07 && !b8C1stRead) {
+            entry = ReplaceAt("00", entry, 8);
+            bFudge8C = true;
+        }
+    } else if (p2 == 0x44 || p2 == 0x4C) {
+        if (p3 == 0x00) {
+            b444C1stRead = true;
+        } else if (p3 == 0xFE && !b444C1stRead) {
+            entry = ReplaceAt("00", entry, 8);
+            bFudge444C = true;
+        }
+    }
+}
+
+bool clsJavaCard::AddGacsWithoutExternalAuth(const CardLogWalk& walk) {
+    // No External Authenticate brought the Generate ACs in: they come from
+    // the Generate AC record and the buffer now.
+    if (walk.secondGacDone) return false;
+    if (!walk.firstGacDone && AddFirstGacLine(walk, " Sending get data 1stGAC 1", " Sending get data 1stGAC 2"))
+        return true;
+    std::string gac;
+    if (ReadGacRecord(" Sending get data GAC 1", gac)) return true;
+    const std::size_t gacBytes = walk.gacBytes;
+    if (!CddaCondition() || gacBytes < 10 || StartsWith(gac, "80AE00")) return false;
+    const std::string second = BytesAt(gac, 5, 5);
+    std::string line = second;
+    bool bComplete = false;
+    if (StartsWith(second, "80AE00")) {
+        line += BytesAt(gac, 10, gacBytes - 10);
+        bComplete = true;
+    }
+    if (bLogNo2ShortCDDACalc) bComplete = true;
+    if (!bComplete && gacBytes > 10) {
+        line += BytesAt(gac, 10, gacBytes - 10);
+    } else {
+        std::string buffer;
+        if (ReadTransactionBuffer(" Sending get data GAC 2", buffer)) return true;
+        if (!bComplete) line += BytesAt(buffer, walk.secondGacData, ByteAt(second, 4));
+    }
+    AddCardLogLine(line);
+    return false;
 }
 
 bool clsJavaCard::IsLogPresent() { return !JavaReadCardLogData() && !CardLogFile.Text().empty(); }

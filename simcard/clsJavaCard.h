@@ -15,6 +15,7 @@
 //   JavaCardKeys.cpp      DES card data, RSA keys, offset records
 //   JavaCardUpload.cpp    test file name, the card's record, areas and templates read back
 //   (log generation adds its own files)
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -184,6 +185,27 @@ private:
     bool SendExpecting9000(const char* text, bool bAppendSW1SW2 = true);
     // The card keeps its Generate AC commands apart from the command record.
     bool CddaCondition() const;
+    // The steps of JavaReadCardLogData, in their order. CardLogWalk (defined
+    // in JavaCardUpload.cpp) holds the record's lengths and the walk's place.
+    struct CardLogWalk;
+    void ClearCardLog();
+    void AddCardLogLine(const std::string& line);
+    bool ReadCardLogLengths(CardLogWalk& walk);
+    bool ReadCommandRecord(CardLogWalk& walk);
+    bool WalkCommandRecord(CardLogWalk& walk);
+    bool AddGacsWithoutExternalAuth(const CardLogWalk& walk);
+    // The pieces the walk uses: the Generate AC record and the transaction
+    // data buffer read as data, and the lines made of them.
+    bool ReadGacRecord(const char* text, std::string& gac);
+    bool ReadTransactionBuffer(const char* text, std::string& buffer);
+    bool AddGacRecordLine(const CardLogWalk& walk, const char* text);
+    bool AddInternalAuthData(std::string& entry);
+    bool AddFirstGacLine(const CardLogWalk& walk, const char* recordText, const char* bufferText);
+    bool AddSecondGacAfterExternalAuth(const CardLogWalk& walk);
+    // A Generate AC response of the newer layout kept; returns the record
+    // bytes it takes.
+    std::size_t KeepGacResponse(CardLogWalk& walk, const std::string& entry, std::size_t taken);
+    void RewriteFixedLeRead(std::string& entry);
 
     // Log generation helpers (JavaCardLog.cpp, JavaFindResponse.cpp).
     void LogCommandLine(const std::string& line, int32_t& nGenACCount, std::string& csGenACSummary,
