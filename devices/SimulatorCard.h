@@ -59,6 +59,10 @@ public:
     // Called after the change, outside the card's lock.
     void SetListener(std::function<void(CardEvent)> listener);
 
+    // One command of the tool's reader (ToolCommands.cpp); public so that its
+    // table of handlers can name it.
+    class ToolExchange;
+
 private:
     class Side;
     struct ToolSession {

@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "devices/SimulatorCard.h"
+#include "devices/ToolCommandSet.h"
 
 namespace TavroDevices {
 
 namespace {
 
-constexpr uint16_t kOk = 0x9000;
+using namespace ToolCommandSet;
+
+constexpr uint16_t kKeyFile = 0x0012;
+constexpr uint16_t kCardDataFile = 0x5001;
 
 struct Apdu {
     uint8_t cla, ins, p1, p2, p3;
@@ -22,6 +26,12 @@ Apdu Parse(const Bytes& c) {
 }
 
 Bytes Sw(uint16_t sw) { return Be16Bytes(sw); }
+
+Bytes WithOk(Bytes data) {
+    data.push_back(0x90);
+    data.push_back(0x00);
+    return data;
+}
 
 // The data field of a command that carries P3 bytes, with or without an Le
 // byte behind them; nothing when the lengths do not agree.
@@ -52,225 +62,306 @@ void ClearArea(Bytes& area, uint8_t filler) {
 
 }  // namespace
 
+// One command from the tool's reader: its header, the card's state and the
+// events the command raises. Each handler answers one command of the table
+// below.
+class SimulatorCard::ToolExchange {
+public:
+    ToolExchange(CardState& state, ToolSession& tool, const Apdu& apdu, std::vector<CardEvent>& events)
+        : state_(state), tool_(tool), a(apdu), events_(events), t0(state.variant.protocol == Protocol::T0) {}
+
+    Bytes GetResponse();
+    Bytes ReadVersion() { return Reply(Bytes(state_.variant.version.begin(), state_.variant.version.end())); }
+    Bytes ReadLogLengths();
+    Bytes ReadRecordBlock() { return Reply(Block(state_.commandRecord, a.p2)); }
+    Bytes ReadGacRecord() { return Reply(state_.gacRecord); }
+    Bytes ReadInternalAuthData() { return Reply(state_.iaDataRecord); }
+    Bytes ReadTransactionBuffer() { return Reply(state_.transactionBuffer); }
+    Bytes ReadInternalAuthDynamic() { return Reply(state_.iaDynamic); }
+    Bytes InitialiseRecord();
+    Bytes ReadTestFileName();
+    Bytes WriteTestFileName();
+    Bytes WriteInputBlock() { return WriteBlock(state_.inputArea, state_.inputWritten, 0x07); }
+    Bytes WriteOutputBlock() { return WriteBlock(state_.outputArea, state_.outputWritten, 0xFF); }
+    Bytes ReadInputBlock() { return Reply(Block(state_.inputArea, a.p2)); }
+    Bytes ReadOutputBlock() { return Reply(Block(state_.outputArea, a.p2)); }
+    Bytes WriteOutcome();
+    Bytes ReadOutcome() { return Reply(state_.outcome); }
+    Bytes WriteDesData();
+    Bytes CloseDesData();
+    Bytes WriteInternalAuthOffsets();
+    Bytes SelectMf();
+    Bytes WriteRsaKey();
+    Bytes SelectFile();
+    Bytes UpdateKeyFile();
+    Bytes ReadBinary();
+
+private:
+    Bytes Reply(const Bytes& data) const;
+    Bytes Changed(uint16_t sw = kOk);
+    Bytes Select(uint16_t fileId);
+    Bytes WriteBlock(Bytes& area, std::size_t& written, uint8_t filler);
+
+    CardState& state_;
+    ToolSession& tool_;
+    const Apdu& a;
+    std::vector<CardEvent>& events_;
+    const bool t0;
+};
+
+namespace {
+
+// Which edition knows a command: the other one answers 6D 00 with no data,
+// which is how the tool tells the editions apart.
+enum class Editions { Both, StandardOnly, VetraOnly };
+
+struct ToolHandler {
+    Header header;
+    Editions editions;
+    Bytes (SimulatorCard::ToolExchange::*answer)();
+};
+
+using X = SimulatorCard::ToolExchange;
+constexpr ToolHandler kToolHandlers[] = {
+    {kReadVersion, Editions::Both, &X::ReadVersion},
+    {kReadLogLengths, Editions::StandardOnly, &X::ReadLogLengths},
+    {kReadLogLengthsVetra, Editions::VetraOnly, &X::ReadLogLengths},
+    {kReadRecordBlock, Editions::StandardOnly, &X::ReadRecordBlock},
+    {kReadRecordBlockVetra, Editions::VetraOnly, &X::ReadRecordBlock},
+    {kReadGacRecord, Editions::Both, &X::ReadGacRecord},
+    {kReadInternalAuthData, Editions::Both, &X::ReadInternalAuthData},
+    {kReadTransactionBuffer, Editions::Both, &X::ReadTransactionBuffer},
+    {kReadInternalAuthDynamic, Editions::Both, &X::ReadInternalAuthDynamic},
+    {kInitialiseRecord, Editions::Both, &X::InitialiseRecord},
+    {kReadTestFileName, Editions::Both, &X::ReadTestFileName},
+    {kWriteTestFileName, Editions::Both, &X::WriteTestFileName},
+    {kWriteInputBlock, Editions::StandardOnly, &X::WriteInputBlock},
+    {kWriteInputBlockVetra, Editions::VetraOnly, &X::WriteInputBlock},
+    {kWriteInputBlockOlder, Editions::Both, &X::WriteInputBlock},
+    {kWriteOutputBlock, Editions::StandardOnly, &X::WriteOutputBlock},
+    {kWriteOutputBlockVetra, Editions::VetraOnly, &X::WriteOutputBlock},
+    {kWriteOutputBlockOlder, Editions::Both, &X::WriteOutputBlock},
+    {kReadInputBlock, Editions::Both, &X::ReadInputBlock},
+    {kReadOutputBlock, Editions::Both, &X::ReadOutputBlock},
+    {kWriteOutcome, Editions::Both, &X::WriteOutcome},
+    {kReadOutcome, Editions::Both, &X::ReadOutcome},
+    {kWriteDesData, Editions::Both, &X::WriteDesData},
+    {kWriteDesDataOlder, Editions::Both, &X::WriteDesData},
+    {kCloseDesData, Editions::Both, &X::CloseDesData},
+    {kWriteInternalAuthOffsets, Editions::Both, &X::WriteInternalAuthOffsets},
+    {kWriteInternalAuthOffsetsOlder, Editions::Both, &X::WriteInternalAuthOffsets},
+    {kSelectMf, Editions::Both, &X::SelectMf},
+    {kWriteRsaKey, Editions::Both, &X::WriteRsaKey},
+    {kSelectFile, Editions::Both, &X::SelectFile},
+    {kUpdateKeyFile, Editions::Both, &X::UpdateKeyFile},
+    {kReadBinary, Editions::Both, &X::ReadBinary},
+};
+
+bool Knows(Editions editions, bool vetra) {
+    return editions == Editions::Both || (editions == Editions::VetraOnly) == vetra;
+}
+
+}  // namespace
+
 Bytes SimulatorCard::ToolCommand(const Bytes& command, std::vector<CardEvent>& events) {
-    Apdu a = Parse(command);
-    const bool t0 = state_.variant.protocol == Protocol::T0;
-    const bool vetra = state_.variant.edition == Edition::Vetra;
-    if (a.cla == 0x00 && a.ins == 0xC0) {
-        if (tool_.pendingResponse.empty()) return Sw(0x6985);
-        Bytes out = std::move(tool_.pendingResponse);
-        tool_.pendingResponse.clear();
-        out.push_back(0x90);
-        out.push_back(0x00);
-        return out;
-    }
+    const Apdu a = Parse(command);
+    ToolExchange exchange(state_, tool_, a, events);
+    const Header header{a.cla, a.ins};
+    if (header == kGetResponse) return exchange.GetResponse();
+    // Any other command ends what a 61xx announced.
     tool_.pendingResponse.clear();
+    const bool vetra = state_.variant.edition == Edition::Vetra;
+    for (const auto& handler : kToolHandlers) {
+        if (handler.header != header) continue;
+        return Knows(handler.editions, vetra) ? (exchange.*handler.answer)() : Sw(kInsNotSupported);
+    }
+    return Sw(kInsNotSupported);
+}
 
-    // A read of fixed or variable length. Le 00 asks for whatever there is; under
-    // T=0 the card then says how much with 6Cxx, as a T=0 card must.
-    auto reply = [&](const Bytes& data) -> Bytes {
-        if (!IsRead(a)) return Sw(0x6700);
-        bool lengthKnown = a.p3 != 0 || !t0;
-        if (a.p3 != 0 && a.p3 != data.size()) {
-            if (!t0 || data.size() > 255) return Sw(0x6700);
-            lengthKnown = false;
-        }
-        if (!lengthKnown && !data.empty() && data.size() <= 255) return Sw(0x6C00 | static_cast<uint16_t>(data.size()));
-        Bytes out = data;
-        out.push_back(0x90);
-        out.push_back(0x00);
-        return out;
-    };
-    auto changed = [&](uint16_t sw = kOk) {
-        events.push_back(CardEvent::Changed);
-        return Sw(sw);
-    };
-    auto lengths = [&]() {
-        return Concat({Be16Bytes(static_cast<uint16_t>(state_.commandRecord.size())),
-                       Be16Bytes(static_cast<uint16_t>(state_.gacRecord.size())), Be16Bytes(state_.gacPosition)});
-    };
-    // A selected file answers with its FCI; under T=0 through GET RESPONSE.
-    auto select = [&](uint16_t fileId) -> Bytes {
-        tool_.selectedFile = fileId;
-        Bytes fci = Fci(fileId);
-        if (t0) {
-            tool_.pendingResponse = fci;
-            return Sw(0x6100 | static_cast<uint16_t>(fci.size()));
-        }
-        fci.push_back(0x90);
-        fci.push_back(0x00);
-        return fci;
-    };
-    auto writeBlock = [&](Bytes& area, std::size_t& written, uint8_t filler) -> Bytes {
-        auto data = DataField(a);
-        if (!data) return Sw(0x6700);
-        if (data->size() > 192) return Sw(0x6700);
-        std::size_t offset = a.p2 * 192u;
-        if (offset + data->size() > area.size()) return Sw(0x6A84);
-        // Block 0 begins a new test file: nothing of an earlier, longer one stays.
-        if (a.p2 == 0) {
-            ClearArea(area, filler);
-            written = 0;
-        }
-        std::copy(data->begin(), data->end(), area.begin() + static_cast<std::ptrdiff_t>(offset));
-        written = std::max(written, offset + data->size());
-        return changed();
-    };
+// ---- The shapes every command shares ----------------------------------------
 
-    if (a.cla == 0xD0) {
-        switch (a.ins) {
-            case 0x50: return reply(Bytes(state_.variant.version.begin(), state_.variant.version.end()));
-            case 0x56: return vetra ? reply(lengths()) : Sw(0x6D00);
-            case 0x12: return vetra ? Sw(0x6D00) : reply(lengths());
-            case 0x58:
-                if (!vetra) return Sw(0x6D00);
-                return reply(Block(state_.commandRecord, a.p2));
-            case 0x10:
-                if (vetra) return Sw(0x6D00);
-                return reply(Block(state_.commandRecord, a.p2));
-            case 0x16: return reply(state_.gacRecord);
-            case 0x18: return reply(state_.iaDataRecord);
-            case 0x24: return reply(state_.transactionBuffer);
-            case 0x22: return reply(state_.iaDynamic);
-            case 0x14: {
-                if (!DataField(a) || a.p3 != 1) return Sw(0x6700);
-                state_.ClearRecord();
-                return changed();
-            }
-            case 0x40: {
-                Bytes out(64, 0);
-                std::copy(state_.name.begin(), state_.name.end(), out.begin());
-                // Byte 62 marks an applet that works under T=0; a name of 63
-                // characters has its last character there, and the name wins.
-                if (state_.variant.protocol == Protocol::T0 && state_.name.size() < 63) out[62] = 0x99;
-                out[63] = ModeCode(state_.modeByte);
-                return reply(out);
-            }
-            case 0x70: {
-                auto data = DataField(a);
-                if (!data) return Sw(0x6700);
-                if (data->size() > kMaxNameLength) return Sw(0x6A80);
-                state_.name.assign(data->begin(), data->end());
-                state_.hasName = !data->empty();
-                state_.modeByte = a.p1;
-                return changed();
-            }
-            case 0x32:
-            case 0x52:
-            case 0x62:
-                if ((a.ins == 0x32 && vetra) || (a.ins == 0x52 && !vetra)) return Sw(0x6D00);
-                return writeBlock(state_.inputArea, state_.inputWritten, 0x07);
-            case 0x34:
-            case 0x54:
-            case 0x64:
-                if ((a.ins == 0x34 && vetra) || (a.ins == 0x54 && !vetra)) return Sw(0x6D00);
-                return writeBlock(state_.outputArea, state_.outputWritten, 0xFF);
-            case 0x20: return reply(Block(state_.inputArea, a.p2));
-            case 0x30: return reply(Block(state_.outputArea, a.p2));
-            case 0x72: {
-                auto data = DataField(a);
-                if (!data) return Sw(0x6700);
-                if (a.p2 + data->size() > kOutcomeSize) return Sw(0x6A84);
-                std::copy(data->begin(), data->end(), state_.outcome.begin() + a.p2);
-                if (a.p2 == 0x78) {
-                    // The TSI template is the last thing a download writes.
-                    state_.transactionDue = true;
-                    events.push_back(CardEvent::DownloadFinished);
-                }
-                return changed();
-            }
-            case 0x42: return reply(state_.outcome);
-            case 0x36:
-            case 0x66: {
-                auto data = DataField(a);
-                if (!data || (data->size() != 0x28 && data->size() != 0x2C)) return Sw(0x6700);
-                state_.desKey = Slice(*data, 0, 16);
-                state_.aip = Slice(*data, 16, 2);
-                state_.atc = Slice(*data, 18, 2);
-                state_.cvr = Slice(*data, 20, 4);
-                state_.gacOffsets = Slice(*data, 24, 16);
-                if (data->size() == 0x2C) state_.cvr2 = Slice(*data, 40, 4);
-                else state_.cvr2.reset();
-                state_.transactionCounter = Be16(state_.atc, 0);
-                state_.desDataClosed = false;
-                return changed();
-            }
-            case 0x48: {
-                auto data = DataField(a);
-                if (!data || data->size() != 1) return Sw(0x6700);
-                state_.desDataClosed = true;
-                return changed();
-            }
-            case 0x38:
-            case 0x68: {
-                auto data = DataField(a);
-                if (!data || data->size() != 7) return Sw(0x6700);
-                state_.iaOffsets = *data;
-                return changed();
-            }
-            case 0xA4: {
-                auto data = DataField(a);
-                if (!data || data->size() != 2) return Sw(0x6700);
-                if (Be16(*data, 0) != 0x3F00) return Sw(0x6A82);
-                return select(0x3F00);
-            }
-            default: return Sw(0x6D00);
-        }
+// A read of fixed or variable length. Le 00 asks for whatever there is; under
+// T=0 the card then says how much with 6Cxx, as a T=0 card must.
+Bytes SimulatorCard::ToolExchange::Reply(const Bytes& data) const {
+    if (!IsRead(a)) return Sw(kWrongLength);
+    bool lengthKnown = a.p3 != 0 || !t0;
+    if (a.p3 != 0 && a.p3 != data.size()) {
+        if (!t0 || data.size() > 255) return Sw(kWrongLength);
+        lengthKnown = false;
     }
-    if (a.cla == 0xFC && a.ins == 0x00) {
-        auto data = DataField(a);
-        if (!data || data->empty()) return Sw(0x6700);
-        if (a.p1 == 0x02) state_.publicKey = *data;
-        else if (a.p1 == 0x01) state_.privateKey = *data;
-        else return Sw(0x6A86);
-        return changed();
+    if (!lengthKnown && !data.empty() && data.size() <= 255)
+        return Sw(kExactLengthBase | static_cast<uint16_t>(data.size()));
+    return WithOk(data);
+}
+
+Bytes SimulatorCard::ToolExchange::Changed(uint16_t sw) {
+    events_.push_back(CardEvent::Changed);
+    return Sw(sw);
+}
+
+// A selected file answers with its FCI; under T=0 through GET RESPONSE.
+Bytes SimulatorCard::ToolExchange::Select(uint16_t fileId) {
+    tool_.selectedFile = fileId;
+    Bytes fci = Fci(fileId);
+    if (t0) {
+        tool_.pendingResponse = fci;
+        return Sw(kResponseBytesBase | static_cast<uint16_t>(fci.size()));
     }
-    if (a.cla == 0xF0) {
-        switch (a.ins) {
-            case 0xA4: {
-                auto data = DataField(a);
-                if (!data || data->size() != 2) return Sw(0x6700);
-                uint16_t fid = Be16(*data, 0);
-                if (fid != 0x0012 && fid != 0x5001) return Sw(0x6A82);
-                return select(fid);
-            }
-            case 0xD6: {
-                // The older generation's key file 0012: public key at 10, private at 77.
-                auto data = DataField(a);
-                if (!data || data->empty()) return Sw(0x6700);
-                if (tool_.selectedFile != 0x0012) return Sw(0x6986);
-                uint16_t offset = static_cast<uint16_t>(a.p1 << 8 | a.p2);
-                if (offset == 0x000A) state_.publicKey = *data;
-                else if (offset == 0x004D) state_.privateKey = *data;
-                else return Sw(0x6A86);
-                return changed();
-            }
-            case 0xB0: {
-                if (!IsRead(a) || a.p3 == 0) return Sw(0x6700);
-                std::size_t offset = static_cast<std::size_t>(a.p1 << 8 | a.p2);
-                Bytes file;
-                if (tool_.selectedFile == 0x5001) {
-                    // The card data file holds what the terminal may see; never the DEA key.
-                    file = Concat({state_.aip, state_.atc, state_.cvr, state_.gacOffsets, state_.iaOffsets,
-                                   state_.cvr2.value_or(Bytes(4, 0))});
-                } else if (tool_.selectedFile == 0x0012) {
-                    // Up to the private key, which is never read out.
-                    file.assign(77, 0);
-                    for (std::size_t i = 0; i < state_.publicKey.size() && 10 + i < 77; ++i) file[10 + i] = state_.publicKey[i];
-                } else {
-                    return Sw(0x6986);
-                }
-                if (offset + a.p3 > file.size()) return Sw(0x6982);
-                Bytes out(file.begin() + static_cast<std::ptrdiff_t>(offset),
-                          file.begin() + static_cast<std::ptrdiff_t>(offset + a.p3));
-                out.push_back(0x90);
-                out.push_back(0x00);
-                return out;
-            }
-            default: return Sw(0x6D00);
-        }
+    return WithOk(fci);
+}
+
+Bytes SimulatorCard::ToolExchange::WriteBlock(Bytes& area, std::size_t& written, uint8_t filler) {
+    auto data = DataField(a);
+    if (!data) return Sw(kWrongLength);
+    if (data->size() > 192) return Sw(kWrongLength);
+    std::size_t offset = a.p2 * 192u;
+    if (offset + data->size() > area.size()) return Sw(kNotEnoughSpace);
+    // Block 0 begins a new test file: nothing of an earlier, longer one stays.
+    if (a.p2 == 0) {
+        ClearArea(area, filler);
+        written = 0;
     }
-    return Sw(0x6D00);
+    std::copy(data->begin(), data->end(), area.begin() + static_cast<std::ptrdiff_t>(offset));
+    written = std::max(written, offset + data->size());
+    return Changed();
+}
+
+// ---- The commands, in the order of the table ------------------------------------
+
+Bytes SimulatorCard::ToolExchange::GetResponse() {
+    if (tool_.pendingResponse.empty()) return Sw(kConditionsNotSatisfied);
+    Bytes out = std::move(tool_.pendingResponse);
+    tool_.pendingResponse.clear();
+    return WithOk(out);
+}
+
+Bytes SimulatorCard::ToolExchange::ReadLogLengths() {
+    return Reply(Concat({Be16Bytes(static_cast<uint16_t>(state_.commandRecord.size())),
+                         Be16Bytes(static_cast<uint16_t>(state_.gacRecord.size())), Be16Bytes(state_.gacPosition)}));
+}
+
+Bytes SimulatorCard::ToolExchange::InitialiseRecord() {
+    if (!DataField(a) || a.p3 != 1) return Sw(kWrongLength);
+    state_.ClearRecord();
+    return Changed();
+}
+
+Bytes SimulatorCard::ToolExchange::ReadTestFileName() {
+    Bytes out(64, 0);
+    std::copy(state_.name.begin(), state_.name.end(), out.begin());
+    // Byte 62 marks an applet that works under T=0; a name of 63 characters
+    // has its last character there, and the name wins.
+    if (state_.variant.protocol == Protocol::T0 && state_.name.size() < 63) out[62] = 0x99;
+    out[63] = ModeCode(state_.modeByte);
+    return Reply(out);
+}
+
+Bytes SimulatorCard::ToolExchange::WriteTestFileName() {
+    auto data = DataField(a);
+    if (!data) return Sw(kWrongLength);
+    if (data->size() > kMaxNameLength) return Sw(kWrongData);
+    state_.name.assign(data->begin(), data->end());
+    state_.hasName = !data->empty();
+    state_.modeByte = a.p1;
+    return Changed();
+}
+
+Bytes SimulatorCard::ToolExchange::WriteOutcome() {
+    auto data = DataField(a);
+    if (!data) return Sw(kWrongLength);
+    if (a.p2 + data->size() > kOutcomeSize) return Sw(kNotEnoughSpace);
+    std::copy(data->begin(), data->end(), state_.outcome.begin() + a.p2);
+    if (a.p2 == 0x78) {
+        // The TSI template is the last thing a download writes.
+        state_.transactionDue = true;
+        events_.push_back(CardEvent::DownloadFinished);
+    }
+    return Changed();
+}
+
+Bytes SimulatorCard::ToolExchange::WriteDesData() {
+    auto data = DataField(a);
+    if (!data || (data->size() != 0x28 && data->size() != 0x2C)) return Sw(kWrongLength);
+    state_.desKey = Slice(*data, 0, 16);
+    state_.aip = Slice(*data, 16, 2);
+    state_.atc = Slice(*data, 18, 2);
+    state_.cvr = Slice(*data, 20, 4);
+    state_.gacOffsets = Slice(*data, 24, 16);
+    if (data->size() == 0x2C) state_.cvr2 = Slice(*data, 40, 4);
+    else state_.cvr2.reset();
+    state_.transactionCounter = Be16(state_.atc, 0);
+    state_.desDataClosed = false;
+    return Changed();
+}
+
+Bytes SimulatorCard::ToolExchange::CloseDesData() {
+    auto data = DataField(a);
+    if (!data || data->size() != 1) return Sw(kWrongLength);
+    state_.desDataClosed = true;
+    return Changed();
+}
+
+Bytes SimulatorCard::ToolExchange::WriteInternalAuthOffsets() {
+    auto data = DataField(a);
+    if (!data || data->size() != 7) return Sw(kWrongLength);
+    state_.iaOffsets = *data;
+    return Changed();
+}
+
+Bytes SimulatorCard::ToolExchange::SelectMf() {
+    auto data = DataField(a);
+    if (!data || data->size() != 2) return Sw(kWrongLength);
+    if (Be16(*data, 0) != 0x3F00) return Sw(kFileNotFound);
+    return Select(0x3F00);
+}
+
+Bytes SimulatorCard::ToolExchange::WriteRsaKey() {
+    auto data = DataField(a);
+    if (!data || data->empty()) return Sw(kWrongLength);
+    if (a.p1 == 0x02) state_.publicKey = *data;
+    else if (a.p1 == 0x01) state_.privateKey = *data;
+    else return Sw(kWrongP1P2);
+    return Changed();
+}
+
+Bytes SimulatorCard::ToolExchange::SelectFile() {
+    auto data = DataField(a);
+    if (!data || data->size() != 2) return Sw(kWrongLength);
+    uint16_t fid = Be16(*data, 0);
+    if (fid != kKeyFile && fid != kCardDataFile) return Sw(kFileNotFound);
+    return Select(fid);
+}
+
+Bytes SimulatorCard::ToolExchange::UpdateKeyFile() {
+    // The older generation's key file 0012: public key at 10, private at 77.
+    auto data = DataField(a);
+    if (!data || data->empty()) return Sw(kWrongLength);
+    if (tool_.selectedFile != kKeyFile) return Sw(kNoCurrentFile);
+    uint16_t offset = static_cast<uint16_t>(a.p1 << 8 | a.p2);
+    if (offset == 0x000A) state_.publicKey = *data;
+    else if (offset == 0x004D) state_.privateKey = *data;
+    else return Sw(kWrongP1P2);
+    return Changed();
+}
+
+Bytes SimulatorCard::ToolExchange::ReadBinary() {
+    if (!IsRead(a) || a.p3 == 0) return Sw(kWrongLength);
+    std::size_t offset = static_cast<std::size_t>(a.p1 << 8 | a.p2);
+    Bytes file;
+    if (tool_.selectedFile == kCardDataFile) {
+        // The card data file holds what the terminal may see; never the DEA key.
+        file = Concat({state_.aip, state_.atc, state_.cvr, state_.gacOffsets, state_.iaOffsets,
+                       state_.cvr2.value_or(Bytes(4, 0))});
+    } else if (tool_.selectedFile == kKeyFile) {
+        // Up to the private key, which is never read out.
+        file.assign(77, 0);
+        for (std::size_t i = 0; i < state_.publicKey.size() && 10 + i < 77; ++i) file[10 + i] = state_.publicKey[i];
+    } else {
+        return Sw(kNoCurrentFile);
+    }
+    if (offset + a.p3 > file.size()) return Sw(kSecurityNotSatisfied);
+    return WithOk(Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                        file.begin() + static_cast<std::ptrdiff_t>(offset + a.p3)));
 }
 
 }  // namespace TavroDevices
