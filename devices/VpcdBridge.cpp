@@ -28,6 +28,11 @@ constexpr uint8_t kPowerOn = 0x01;
 constexpr uint8_t kReset = 0x02;
 constexpr uint8_t kAtrRequest = 0x04;
 
+// A command APDU has at least CLA INS P1 P2 (ISO/IEC 7816-4); a shorter one
+// is answered "wrong length".
+constexpr std::size_t kCommandHeaderLength = 4;
+const std::vector<uint8_t> kWrongLength = {0x67, 0x00};
+
 // vpcd writes the length and the payload separately; with delayed ACKs every
 // exchange would then wait 40 ms or more. Linux clears the flag again after
 // some receives, so it is set after each one.
@@ -103,7 +108,10 @@ bool SendMessage(int fd, const std::vector<uint8_t>& payload) {
 }  // namespace
 
 VpcdBridge::VpcdBridge(Norvane::SmartCard::CardDevice& card, uint16_t port, std::string host)
-    : m_Card(card), m_Port(port), m_Host(std::move(host)) {
+    : VpcdBridge(card, port, std::move(host), Timing()) {}
+
+VpcdBridge::VpcdBridge(Norvane::SmartCard::CardDevice& card, uint16_t port, std::string host, Timing timing)
+    : m_Card(card), m_Port(port), m_Host(std::move(host)), m_Timing(timing) {
     AddressOf(m_Host, m_Port);  // a bad address fails here, not on the bridge's thread
 }
 
@@ -166,76 +174,123 @@ void VpcdBridge::Run(std::stop_token stop) {
 // Serves one connection; true when it ended because a stop was requested,
 // false when the card left, lost an answer or vpcd went away.
 bool VpcdBridge::Serve(int fd, std::stop_token stop) {
-    std::optional<std::vector<uint8_t>> atr;
-    // Reads exactly n bytes, waking for stop requests; false on stop, end of
-    // stream or error.
-    auto readExact = [&](uint8_t* into, std::size_t n) {
-        std::size_t got = 0;
-        while (got < n) {
-            pollfd fds[2] = {{fd, POLLIN, 0}, {m_WakeFd, POLLIN, 0}};
-            const int ready = poll(fds, 2, -1);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) return false;
-            if (fds[1].revents & POLLIN) Drain();
-            if (stop.stop_requested()) return false;
-            if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            const ssize_t r = recv(fd, into + got, n - got, 0);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return false;
-            QuickAck(fd);
-            got += static_cast<std::size_t>(r);
-        }
-        return true;
-    };
-
+    Link link;
+    link.fd = fd;
     while (!stop.stop_requested()) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_WakeFd, POLLIN, 0}};
-        const int ready = poll(fds, 2, kPresencePollMs);
-        if (ready < 0 && errno != EINTR) return false;
-        if (ready > 0 && (fds[1].revents & POLLIN)) Drain();
-        if (stop.stop_requested()) return true;
+        const Readiness ready = WaitForMessage(link, stop);
+        if (ready == Readiness::Stopped) return true;
+        if (ready == Readiness::Broken) return false;
         if (!m_Card.IsPresent()) return false;  // removed: the closed socket tells vpcd
-        if (ready <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-
-        uint8_t header[2];
-        if (!readExact(header, 2)) return stop.stop_requested();
-        std::vector<uint8_t> payload(static_cast<std::size_t>(header[0]) << 8 | header[1]);
-        if (!payload.empty() && !readExact(payload.data(), payload.size())) return stop.stop_requested();
-
-        if (payload.size() == 1) {
-            switch (payload[0]) {
-                case kPowerOff:
-                    m_Card.PowerOff();
-                    break;
-                case kPowerOn:
-                case kReset: {
-                    const auto result = m_Card.PowerOn();
-                    if (!result) return false;  // no answer to reset: the card is not there
-                    atr = result->atr;
-                    break;
-                }
-                case kAtrRequest: {
-                    // Asked every 400 ms while the card is in: answered from
-                    // the last reset, so the card's state is kept. The first
-                    // ask of a connection powers the card up to learn it.
-                    if (!atr) {
-                        const auto result = m_Card.PowerOn();
-                        if (!result) return false;
-                        atr = result->atr;
-                    }
-                    if (!SendMessage(fd, *atr)) return false;
-                    break;
-                }
-                default:
-                    break;  // unknown control codes are not answered
-            }
+        if (ready == Readiness::Idle) {
+            if (!SettleUndecided(link)) return false;
             continue;
         }
-        const std::optional<std::vector<uint8_t>> answer = m_Card.Exchange(payload);
-        if (!answer) return false;  // lost in the middle of the command
-        if (!SendMessage(fd, *answer)) return false;
+        const std::optional<Bytes> message = ReadMessage(fd, stop);
+        if (!message) return stop.stop_requested();
+        if (!Handle(link, *message)) return false;
     }
     return true;
+}
+
+// Waits a presence poll's time for the next message, or a wake-up.
+VpcdBridge::Readiness VpcdBridge::WaitForMessage(const Link& link, const std::stop_token& stop) {
+    pollfd fds[2] = {{link.fd, POLLIN, 0}, {m_WakeFd, POLLIN, 0}};
+    const int ready = poll(fds, 2, kPresencePollMs);
+    if (ready < 0 && errno != EINTR) return Readiness::Broken;
+    if (ready > 0 && (fds[1].revents & POLLIN)) Drain();
+    if (stop.stop_requested()) return Readiness::Stopped;
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return Readiness::Message;
+    return Readiness::Idle;
+}
+
+// One framed message; nothing on a stop, the end of the stream or an error.
+std::optional<VpcdBridge::Bytes> VpcdBridge::ReadMessage(int fd, const std::stop_token& stop) {
+    uint8_t header[2];
+    if (!ReadExact(fd, header, 2, stop)) return std::nullopt;
+    Bytes payload(static_cast<std::size_t>(header[0]) << 8 | header[1]);
+    if (!payload.empty() && !ReadExact(fd, payload.data(), payload.size(), stop)) return std::nullopt;
+    return payload;
+}
+
+// Reads exactly n bytes, waking for stop requests.
+bool VpcdBridge::ReadExact(int fd, uint8_t* into, std::size_t n, const std::stop_token& stop) {
+    std::size_t got = 0;
+    while (got < n) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {m_WakeFd, POLLIN, 0}};
+        const int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return false;
+        if (fds[1].revents & POLLIN) Drain();
+        if (stop.stop_requested()) return false;
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t r = recv(fd, into + got, n - got, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        QuickAck(fd);
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// false when the connection must end (the card gave no answer, or vpcd went away).
+bool VpcdBridge::Handle(Link& link, const Bytes& message) {
+    // A message after an undecided byte shows that the byte was vpcd's own:
+    // after a client's command vpcd sends nothing until it has the answer.
+    if (link.undecided) {
+        const uint8_t control = *link.undecided;
+        link.undecided.reset();
+        if (!ApplyPowerMessage(link, control)) return false;
+    }
+    if (message.size() != 1) return AnswerCommand(link, message);
+    switch (message[0]) {
+        case kAtrRequest:
+            return AnswerAtrRequest(link);
+        case kPowerOff:
+        case kPowerOn:
+        case kReset:
+            link.undecided = message[0];
+            link.undecidedSince = Clock::now();
+            return true;
+        default:
+            return SendMessage(link.fd, kWrongLength);  // a client's command of one byte
+    }
+}
+
+// An undecided byte that nothing followed in time was a client's command.
+bool VpcdBridge::SettleUndecided(Link& link) {
+    if (!link.undecided || Clock::now() - link.undecidedSince < m_Timing.controlFollowUp) return true;
+    link.undecided.reset();
+    return SendMessage(link.fd, kWrongLength);
+}
+
+bool VpcdBridge::ApplyPowerMessage(Link& link, uint8_t control) {
+    if (control == kPowerOff) {
+        m_Card.PowerOff();
+        return true;
+    }
+    const auto result = m_Card.PowerOn();
+    if (!result) return false;  // no answer to reset: the card is not there
+    link.atr = result->atr;
+    return true;
+}
+
+// Asked every 400 ms while the card is in: answered from the last reset, so
+// the card's state is kept. The first ask of a connection powers the card up
+// to learn it.
+bool VpcdBridge::AnswerAtrRequest(Link& link) {
+    if (!link.atr) {
+        const auto result = m_Card.PowerOn();
+        if (!result) return false;
+        link.atr = result->atr;
+    }
+    return SendMessage(link.fd, *link.atr);
+}
+
+bool VpcdBridge::AnswerCommand(const Link& link, const Bytes& command) {
+    if (command.size() < kCommandHeaderLength) return SendMessage(link.fd, kWrongLength);
+    const std::optional<Bytes> answer = m_Card.Exchange(command);
+    if (!answer) return false;  // lost in the middle of the command
+    return SendMessage(link.fd, *answer);
 }
 
 }  // namespace TavroDevices

@@ -97,7 +97,10 @@ class Bridge : public ::testing::Test {
 protected:
     FakeVpcd vpcd;
     FixedAnswerCard card;
-    VpcdBridge bridge{card, vpcd.Port()};
+    // Short, so that the tests of a power byte that nothing follows are quick;
+    // the messages of one test are sent back to back, well within it.
+    static constexpr std::chrono::milliseconds kFollowUp{500};
+    VpcdBridge bridge{card, vpcd.Port(), "127.0.0.1", VpcdBridge::Timing{kFollowUp}};
 
     void SetUp() override {
         bridge.Start();
@@ -157,6 +160,50 @@ TEST_F(Bridge, ALostAnswerClosesTheConnection) {
     EXPECT_TRUE(vpcd.SeesClose());
     // Still in the reader, so it comes back as a fresh insertion.
     ASSERT_TRUE(vpcd.AcceptCard());
+}
+
+TEST_F(Bridge, EveryCommandGetsAnAnswerAShortOneWrongLength) {
+    const Bytes kWrongLength = {0x67, 0x00};
+    vpcd.Send({0x01});
+    vpcd.Send({0x04});
+    ASSERT_EQ(vpcd.Receive(), FixedAnswerCard::kAtrT1);
+    // One byte that is no power message, at once; an unknown control code
+    // reads the same.
+    for (uint8_t command : {0xD0, 0x03, 0xFF}) {
+        vpcd.Send({command});
+        EXPECT_EQ(vpcd.Receive(static_cast<int>(kFollowUp.count() / 2)), kWrongLength) << int(command);
+    }
+    for (const Bytes& command : {Bytes{}, Bytes{0xD0, 0x50}, Bytes{0xD0, 0x50, 0x00}}) {
+        vpcd.Send(command);
+        EXPECT_EQ(vpcd.Receive(), kWrongLength) << command.size();
+    }
+    // A power byte that nothing follows was a client's command: answered, and
+    // the card neither reset nor powered off.
+    const int powerOns = card.PowerOnCount();
+    for (uint8_t command : {0x00, 0x01, 0x02}) {
+        vpcd.Send({command});
+        EXPECT_EQ(vpcd.Receive(), kWrongLength) << int(command);
+    }
+    EXPECT_EQ(card.PowerOnCount(), powerOns);
+    vpcd.Send({0xD0, 0x50, 0x00, 0x00, 0x04});
+    EXPECT_EQ(vpcd.Receive(), (Bytes{0x00, 0x07, 0x00, 0x02, 0x90, 0x00})) << "the card is still powered";
+    EXPECT_EQ(bridge.ConnectionCount(), 1);
+}
+
+TEST_F(Bridge, PowerMessagesThatSomethingFollowsAreNeverAnswered) {
+    vpcd.Send({0x01});
+    vpcd.Send({0x04});
+    EXPECT_EQ(vpcd.Receive(), FixedAnswerCard::kAtrT1);
+    // Power off, then the next presence poll; reset, then its ATR request.
+    vpcd.Send({0x00});
+    vpcd.Send({0x04});
+    EXPECT_EQ(vpcd.Receive(), FixedAnswerCard::kAtrT1);
+    const int powerOns = card.PowerOnCount();
+    vpcd.Send({0x02});
+    vpcd.Send({0x04});
+    EXPECT_EQ(vpcd.Receive(), FixedAnswerCard::kAtrT1);
+    EXPECT_EQ(card.PowerOnCount(), powerOns + 1);
+    EXPECT_EQ(vpcd.Receive(static_cast<int>(kFollowUp.count()) * 2), std::nullopt) << "an answer vpcd did not ask for";
 }
 
 TEST_F(Bridge, StopsWhileConnected) {
