@@ -27,6 +27,9 @@ constexpr const char* kPartFailure = "\n*** TLV Parse Failure - Insufficient dat
 constexpr const char* kShortPart = "  ** Insufficient data for field size **";
 constexpr const char* kNoInterpretation = "** none **";
 constexpr const char* kGetChallenge = "\n* Response from Get Challenge command";
+constexpr const char* kRecordNotTlv =
+    "\n* Record outside template 70, not TLV: a transaction log record laid out by the Log Format (9F4F), "
+    "or a proprietary record";
 
 // GET CHALLENGE with Le 00: its answer is random bytes, not TLV.
 constexpr const char* kGetChallengeCommand = "0084000000";
@@ -71,20 +74,35 @@ std::optional<std::size_t> PartDigits(std::string_view sizeText, std::size_t lef
     return 2 * static_cast<std::size_t>(*declared);
 }
 
+// EMV application records lie in template 70 (EMV Book 3, 7.2; some cards
+// answer in 77). A READ RECORD answer of any other first byte is a record of
+// the transaction log, laid out by the Log Format 9F4F (Book 3, Annex D), or a
+// proprietary file's: read as TLV it would be misread.
+bool IsRecordOutsideTemplate(const std::string& data, const std::string& command) {
+    const auto ins = Instruction(command);
+    return ins == "B2" && data.size() >= 2 && !data.starts_with("70") && !data.starts_with("77");
+}
+
+// The whole value under a heading line, for data that is not TLV.
+std::string WholeValue(const char* heading, const std::string& data) {
+    std::string out;
+    out.reserve(64 + data.size() * 2);
+    out += heading;
+    out += kLenLine;
+    out += LengthText(data.size() / 2);
+    out += kValueLine;
+    out += HexDump(data);
+    return out;
+}
+
 }  // namespace
 
 std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, const std::string& csCommandData,
                                               const std::string& csResponseData) {
+    if (csCommandData == kGetChallengeCommand) return WholeValue(kGetChallenge, csTLVData);
+    if (IsRecordOutsideTemplate(csTLVData, csCommandData)) return WholeValue(kRecordNotTlv, csTLVData);
+
     std::string out;
-    if (csCommandData == kGetChallengeCommand) {
-        out.reserve(64 + csTLVData.size() * 2);
-        out += kGetChallenge;
-        out += kLenLine;
-        out += LengthText(csTLVData.size() / 2);
-        out += kValueLine;
-        out += HexDump(csTLVData);
-        return out;
-    }
 
     out.reserve(csTLVData.size() * 4);
     const std::size_t end = csTLVData.size();
@@ -103,13 +121,14 @@ std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, cons
             std::string lengthText = Tavro::Mid(csTLVData, pos, 2);
             uint64_t length = CMiscFx::HexStrToBin(lengthText);
             pos += 2;
-            if (pos >= end) return out + kTlvFailure;
             if (length >= 0x81 && length <= 0x8F) {
                 lengthText = Tavro::Mid(csTLVData, pos, 2 * (length & 0x0F));
                 length = LengthValue(lengthText);
                 pos += lengthText.size();
-                if (pos >= end) return out + kTlvFailure;
             }
+            // An element of length zero is legal BER-TLV (ISO/IEC 8825-1 8.1.3), also
+            // as the last one: cards end records with an empty 92 or 9F4B.
+            if (pos >= end && length != 0) return out + kTlvFailure;
             out += kLenLine;
             out += lengthText;
 
@@ -153,8 +172,9 @@ std::string clsInterpretationDefs::DepthLimitText(const std::string& csTag) cons
 
 std::string clsInterpretationDefs::InterpretTag(const std::string& csTag, const std::string& /*csLength*/,
                                                 const std::string& csValue, const std::string& csCommandData) {
-    if (csValue.empty()) return {};
+    // Cleared first: an empty value after a split one still gets its value line.
     bPrimitiveDone = false;
+    if (csValue.empty()) return {};
     const TagInterDef* entry = TagInterDefs.Find(csTag);
     if (!entry) return {};
 

@@ -62,7 +62,7 @@ TEST(EMVFieldsTest, ElementsWithoutAField) {
 TEST(EMVFieldsTest, StoreOutlivesALogFirstAndAppendRules) {
     DefsUnderTest t;
     // First log: two applications and an AFL.
-    t.defs.AnalyseTLV("4F07A0000000031010" "4F07A0000000041010", "00B2010C00", "");
+    t.defs.AnalyseTLV("7012" "4F07A0000000031010" "4F07A0000000041010", "00B2010C00", "");
     t.defs.AnalyseTLV("9404" "08010100", "80A8000002830000", "");
     // Second log of the same server: another AFL, which is not taken.
     t.defs.csLastCommandData.clear();

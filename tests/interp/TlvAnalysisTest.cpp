@@ -43,10 +43,14 @@ TEST(AnalyseTLVTest, ElementsWithoutDefinitions) {
         {"20 bytes, 16 a line", "5A14" + Bytes(0, 20),
          TagLine("5A") + Len("14") + Value("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n*\t\t10 11 12 13 ")},
         {"zero length in the middle", "9F3600" "82021234", TagLine("9F36") + Len("00") + Value("") + TagLine("82") + Len("02") + Value("12 34 ")},
+        {"zero length at the end", "9F3600", TagLine("9F36") + Len("00") + Value("")},
+        {"zero length last in a template", "70029200", TagLine("70") + Len("02") + " ( Constructed Data Object :- )" + TagLine("92") + Len("00") + Value("")},
+        {"empty template at the end", "7000", TagLine("70") + Len("00") + " ( Constructed Data Object :- )"},
+        {"long form of zero at the end", "9F368100", TagLine("9F36") + Len("00") + Value("")},
         {"empty data", "", ""},
     };
     for (const auto& c : cases) {
-        const std::string text = t.defs.AnalyseTLV(c.data, "00B2010C00", "");
+        const std::string text = t.defs.AnalyseTLV(c.data, "80CA9F3600", "");
         if (!c.expected.empty() || c.data.empty()) {
             EXPECT_EQ(text, c.expected) << c.name;
         }
@@ -68,15 +72,14 @@ TEST(AnalyseTLVTest, FailureTexts) {
         {"ends inside a two-byte tag", "9F", kFail},
         {"ends after the tag", "9F36", TagLine("9F36") + kFail},
         {"ends after the length", "9F3602", TagLine("9F36") + kFail},
-        {"zero length at the end", "9F3600", TagLine("9F36") + kFail},
         {"value runs past the end", "9F360200", TagLine("9F36") + Len("02") + kFail},
         {"ends after 81", "9F3681", TagLine("9F36") + kFail},
+        {"template longer than the data", "7002", TagLine("70") + kFail},
         {"ends after the long length", "9F368102", TagLine("9F36") + kFail},
         {"long length cut short", "9F3682010", TagLine("9F36") + kFail},
         {"odd digit after an element", "9F3601AA9", TagLine("9F36") + Len("01") + Value("AA ") + kFail},
         {"odd digit in a length", "9F360", TagLine("9F36") + kFail},
         {"not hex", "ZZ01AA", kFail},
-        {"empty template at the end", "7000", TagLine("70") + kFail},
         {"huge long length", "5A84FFFFFFFF00", TagLine("5A") + Len("FFFFFFFF") + kFail},
         {"long length not hex", "5A82ZZ01AA", TagLine("5A") + kFail},
         {"fifteen length bytes", "5A8F" + std::string(30, '0') + "00", TagLine("5A") + Len(std::string(30, '0')) + Value("") + TagLine("00") + kFail},
@@ -90,6 +93,20 @@ TEST(AnalyseTLVTest, GetChallengeAnswerIsNotParsed) {
               "\n* Response from Get Challenge command" + Len("08") + Value("01 02 03 04 05 06 07 08 "));
     // Le 08 instead of 00: read as TLV like any answer.
     EXPECT_TRUE(t.defs.AnalyseTLV("0102030405060708", "0084000008", "").starts_with(TagLine("01")));
+}
+
+TEST(AnalyseTLVTest, ARecordOutsideTemplate70IsShownWholeByName) {
+    DefsUnderTest t;
+    const std::string name =
+        "\n* Record outside template 70, not TLV: a transaction log record laid out by the Log Format (9F4F), "
+        "or a proprietary record";
+    // A transaction log record (date, amount, ...): zeros would read as empty elements of tag 00.
+    EXPECT_EQ(t.defs.AnalyseTLV("4000000022", "00B2015C00", ""), name + Len("05") + Value("40 00 00 00 22 "));
+    EXPECT_EQ(t.defs.AnalyseTLV("0000", "00B2015C00", ""), name + Len("02") + Value("00 00 "));
+    // Records in template 70 or 77, and other commands' answers, are TLV.
+    EXPECT_TRUE(t.defs.AnalyseTLV("70029200", "00B2010C00", "").starts_with(TagLine("70")));
+    EXPECT_TRUE(t.defs.AnalyseTLV("77029200", "00B2010C00", "").starts_with(TagLine("77")));
+    EXPECT_TRUE(t.defs.AnalyseTLV("9F3600", "80CA9F3600", "").starts_with(TagLine("9F36")));
 }
 
 TEST(InterpretTagTest, SourcesAndFileTypes) {
@@ -125,8 +142,11 @@ TEST(InterpretTagTest, PrimitivesByTheCommandsInstruction) {
                               TagLine("9F36") + Len("02") + Value("00 1A ");
     EXPECT_EQ(t.defs.AnalyseTLV("8003" "40001A", "80AE400000", ""), TagLine("80") + Len("03") + parts);
     EXPECT_TRUE(t.defs.PrimitiveDone());
-    // No block for READ RECORD: the tag and length lines alone.
-    EXPECT_EQ(t.defs.AnalyseTLV("8003" "40001A", "00B2010C00", ""), TagLine("80") + Len("03"));
+    // An empty element after a split one still shows its (empty) value line.
+    EXPECT_EQ(t.defs.AnalyseTLV("8003" "40001A" "9F3600", "80AE400000", ""),
+              TagLine("80") + Len("03") + parts + TagLine("9F36") + Len("00") + Value(""));
+    // No block for GET DATA: the tag and length lines alone.
+    EXPECT_EQ(t.defs.AnalyseTLV("8003" "40001A", "80CA9F3600", ""), TagLine("80") + Len("03"));
     // GET RESPONSE: the block of the command before it.
     t.defs.csLastCommandData = "80AE4000";
     EXPECT_EQ(t.defs.AnalyseTLV("8003" "40001A", "00C0000005", ""), TagLine("80") + Len("03") + parts);
@@ -176,10 +196,11 @@ TEST(InterpretTagTest, ConstructParts) {
 TEST(InterpretTagTest, ConstructShortPartAndZeroLengthAfterParts) {
     DefsUnderTest t({{"TagInter.def", "9F10\nFILE=IAD.def\n"}, {"IAD.def", "CONSTRUCT\nDKI0=4\nCVN0=1\n"}});
     // The part takes what is left, says so, and the walk ends with it. The
-    // empty element after it shows no value line: the flag of the parts is still set.
+    // empty element after it shows its empty value line, as anywhere else.
     EXPECT_EQ(t.defs.AnalyseTLV("9F10020102" "9F3700" "82021234", "", ""),
               TagLine("9F10") + Len("02") + TagLine("DKI0") + "  ** Insufficient data for field size **" + Len("02") +
-                  Value("01 02 ") + TagLine("9F37") + Len("00") + TagLine("82") + Len("02") + Value("12 34 "));
+                  Value("01 02 ") + TagLine("9F37") + Len("00") + Value("") + TagLine("82") + Len("02") +
+                  Value("12 34 "));
 }
 
 TEST(InterpretTagTest, DefinitionsThatLeadBackToThemselvesStop) {
@@ -191,8 +212,8 @@ TEST(InterpretTagTest, DefinitionsThatLeadBackToThemselvesStop) {
         EXPECT_TRUE(text.ends_with(TagLine("82") + Len("02") + Value("12 34 ")));  // the analysis goes on after it
     }
     {
-        DefsUnderTest t({{"TagInter.def", "80\nPRIMITIVES\n"}, {"Prim.def", "INS=B2\n80=X\n"}});
-        const std::string text = t.defs.AnalyseTLV("8002ABCD", "00B2010C00", "");
+        DefsUnderTest t({{"TagInter.def", "80\nPRIMITIVES\n"}, {"Prim.def", "INS=CA\n80=X\n"}});
+        const std::string text = t.defs.AnalyseTLV("8002ABCD", "80CA9F3600", "");
         EXPECT_NE(text.find(stop + "80 nest more than 16 levels deep"), std::string::npos);
     }
     {

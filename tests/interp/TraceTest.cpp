@@ -21,8 +21,6 @@ bool IsNonTlvRecord(const TraceExchange& e) {
            !e.data.starts_with("70") && !e.data.starts_with("77");
 }
 
-bool EndsWith(const std::string& s, const std::string& tail) { return s.ends_with(tail); }
-
 TEST(TraceTest, RealCardResponsesAnalyseWithoutFailure) {
     TavroServer::clsInterpretationDefs defs(StarterDir());
     LoadStarter(defs);
@@ -33,9 +31,11 @@ TEST(TraceTest, RealCardResponsesAnalyseWithoutFailure) {
         defs.csLastCommandData = e.previousCommand;
         const std::string text = defs.AnalyseTLV(e.data, e.command, "");
         if (IsNonTlvRecord(e)) {
-            // Read as TLV they run out of data; the analysis says so and stops.
+            // Shown whole under their name: read as TLV they would be misread.
             ++records;
-            EXPECT_TRUE(EndsWith(text, kFailure)) << "line " << e.line << ": " << text;
+            EXPECT_TRUE(text.starts_with("\n* Record outside template 70, not TLV: a transaction log record"))
+                << "line " << e.line << ": " << text;
+            EXPECT_EQ(text.find(kFailure), std::string::npos) << "line " << e.line;
             continue;
         }
         ++tlv;
