@@ -20,6 +20,7 @@ using Norvane::MiscFxClasses::CMiscFx;
 namespace {
 
 constexpr std::size_t kBytesPerLogLine = 16;
+constexpr std::size_t kHeaderDigits = 8;  // CLA INS P1 P2
 constexpr const char* kEndOfLog = "\n*** End of Terminal Test Log File ***\n";
 
 bool EndsWith(const std::string& s, const char* suffix) {
@@ -93,7 +94,8 @@ bool clsJavaCard::PrepareLog() {
             csLine = std::string(CardLogFile.Line(static_cast<std::size_t>(nCardLogLine)));
             if (csLine.empty() || csLine[0] == '*') continue;
             LogCommandLine(csLine, nGenACCount, csGenACSummary, csPDOLSummary);
-            LogResponsePart(nGACResponseCount);
+            // Without its header the card's answer cannot be told.
+            if (csLine.size() >= kHeaderDigits) LogResponsePart(nGACResponseCount);
             LogFile.Append("\n");
             Interpretations->csLastCommandData = csCommandData;
         }
@@ -119,10 +121,29 @@ bool clsJavaCard::PrepareLog() {
     }
 }
 
+void clsJavaCard::LogUnparsableCommand(const std::string& line, const std::string& problem) {
+    const std::string name =
+        line.size() >= 4 ? Interpretations->GetCommandName(Tavro::Mid(line, 0, 2), Tavro::Mid(line, 2, 2)) : "";
+    LogFile.Append("* " + name + "\nT - ");
+    AddBytesToLog(line);
+    LogFile.Append("** ERROR ** TERMINAL COMMAND CANNOT BE PARSED: " + problem + "\n\n");
+}
+
 void clsJavaCard::LogCommandLine(const std::string& line, int32_t& nGenACCount, std::string& csGenACSummary,
                                  std::string& csPDOLSummary) {
     csCommandData = line;
-    m_CardCommand = Norvane::SmartCard::CApduCommand(line);
+    try {
+        m_CardCommand = Norvane::SmartCard::CApduCommand(line);
+    } catch (const Norvane::SmartCard::ApduFormatError& e) {
+        // A line that is not hex is a damaged record, not a terminal's fault.
+        if (!IsHexBytes(line)) throw;
+        // The terminal sent a command whose lengths do not fit (a wrong Lc, a
+        // command cut short): exactly what a test is there to show.
+        const std::string what = e.what();
+        const auto reason = what.find("\": ");
+        LogUnparsableCommand(line, reason == std::string::npos ? what : what.substr(reason + 3));
+        return;
+    }
     LogFile.Append("* " + Interpretations->GetCommandName(m_CardCommand, nGenACCount) + "\nT - ");
     AddBytesToLog(line);
 

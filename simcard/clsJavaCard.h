@@ -211,6 +211,9 @@ private:
     void LogCommandLine(const std::string& line, int32_t& nGenACCount, std::string& csGenACSummary,
                         std::string& csPDOLSummary);
     void LogResponsePart(int32_t& nGACResponseCount);
+    // The block of a recorded command whose lengths do not fit: its bytes and
+    // what is wrong with it, so that the log goes on with the next command.
+    void LogUnparsableCommand(const std::string& line, const std::string& problem);
     void LogVerifyDecipherment();
     // "\n* Response Data Interpretation : -\n* SW1-SW2 " sw " " description,
     // then the TLV interpretation of data when bWithData, then "\n".

@@ -57,10 +57,11 @@ inline Expected WhenRefused(const std::vector<std::string>& clean, const std::ve
     if (Is(c, "F0A4") || Is(c, "D036") || Is(c, "D048") || Is(c, "D022")) return {true, ""};
     if (HasNoTextOfItsOwn(c)) return {false, ""};
     if (upload && Is(c, "D050")) {
-        // At the head: the newer layout's record read as the older one, which
-        // the log generation cannot follow. Inside the record read: the
-        // version cut from a reply without data.
-        return {false, i == 0 ? "Fail in PrepareLog; " : "JavaReadCardLogData "};
+        // At the head: the newer layout's record is read as the older one; the
+        // log goes on, its Generate AC answers shown as commands that cannot be
+        // parsed. Inside the record read: the version cut from a reply without data.
+        if (i == 0) return {true, ""};
+        return {false, "JavaReadCardLogData "};
     }
     return {false, Head(c)};
 }

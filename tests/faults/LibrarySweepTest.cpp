@@ -211,9 +211,9 @@ TEST_P(LibrarySweep, UploadEndsWithItsStatusAndSavesTheRecordReadAtEveryFault) {
             // record is then walked in the older layout.
             if (lose || k > 1) {
                 EXPECT_EQ(cleanRecord.substr(0, record.size()), record) << what;
-            }
-            if (e.ok) {
-                EXPECT_EQ(record, cleanRecord) << what;
+                if (e.ok) {
+                    EXPECT_EQ(record, cleanRecord) << what;
+                }
             }
         }
     }

@@ -265,3 +265,47 @@ TEST(LogForms, AnAnswerTooShortToInterpretEndsItsPartAndTheLogGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+using LogTest::Expect;
+using LogTest::LogRun;
+using LogTest::Record;
+using LogTest::Script;
+
+// A terminal under test that sends a command whose lengths do not fit must not
+// cost the log: the command gets its block and the log goes on.
+TEST(LogForms, ACommandWhoseLengthsDoNotFitGetsItsBlockAndTheLogGoesOn) {
+    const std::string notSupported = " ** ERROR ** TERMINAL COMMAND DATA RECEIVED NOT SUPPORTED BY THIS TEST SCRIPT\n";
+    struct Case {
+        const char* line;
+        std::string block;
+    } cases[] = {
+        {"00A4040007A00000000310",
+         "* SELECT\nT - 00 A4 04 00 07 A0 00 00 00 03 10 \n** ERROR ** TERMINAL COMMAND CANNOT BE PARSED: Lc 07 at "
+         "byte 4 announces 7 bytes of data, found 6 bytes after it (7, or 8 with Le, would fit)\n\nC - 6A 82" +
+             notSupported + "\n"},
+        // The card matches the test file's commands by their beginning.
+        {"00A4040007A000000003101000AA",
+         "* SELECT\nT - 00 A4 04 00 07 A0 00 00 00 03 10 10 00 AA \n** ERROR ** TERMINAL COMMAND CANNOT BE PARSED: Lc "
+         "07 at byte 4 announces 7 bytes of data, found 9 bytes after it (7, or 8 with Le, would fit)\n\nC - 90 00 "
+         "\n\n* Response Data Interpretation : -\n* SW1-SW2 9000 Normal processing: command successfully executed\n\n"},
+        // Without its header the card's answer cannot be told.
+        {"00A4", "* SELECT\nT - 00 A4 \n** ERROR ** TERMINAL COMMAND CANNOT BE PARSED: 2 bytes; a command has at "
+                 "least CLA INS P1 P2 (4 bytes)\n\n\n"},
+        {"00", "* \nT - 00 \n** ERROR ** TERMINAL COMMAND CANNOT BE PARSED: 1 byte; a command has at least CLA INS "
+               "P1 P2 (4 bytes)\n\n\n"},
+    };
+    for (const Case& c : cases) {
+        LogRun run(Script({Expect("00A4040007A0000000031010"), "9000", Expect("00B2010C00"), "6A83"}),
+                   Record({c.line, "00B2010C00"}));
+        run.Run();
+        ASSERT_FALSE(run.failed) << c.line << ": " << run.card->ErrorMessage;
+        ASSERT_EQ(run.blocks.size(), 2u) << c.line << run.log;
+        EXPECT_EQ(run.blocks[0], c.block) << c.line;
+        EXPECT_EQ(run.blocks[1].rfind("* READ RECORD SFI 1 Record 1\nT - 00 B2 01 0C 00 \n\nC - 6A 83 \n", 0), 0u)
+            << run.blocks[1];
+    }
+}
+
+}  // namespace
