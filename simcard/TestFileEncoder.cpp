@@ -91,22 +91,17 @@ struct Encoder {
     bool bLastGetResponseP3Zero = false;
     int nGenACs = 0;
     std::optional<std::uint32_t> firstGenACTemplate, laterGenACTemplate, intAuthTemplate;
-    // The expect line of the last index entry, while no response line has
-    // followed it: such an entry would point at the next command's answer, or
-    // past the end of the area for the last one.
-    std::optional<std::size_t> entryWithoutResponse;
-    std::string entryWithoutResponseCommand;
-
-    void NewEntry(const std::string& command, std::size_t lineNo) {
-        RequireResponseOfLastEntry();
-        entryWithoutResponse = lineNo;
-        entryWithoutResponseCommand = command;
-    }
-
-    void RequireResponseOfLastEntry() const {
-        if (entryWithoutResponse)
-            FailLine(*entryWithoutResponse,
-                     "expected command " + Shown(entryWithoutResponseCommand) + " has no response line");
+    // Adjacent expected commands of one area share the next response line of
+    // that area (a SELECT with and without Le, say): their entries hold the same
+    // offset. Only an entry that no response of its area follows is refused, as
+    // it would point past the area's end.
+    void RequireResponseOfEveryEntry() const {
+        for (const TestFileIndexEntry& entry : out.Entries) {
+            const std::uint32_t areaEnd = entry.bInput ? nextInputOffset : nextOutputOffset;
+            if (entry.nResponseOffset >= areaEnd)
+                FailLine(entry.nScriptLine, "expected command " + Shown(entry.csCommand) +
+                                                " has no response line");
+        }
     }
 
     void ExpectLine(std::string_view line, std::size_t lineNo) {
@@ -132,7 +127,6 @@ struct Encoder {
         if (bInput && ins != "C0") {
             const std::size_t count = command.size() / 2;
             if (count > 0xFF) FailLine(lineNo, "expected command of " + std::to_string(count) + " bytes is over 255");
-            NewEntry(command, lineNo);
             out.csInputIndex += HexByte(static_cast<unsigned>(count));
             out.csInputIndex += command;
             out.csInputIndex += HexWord(nextInputOffset);
@@ -146,7 +140,6 @@ struct Encoder {
             }
         } else if (!bInput && p3 == "00") {
             const std::string header = command.substr(0, 10);
-            NewEntry(command, lineNo);
             out.csOutputIndex += header;
             out.csOutputIndex += HexWord(nextOutputOffset);
             out.Entries.push_back({false, header, nextOutputOffset, lineNo});
@@ -155,7 +148,6 @@ struct Encoder {
 
     void ResponseLine(std::string_view line, std::size_t lineNo) {
         if (!IsHexBytes(line)) FailLine(lineNo, "response " + Shown(line) + " is not hex digit pairs");
-        entryWithoutResponse.reset();
         const std::size_t count = line.size() / 2;
         // The length byte of a record of 256 bytes or more is 00; the card
         // knows such answers from their own framing.
@@ -262,7 +254,7 @@ void Encode(const TextHolder& script, const std::string& csTestFile, const Comma
             encoder.ResponseLine(line, i + 1);
         }
     }
-    encoder.RequireResponseOfLastEntry();
+    encoder.RequireResponseOfEveryEntry();
 
     if (out.csInputIndex.size() > 2 * kMaxInputIndexBytes)
         throw TestFileLimit("Test File is too large\nToo many expected input commands");

@@ -127,10 +127,11 @@ TEST(TestFileEncoding, MalformedLinesFailNamingTheLine) {
         {"900", "JavaWriteTestFile: line 3: response \"900\" is not hex digit pairs"},
         {Expect("00A404"), "JavaWriteTestFile: line 3: expected command \"00A404\" is shorter than its header CLA INS P1 P2 P3"},
         {Expect("00A4040G07"), "JavaWriteTestFile: line 3: expected command \"00A4040G07\" is not hex digit pairs"},
-        // An entry needs its answer: without one it would point at the next
-        // command's answer, or past the end of the area.
-        {Expect("00B2020C00") + "\n9000", "JavaWriteTestFile: line 2: expected command \"00B2010C00\" has no response line"},
+        // An entry that no response of its area follows would point past the
+        // end of the area.
         {"9000\n" + Expect("00B2020C00"), "JavaWriteTestFile: line 4: expected command \"00B2020C00\" has no response line"},
+        {Expect("00A4040007A0000000031010") + "\n9000",
+         "JavaWriteTestFile: line 2: expected command \"00B2010C00\" has no response line"},
     };
     for (const Case& c : cases) {
         Card card;
@@ -138,6 +139,28 @@ TEST(TestFileEncoding, MalformedLinesFailNamingTheLine) {
         EXPECT_TRUE(card.java->JavaWriteTestFile());
         EXPECT_EQ(card.java->ErrorMessage, c.failure);
         EXPECT_TRUE(card.scripted->Sent().empty());
+    }
+}
+
+TEST(TestFileEncoding, AdjacentExpectedCommandsOfOneAreaShareItsNextResponse) {
+    const std::string select = "00A4040007A0000000031010", selectLe = select + "00";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string inputIndex, outputIndex;
+    } cases[] = {
+        {"SELECT with and without Le", ScriptText({Expect(select), Expect(selectLe), "9000"}),
+         "0C" + select + "0080" "0D" + selectLe + "0080", ""},
+        {"an output answer in between", ScriptText({Expect(select), Expect("00B2010C00"), "9000", Expect(selectLe), "6A82"}),
+         "0C" + select + "0080" "0D" + selectLe + "0080", "00B2010C000080"},
+        {"an input answer in between", ScriptText({Expect("00B2010C00"), Expect(select), "9000", Expect("00B2020C00"), "6A83"}),
+         "0C" + select + "0080", "00B2010C000080" "00B2020C000080"},
+    };
+    for (const Case& c : cases) {
+        const TestFileEncoding e = Encode(c.script);
+        ASSERT_FALSE(e.Failed()) << c.name << ": " << e.FailureText;
+        EXPECT_EQ(e.csInputIndex, c.inputIndex) << c.name;
+        EXPECT_EQ(e.csOutputIndex, c.outputIndex) << c.name;
     }
 }
 

@@ -62,5 +62,14 @@ printf '00A4040007A0000000031010\n' >"$WORK/one.txt"
 expect_error "no response line" "has no response line" \
     --script "$WORK/noanswer.txt" --record "$WORK/one.txt"
 
+# Two adjacent expected commands share the next response line: a SELECT with
+# and without Le, both answered by it.
+printf '***** Kestrix Terminal Test Script\n* > EXPECT TERMINAL COMMAND DATA > 00A4040007A0000000031010\n* > EXPECT TERMINAL COMMAND DATA > 00A4040007A000000003101000\n6F0A8407A00000000310109000\n*** End of Terminal Test Script ***\n' \
+    >"$WORK/shared.txt"
+printf '00A4040007A000000003101000\n00A4040007A0000000031010\n' >"$WORK/two.txt"
+"$TAVRO" interpret "$D" --script "$WORK/shared.txt" --record "$WORK/two.txt" >"$WORK/out" 2>"$WORK/err" ||
+    fail "shared response"
+[ "$(grep -c '^C - 6F 0A 84 07 A0 00 00 00 03 10 10 90 00 $' "$WORK/out")" -eq 2 ] || fail "shared response: both answered"
+
 [ "$failures" -eq 0 ] && echo "interpret CLI: all passed"
 exit "$failures"
