@@ -101,6 +101,9 @@ int RunVcard(const std::vector<std::string>& args) {
     int received = 0;
     sigwait(&signals, &received);
     host->SetMoveListener({});
+    // A delayed answer (--delay) must not hold the ending process: the
+    // command in its pause gets no answer, as from a card pulled out.
+    host->Card().StopWaiting();
     bridge.Stop();
     return 0;
 }

@@ -68,6 +68,8 @@ void SimulatorCard::SetFaults(const FaultPlan& plan) {
     exchanges_ = 0;
 }
 
+void SimulatorCard::StopWaiting() { stopWaiting_.request_stop(); }
+
 std::size_t SimulatorCard::ExchangeCount() const {
     std::lock_guard lock(mutex_);
     return exchanges_;
@@ -93,7 +95,8 @@ std::optional<Bytes> SimulatorCard::Exchange(bool toolSide, const Bytes& command
         std::lock_guard lock(mutex_);
         delay = faults_.answerDelay;
     }
-    if (delay.count() > 0) sleeper_->Sleep(delay);
+    if (delay.count() > 0 && !sleeper_->Sleep(delay, stopWaiting_.get_token())) return std::nullopt;
+    if (stopWaiting_.stop_requested()) return std::nullopt;
 
     std::vector<CardEvent> events;
     std::optional<Bytes> reply;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 
 #include "cardlib/CardDevice.h"
 #include "core/Sleeper.h"
@@ -55,6 +56,10 @@ public:
 
     void SetFaults(const FaultPlan& plan);
     std::size_t ExchangeCount() const;
+    // For a process that is ending: a pause before an answer (FaultPlan's
+    // answerDelay) ends now, and that command and every later one get no
+    // answer and change nothing.
+    void StopWaiting();
 
     // Called after the change, outside the card's lock.
     void SetListener(std::function<void(CardEvent)> listener);
@@ -112,6 +117,7 @@ private:
     CardPlace place_ = CardPlace::Reader;
     FaultPlan faults_;
     std::size_t exchanges_ = 0;
+    std::stop_source stopWaiting_;
     ToolSession tool_;
     TerminalSession terminal_;
     std::function<void(CardEvent)> listener_;

@@ -1,6 +1,8 @@
 // Faults armed on the card: a refused command, a card lost in the middle of an
-// exchange, a slow answer.
+// exchange, a slow answer, and a process that ends during one.
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include "SupportDownload.h"
 #include "TransactionScript.h"
@@ -74,6 +76,18 @@ TEST(Faults, SlowAnswersWaitThroughTheSleeper) {
     card.SetFaults({std::nullopt, 0, std::nullopt, std::chrono::milliseconds(250)});
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Send(card.ReaderSide(), "D050000004"), "303730359000");
     EXPECT_EQ(sleeper.TotalMilliseconds(), 1000);
+}
+
+TEST(Faults, StopWaitingEndsASlowAnswerAndTheCardAnswersNoMore) {
+    SimulatorCard card;  // the product's sleeper: the pause is real
+    constexpr auto kDelay = std::chrono::seconds(60);
+    card.SetFaults({std::nullopt, 0, std::nullopt, kDelay});
+    auto pending = std::async(std::launch::async, [&] { return card.ReaderSide().Exchange(FromHex("D050000004")); });
+    card.StopWaiting();
+    ASSERT_EQ(pending.wait_for(kDelay / 2), std::future_status::ready) << "the pause went on";
+    EXPECT_EQ(pending.get(), std::nullopt);
+    EXPECT_EQ(card.ReaderSide().Exchange(FromHex("D050000004")), std::nullopt);
+    EXPECT_EQ(card.ExchangeCount(), 0u) << "a command that got no answer changed nothing";
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // tavro vcard from the outside: the program serves the stored card to a private
 // pcscd, the operator takes it away after a download and back, and it ends on
-// SIGTERM with the card's state saved.
+// SIGTERM with the card's state saved, at once even while it delays an
+// answer.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <optional>
+#include <thread>
 
 #include "LogSide.h"
 #include "SupportDownload.h"
@@ -47,47 +52,78 @@ std::string MakeTempDir() {
     return mkdtemp(pattern);
 }
 
+// tavro vcard as a child process with a data root and settings of its own.
+// A failed assertion must not leave the program running: the destructor
+// kills what is still there.
+class VcardProcess {
+public:
+    VcardProcess() : home(MakeTempDir()), config(MakeTempDir()) {}
+    ~VcardProcess() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        std::filesystem::remove_all(home);
+        std::filesystem::remove_all(config);
+    }
+    VcardProcess(const VcardProcess&) = delete;
+    VcardProcess& operator=(const VcardProcess&) = delete;
+
+    void Start(const std::vector<std::string>& options) {
+        // Everything the child needs is made before the fork: it only calls execve.
+        std::vector<std::string> env = {"KESTRIX50_HOME=" + home, "XDG_CONFIG_HOME=" + config};
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            if (v.rfind("KESTRIX50_HOME=", 0) != 0 && v.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(v);
+        }
+        std::vector<char*> envp;
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argv = {"tavro", "vcard"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        std::vector<char*> argp;
+        for (auto& a : argv) argp.push_back(a.data());
+        argp.push_back(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            execve(TAVRO_BINARY, argp.data(), envp.data());
+            _exit(127);
+        }
+    }
+    // Sends SIGTERM; the exit status, or nothing when the program has not
+    // ended within the wait.
+    std::optional<int> Terminate(std::chrono::seconds wait) {
+        if (kill(pid, SIGTERM) != 0) return std::nullopt;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+
+    const std::string home, config;
+    pid_t pid = -1;
+};
+
 TEST(VcardProgram, ServesTheStoredCardAndTheOperatorTakesItAwayAndBack) {
     std::unique_ptr<PrivatePcscd> pcscd;
     ASSERT_NO_THROW(pcscd = std::make_unique<PrivatePcscd>());
-    const std::string home = MakeTempDir(), config = MakeTempDir();
+    VcardProcess vcard;
+    const std::string& home = vcard.home;
     Script script = MakeScript({
         {"00A4040007A0000000031010", Tlv("6F", Tlv("84", "A0000000031010")) + "9000"},
         {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
     });
     const std::string scriptFile = home + "/script.txt";
     std::ofstream(scriptFile) << script.text;
-
-    // Everything the child needs is made before the fork: it only calls execve.
-    std::vector<std::string> env = {"KESTRIX50_HOME=" + home, "XDG_CONFIG_HOME=" + config};
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e;
-        if (v.rfind("KESTRIX50_HOME=", 0) != 0 && v.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(v);
-    }
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argv = {"tavro", "vcard", "--port", std::to_string(pcscd->VpcdPort()), "--pick-up", "50",
-                                     "--away", "1500", "--script", scriptFile};
-    std::vector<char*> argp;
-    for (auto& a : argv) argp.push_back(a.data());
-    argp.push_back(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execve(TAVRO_BINARY, argp.data(), envp.data());
-        _exit(127);
-    }
-    // A failed assertion below must not leave the program running.
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{child};
+    vcard.Start({"--port", std::to_string(pcscd->VpcdPort()), "--pick-up", "50", "--away", "1500", "--script",
+                 scriptFile});
+    ASSERT_GT(vcard.pid, 0);
     const std::string kReader = PrivatePcscd::ReaderName(0);
     {
         CWinScard reader{Norvane::SmartCard::MakePcscBackend()};
@@ -108,19 +144,40 @@ TEST(VcardProgram, ServesTheStoredCardAndTheOperatorTakesItAwayAndBack) {
         reader.DisConnect();
         reader.ReleaseContext();
     }
-    ASSERT_EQ(kill(child, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    reaper.pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::optional<int> status = vcard.Terminate(std::chrono::seconds(60));
+    ASSERT_TRUE(status) << "tavro vcard did not end on SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 
     const auto stateFile = TavroDevices::CardStateFilePath(home);
     struct stat st {};
     ASSERT_EQ(stat(stateFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(TavroDevices::LoadCardState(stateFile).commandRecord.size(), 13u + 8);
-    std::filesystem::remove_all(home);
-    std::filesystem::remove_all(config);
+}
+
+TEST(VcardProgram, EndsAtOnceOnSigtermWhileItDelaysAnAnswer) {
+    std::unique_ptr<PrivatePcscd> pcscd;
+    ASSERT_NO_THROW(pcscd = std::make_unique<PrivatePcscd>());
+    VcardProcess vcard;
+    constexpr auto kDelay = std::chrono::seconds(90);
+    vcard.Start({"--port", std::to_string(pcscd->VpcdPort()), "--no-operator", "--delay",
+                 std::to_string(std::chrono::milliseconds(kDelay).count())});
+    ASSERT_GT(vcard.pid, 0);
+    const std::string kReader = PrivatePcscd::ReaderName(0);
+    ASSERT_TRUE(pcscd->WaitForCard(kReader, true)) << pcscd->Log();
+    CWinScard reader{Norvane::SmartCard::MakePcscBackend()};
+    ASSERT_EQ(reader.EstablishContext(0), 0);
+    ASSERT_EQ(reader.Connect(kReader, 2), 0);
+    // The command waits in the card's pause; it ends when the card goes.
+    auto pending = std::async(std::launch::async, [&] { return reader.Transmit(CApduCommand("D050000004")); });
+    // A head start for the command to reach the card; the test holds without it.
+    EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    const std::optional<int> status = vcard.Terminate(kDelay / 3);
+    ASSERT_TRUE(status) << "tavro vcard waited out its delay";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_NE(pending.get().m_CardStatus, 0) << "the card left without answering";
+    reader.DisConnect();
+    reader.ReleaseContext();
 }
 
 }  // namespace
