@@ -12,6 +12,16 @@ for preset in "${presets[@]}"; do
   ctest --preset "$preset"
 done
 
+# The full run also builds as a packager does: no preset, default options (so
+# warnings are not errors), Release, and runs those tests too. The presets
+# above keep warnings as errors.
+if (($# == 0)); then
+  echo "== plain Release build and test"
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/release
+  ctest --test-dir build/release --output-on-failure -j 8
+fi
+
 # The full run also fuzzes every target for TAVRO_FUZZ_SECONDS (default 20)
 # each, a few minutes in all; 0 leaves the fuzzing out.
 if (($# == 0)) && [[ "${TAVRO_FUZZ_SECONDS:-20}" != 0 ]]; then

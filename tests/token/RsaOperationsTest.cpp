@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 
@@ -60,8 +61,11 @@ Bytes ModulusOf128() {
 TEST(RsaOperations, ExponentThreeOfTwoGivesEightInAllModulusBytes) {
     RecordingSleeper sleeper;
     const Bytes out = CallRsa(ModulusOf128(), Small(128, 3), Small(128, 2), sleeper, 140);
-    Bytes expected = Small(128, 8);
-    expected.resize(140, 0xEE);  // 128 bytes written, none past them
+    // 128 bytes written, none past them. Filled in place: growing a 128-byte
+    // vector here gives g++ 12 at -O3 a false -Warray-bounds.
+    Bytes expected(140, 0xEE);
+    const Bytes eight = Small(128, 8);
+    std::copy(eight.begin(), eight.end(), expected.begin());
     EXPECT_EQ(out, expected);
     ExpectPolledEvery100ms(sleeper);
 }
