@@ -15,6 +15,6 @@ trap 'rm -rf "$work"' EXIT
 export KESTRIX50_HOME="$work/data" XDG_CONFIG_HOME="$work/config" TAVRO_READER_BACKEND=virtual
 # The sample is a plain script and the log is wanted plain.
 unset TAVRO_SCRIPT_KEY TAVRO_LOG_KEY
-"$tavro" readers
+"$tavro" readers >&2
 # The status window goes to standard error, the interpreted log to standard output.
 "$tavro" cycle samples/scripts/sample1-pse-dda-online.txt </dev/null

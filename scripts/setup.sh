@@ -28,7 +28,9 @@ if [[ $(id -u) -ne 0 ]]; then
   as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
+# The installer's lines go to standard error with ours: the commands that call
+# this keep standard output for what they make (main-job.sh's log).
+"${as_root[@]}" apt-get update -qq >&2
 # --no-install-recommends: vsmartcard would otherwise pull in its own card
 # simulator and pcsc-tools a GTK stack.
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
