@@ -82,16 +82,4 @@ std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(const Args& 
     return defs;
 }
 
-std::string HexArgument(const std::string& text, const std::string& what) {
-    std::string hex = text;
-    for (std::size_t i = 0; i < hex.size(); ++i) {
-        char& c = hex[i];
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            throw UsageError(what + ": '" + std::string(1, text[i]) + "' at position " + std::to_string(i + 1) +
-                             " is not a hex digit");
-    }
-    return hex;
-}
-
 }  // namespace TavroApp

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Args.h"
+#include "app/HexArgument.h"
 #include "interp/clsInterpretationDefs.h"
 
 namespace TavroApp {
@@ -24,9 +25,5 @@ const char* DefOptionsHelp();
 // Reads the definition files as the options say. Throws std::runtime_error with
 // a one-line reason when a file that the reading needs is missing or unreadable.
 std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(const Args& args, const char* command);
-
-// A hex argument of these commands in upper case (as the system carries hex);
-// throws UsageError naming `what` and the first character that is not a hex digit.
-std::string HexArgument(const std::string& text, const std::string& what);
 
 }  // namespace TavroApp

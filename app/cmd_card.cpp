@@ -5,6 +5,7 @@
 
 #include "app/Args.h"
 #include "app/Commands.h"
+#include "app/DefOptions.h"
 #include "core/DataRoot.h"
 #include "core/Settings.h"
 #include "devices/CardStateFile.h"
@@ -26,7 +27,8 @@ const char* kUsage =
     "  transact  the card leaves the reader, the simulated terminal performs a transaction\n"
     "            with it now, and it comes back. The terminal follows --script, else the\n"
     "            setting VirtualCardScript, else the script file the card's test file name names.\n\n"
-    "Terminal values (hex), for the PDOL and CDOL data the terminal fills in:\n"
+    "Terminal values (hex, either case, blanks allowed), for the PDOL and CDOL data the terminal\n"
+    "fills in:\n"
     "  --amount --other --currency --country --tvr --tsi --date --type --un\n";
 
 const std::vector<std::string> kTerminalValues = {"amount", "other", "currency", "country", "tvr",
@@ -86,7 +88,7 @@ int Transact(const Args& args) {
     for (const auto& name : kTerminalValues) {
         if (auto v = args.Value(name)) {
             try {
-                policy.profile.Set(name, *v);
+                policy.profile.Set(name, HexArgument(*v, "--" + name));
             } catch (const std::invalid_argument& e) {
                 throw UsageError(std::string("--") + name + ": " + e.what());
             }

@@ -7,6 +7,7 @@
 
 #include "app/Args.h"
 #include "app/Commands.h"
+#include "app/HexArgument.h"
 #include "hostlog/HostLogTime.h"
 #include "hostlog/TrafficSplitter.h"
 
@@ -178,6 +179,9 @@ int RunHostlog(const std::vector<std::string>& args) {
         if (parsed.Has(name) && parsed.Value(name)->empty()) throw UsageError(std::string("--") + name + " needs a value");
     }
 
+    // Host logs write the cryptogram in upper-case hex, as HexArgument gives it.
+    const std::string ac = parsed.Has("ac") ? HexArgument(*parsed.Value("ac"), "--ac") : "-";
+
     KestrixTavroTIP::TrafficSplitter splitter(parsed.Positional()[0]);
     splitter.SplitFullLogIntoPairs();
 
@@ -188,7 +192,7 @@ int RunHostlog(const std::vector<std::string>& args) {
             parsed.ValueOr("from", ""), parsed.ValueOr("to", ""), parsed.ValueOr("pos", ""), year));
     } else if (byKey) {
         // A key left out is "-", which no logged cryptogram or trace number is.
-        if (auto pair = splitter.FullHostLogPairs.FindHostPair(parsed.ValueOr("ac", "-"), parsed.ValueOr("tan", "-"))) {
+        if (auto pair = splitter.FullHostLogPairs.FindHostPair(ac, parsed.ValueOr("tan", "-"))) {
             selected.push_back(pair);
         }
     } else if (byIndex) {

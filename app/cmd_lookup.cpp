@@ -22,7 +22,8 @@ void PrintLookupUsage() {
                 "               File, READ RECORD SFI and record, GENERATE AC issuance)\n"
                 "  sw HEX       the text of the status word HEX (four hex digits); empty when unknown\n"
                 "  tag TAG      the tag (hex digits or a part name) with its name, or \"TAG * UNDEFINED TAG *\"\n"
-                "  desc TAG     the tag's description, or \"Tag Description Not Found\"\n\n"
+                "  desc TAG     the tag's description, or \"Tag Description Not Found\"\n"
+                "Hex may be in either case, with blanks between the digits (\"6a 82\").\n\n"
                 "Options:\n"
                 "  --genac-count N     GENERATE AC commands before this one in the log (default 0: first)\n"
                 "%s"
@@ -69,8 +70,8 @@ int RunLookup(const std::vector<std::string>& args) {
     std::string text;
     if (kind == "command") text = defs->GetCommandName(command, count);
     else if (kind == "sw") text = defs->GetSW1SW2(sw);
-    else if (kind == "tag") text = defs->GetTag(key);
-    else text = defs->GetTagDesc(key);
+    else if (kind == "tag") text = defs->GetTag(TagArgument(key));
+    else text = defs->GetTagDesc(TagArgument(key));
     text += "\n";
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "tavro lookup: writing to standard output failed\n");
