@@ -84,7 +84,8 @@ KestrixTavroServer::KestrixTavroServer(bool IsVetraCard, ServerServices services
         std::filesystem::path termDef = Tavro::TermDefDir(*m_Settings);
         std::error_code ec;
         if (!std::filesystem::exists(termDef, ec)) Tavro::SeedTermDef(termDef, Tavro::DefaultDefsDir());
-        ReadDefFiles();
+        // A host learns of a missing file from its own ReadDefFiles call.
+        static_cast<void>(ReadDefFiles());
     } catch (const std::exception& e) {
         m_MessageBox->Show(MessageWithCause(e));
     }

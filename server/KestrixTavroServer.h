@@ -52,14 +52,14 @@ public:
     // Reader names, or the single entry "none" (with a warning box).
     std::vector<std::string> DiscoverDevices();
     void SetCardReaderPrivate();
-    int32_t ServerSettings(const std::string& ScriptDecryptKey, const std::string& LogEncryptKey,
+    [[nodiscard]] int32_t ServerSettings(const std::string& ScriptDecryptKey, const std::string& LogEncryptKey,
                            const std::string& DefaultDeviceName);
-    int32_t ServerSettings(const std::string& ScriptDecryptKey, const std::string& LogEncryptKey);
+    [[nodiscard]] int32_t ServerSettings(const std::string& ScriptDecryptKey, const std::string& LogEncryptKey);
     // Always 0; the files are not read here.
     int32_t SetDefFiles(const std::string& DefFilesList);
     // 0, or the first failing read's result. A file that exists but cannot be
     // read throws (the constructor's guard shows it in its message box).
-    int32_t ReadDefFiles();
+    [[nodiscard]] int32_t ReadDefFiles();
     // A card is connected.
     bool CheckForCardPresence();
     ATR AnswerToReset();
@@ -70,14 +70,14 @@ public:
 
     // Card actions, each in a modal status window: 0, -1 (Stop), -2 (Replay)
     // or the script error status.
-    int32_t DownloadScript(const std::string& DownloadScriptName);
+    [[nodiscard]] int32_t DownloadScript(const std::string& DownloadScriptName);
     // The card's log after the transaction, into LogText; the window of the
     // last download is reused. ForceUploadIfCardPresent uploads from any card
     // present, whether or not it says it holds a log.
-    int32_t UploadLog(bool ForceUploadIfCardPresent);
-    int32_t UploadLog();
+    [[nodiscard]] int32_t UploadLog(bool ForceUploadIfCardPresent);
+    [[nodiscard]] int32_t UploadLog();
     // Download, wait for the log and upload, in one window.
-    int32_t TestCycle(const std::string& DownloadScriptName);
+    [[nodiscard]] int32_t TestCycle(const std::string& DownloadScriptName);
 
     // Public fields the host reads and writes.
     std::unique_ptr<Norvane::SmartCard::CWinScard> m_SmartCard;  // never null

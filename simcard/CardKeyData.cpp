@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "simcard/CardCommandSet.h"
 #include "simcard/CardCommandText.h"
 
 namespace TavroServer {
@@ -66,7 +67,7 @@ std::string CheckCardDESValues(CardDESValues& v) {
 }
 
 std::string DESDataCommand(const CardDESValues& v, const std::string& csGenACDataOffset, bool bNewJavaCard) {
-    std::string command = bNewJavaCard ? "D036000028" : "D066000028";
+    std::string command = bNewJavaCard ? CardCommand::kWriteDesData : CardCommand::kWriteDesDataOlder;
     command.reserve(10 + 32 + 4 + 4 + 8 + csGenACDataOffset.size() + 8 + 2);
     command += v.csKey;
     command += v.csAIP;
@@ -108,8 +109,8 @@ std::vector<CardKeyLine> ReadCardKeyLines(const TextHolder& script) {
 }
 
 std::string KeyCommand(const CardKeyLine& key, const std::string& csVersion, bool bNewJavaCard) {
-    if (!bNewJavaCard) return std::string(key.bPublic ? "F0D6000A40" : "F0D6004D40") + key.csKey + "00";
-    std::string command = std::string(key.bPublic ? "FC00020040" : "FC00010040") + key.csKey + "00";
+    if (!bNewJavaCard) return std::string(key.bPublic ? CardCommand::kUpdatePublicKeyOlder : CardCommand::kUpdatePrivateKeyOlder) + key.csKey + "00";
+    std::string command = std::string(key.bPublic ? CardCommand::kWritePublicKey : CardCommand::kWritePrivateKey) + key.csKey + "00";
     // These versions take the key as it comes with Lc 40 whatever its length.
     const bool bFixedLc = csVersion.rfind("06", 0) == 0 || csVersion.rfind("07.01", 0) == 0 ||
                           csVersion.rfind("07.02", 0) == 0 || csVersion.rfind("07.03", 0) == 0;
@@ -133,8 +134,8 @@ std::string KeyLinesProblem(const std::vector<CardKeyLine>& keys, const std::str
             }
         }
         if (!problem.empty()) {
-            const char* base = !bNewJavaCard ? (key.bPublic ? "F0D6000A40" : "F0D6004D40")
-                                             : (key.bPublic ? "FC00020040" : "FC00010040");
+            const char* base = !bNewJavaCard ? (key.bPublic ? CardCommand::kUpdatePublicKeyOlder : CardCommand::kUpdatePrivateKeyOlder)
+                                             : (key.bPublic ? CardCommand::kWritePublicKey : CardCommand::kWritePrivateKey);
             return std::string(base) + (key.bPublic ? " Sending csPublicKey" : " Sending csPrivateKey") + "\n" +
                    problem;
         }
@@ -143,7 +144,7 @@ std::string KeyLinesProblem(const std::vector<CardKeyLine>& keys, const std::str
 }
 
 std::string IntAuthOffsetCommand(const std::string& csIntAuthDataOffset, bool bNewJavaCard) {
-    return std::string(bNewJavaCard ? "D038000007" : "D068000007") +
+    return std::string(bNewJavaCard ? CardCommand::kWriteInternalAuthOffsets : CardCommand::kWriteInternalAuthOffsetsOlder) +
            (csIntAuthDataOffset.empty() ? std::string(14, '0') : csIntAuthDataOffset) + "00";
 }
 

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "simcard/CardCommandSet.h"
+
 namespace TavroServer {
 
 DownloadPlan PlanDownload(const TextHolder& script, const std::string& csTestFile, const CommandKindLookup& isInput,
@@ -24,7 +26,7 @@ DownloadPlan PlanDownload(const TextHolder& script, const std::string& csTestFil
     try {
         plan.csNameCommand = TestFileNameCommand(csTestFile, plan.TestMode);
     } catch (const std::exception& e) {
-        firstFailure(std::string("D070000000 Sending csTestFile\n") + e.what());
+        firstFailure(std::string(CardCommand::kWriteTestFileName) + " Sending csTestFile\n" + e.what());
     }
 
     plan.Templates = FindOutcomeTemplates(script);

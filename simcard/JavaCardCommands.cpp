@@ -4,6 +4,7 @@
 
 #include "cardlib/CMiscFx.h"
 #include "core/Checked.h"
+#include "simcard/CardCommandSet.h"
 #include "simcard/CardCommandText.h"
 #include "simcard/clsJavaCard.h"
 
@@ -44,7 +45,7 @@ bool clsJavaCard::SendICC(bool bAppendSW1SW2) {
         sw1 = (sw >> 8) & 0xFF;
         sw2 = sw & 0xFF;
     };
-    auto getResponse = [&](int le) { return CApduCommand("00C00000" + CMiscFx::BinToHexStr(static_cast<uint8_t>(le))); };
+    auto getResponse = [&](int le) { return CApduCommand(CardCommand::kGetResponse + CMiscFx::BinToHexStr(static_cast<uint8_t>(le))); };
 
     bool bFollowUpsDone = false;
     if (sw1 == 0x62) {
@@ -88,7 +89,8 @@ bool clsJavaCard::SendICC(bool bAppendSW1SW2) {
     }
 
     const int finalSW1 = (nSWBytes >> 8) & 0xFF;
-    const bool bKeep = nSWBytes == 0x9000 || finalSW1 == 0x62 || finalSW1 == 0x63 || (finalSW1 == 0x61 && !bT0);
+    const bool bKeep = nSWBytes == CardStatus::kOk || finalSW1 == CardStatus::kWarningSw1 || finalSW1 == CardStatus::kCheckSw1 ||
+                       (finalSW1 == CardStatus::kResponseBytesSw1 && !bT0);
     // One or two bytes of data are no data on this card.
     if (bKeep && m_CardResponse.m_Data.size() > 2) csResponseData = m_CardResponse.GetResponseData(bAppendSW1SW2);
     return false;
@@ -104,8 +106,8 @@ std::string clsJavaCard::FailureText(const std::string& text) const {
 }
 
 bool clsJavaCard::JavaReadVersion() {
-    csCommandData = "D050000004";
-    if (Send(true) || nSWBytes != 0x9000) {
+    csCommandData = CardCommand::kReadVersion;
+    if (Send(true) || nSWBytes != CardStatus::kOk) {
         ErrorMessage = FailureText(" ReadVersion ");
         return true;
     }
@@ -114,8 +116,8 @@ bool clsJavaCard::JavaReadVersion() {
 
 bool clsJavaCard::IsVetraCard() {
     if (!bVetraCard) return false;
-    csCommandData = "D056000006";
-    Send(true);
+    csCommandData = CardCommand::kReadLogLengthsVetra;
+    static_cast<void>(Send(true));  // judged by the answer alone, below
     // Only the Vetra edition knows this command; any status word counts as
     // long as data came back with it.
     if (m_CardResponse.m_StatusWords != -1 && !m_CardResponse.m_Data.empty()) return true;
@@ -124,26 +126,26 @@ bool clsJavaCard::IsVetraCard() {
 }
 
 bool clsJavaCard::JavaInitialiseLog() {
-    csCommandData = "D0140000010000";
-    return Send(true) || nSWBytes != 0x9000;
+    csCommandData = CardCommand::kInitialiseRecord;
+    return Send(true) || nSWBytes != CardStatus::kOk;
 }
 
 bool clsJavaCard::SelectMF() {
-    csCommandData = "D0A40000023F0000";
-    Send(true);
-    return nSWBytes != 0x9000;
+    csCommandData = CardCommand::kSelectMf;
+    static_cast<void>(Send(true));  // judged by the status word alone
+    return nSWBytes != CardStatus::kOk;
 }
 
 bool clsJavaCard::JavaSelectFile1() {
-    csCommandData = "F0A4000002001200";
-    Send(true);
-    return nSWBytes != 0x9000;
+    csCommandData = CardCommand::kSelectKeyFile;
+    static_cast<void>(Send(true));  // judged by the status word alone
+    return nSWBytes != CardStatus::kOk;
 }
 
 bool clsJavaCard::JavaSelectFile2() {
-    csCommandData = "F0A4000002500100";
-    Send(true);
-    return nSWBytes != 0x9000;
+    csCommandData = CardCommand::kSelectCardDataFile;
+    static_cast<void>(Send(true));  // judged by the status word alone
+    return nSWBytes != CardStatus::kOk;
 }
 
 bool clsJavaCard::IsHex(const std::string& strInput) { return IsHexText(strInput); }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/Checked.h"
+#include "simcard/CardCommandSet.h"
 #include "simcard/CardCommandText.h"
 #include "simcard/CardKeyData.h"
 #include "simcard/clsJavaCard.h"
@@ -29,7 +30,7 @@ bool clsJavaCard::JavaWriteCardDESData() {
         const char* failure;
     };
     const Write writes[] = {{DESDataCommand(values, csGenACDataOffset, bNewJavaCard), " Sending DESData"},
-                            {"D0480000010100", " Sending DESData end"}};
+                            {CardCommand::kCloseDesData, " Sending DESData end"}};
     for (const Write& write : writes) {
         csCommandData = write.command;
         try {
@@ -40,7 +41,7 @@ bool clsJavaCard::JavaWriteCardDESData() {
         }
         bool bAccepted = false;
         for (int attempt = 0; attempt < kDESDataSends && !bAccepted; ++attempt)
-            bAccepted = !SendICC(true) && nSWBytes == 0x9000;
+            bAccepted = !SendICC(true) && nSWBytes == CardStatus::kOk;
         if (!bAccepted) {
             ErrorMessage = FailureText(write.failure);
             return true;
@@ -60,17 +61,18 @@ bool clsJavaCard::JavaWriteCardRSAData() {
         return true;
     }
     for (const CardKeyLine& key : keys) {
-        JavaSelectFile1();  // its answer does not matter: the key write says whether it took
+        // Its answer does not matter: the key write says whether it took.
+        static_cast<void>(JavaSelectFile1());
         csCommandData = KeyCommand(key, csVersion, bNewJavaCard);
         m_CardCommand = MakeFixedLcCommand(csCommandData);
-        if (SendICC(true) || nSWBytes != 0x9000) {
+        if (SendICC(true) || nSWBytes != CardStatus::kOk) {
             ErrorMessage = FailureText(keyFailure(key));
             return true;
         }
     }
     csCommandData = IntAuthOffsetCommand(csIntAuthDataOffset, bNewJavaCard);
     try {
-        if (Send(true) || nSWBytes != 0x9000) {
+        if (Send(true) || nSWBytes != CardStatus::kOk) {
             ErrorMessage = FailureText(" Sending csIntAuthDataOffset");
             return true;
         }
@@ -86,11 +88,11 @@ bool clsJavaCard::JavaReadCardDESData() {
         const char* command;
         std::string& value;
     };
-    const Read reads[] = {{"F0B000002000", csCrypto1}, {"F0B000002800", csCrypto2}};
+    const Read reads[] = {{CardCommand::kReadCardData32, csCrypto1}, {CardCommand::kReadCardData40, csCrypto2}};
     for (const Read& read : reads) {
         read.value.assign(16, '0');
         csCommandData = read.command;
-        if (Send(true) || nSWBytes != 0x9000) {
+        if (Send(true) || nSWBytes != CardStatus::kOk) {
             ErrorMessage = FailureText(" Reading DESData");
             return true;
         }

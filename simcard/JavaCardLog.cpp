@@ -8,6 +8,7 @@
 #include "cardlib/CMiscFx.h"
 #include "core/Checked.h"
 #include "interp/clsInterpretationDefs.h"
+#include "simcard/CardCommandSet.h"
 #include "simcard/CardCommandText.h"
 #include "simcard/LogFiles.h"
 #include "simcard/LogSyntheticRecords.h"
@@ -174,7 +175,7 @@ void clsJavaCard::LogResponsePart(int32_t& nGACResponseCount) {
             if (logged && !logged->empty()) {
                 std::string text = *logged;
                 // The card marks a response it completed itself with CC CC.
-                if (EndsWith(text, "CCCC")) text.replace(text.size() - 4, 4, "9000");
+                if (EndsWith(text, "CCCC")) text.replace(text.size() - 4, 4, CardStatus::kOkText);
                 LogFile.Append("C - ");
                 AddBytesToLog(text);
                 if (text.size() == 4)
@@ -192,8 +193,8 @@ void clsJavaCard::LogResponsePart(int32_t& nGACResponseCount) {
         // A record the card made up itself answers as a second response would.
         const auto logSynthetic = [this](const std::string& data) {
             LogFile.Append("C - ");
-            AddBytesToLog("C0" + data + "9000");
-            CompleteInterpretation("9000", data, true);
+            AddBytesToLog("C0" + data + CardStatus::kOkText);
+            CompleteInterpretation(CardStatus::kOkText, data, true);
         };
         const std::string p1 = Tavro::Mid(line, 4, 2);
         const uint8_t p2 = CMiscFx::HexStrToBin(Tavro::Mid(line, 6, 2));

@@ -5,6 +5,7 @@
 #include "cardlib/CMiscFx.h"
 #include "core/Checked.h"
 #include "interp/clsInterpretationDefs.h"
+#include "simcard/CardCommandSet.h"
 #include "simcard/CardCommandText.h"
 #include "simcard/TestFileEncoder.h"
 #include "simcard/clsJavaCard.h"
@@ -17,7 +18,7 @@ bool clsJavaCard::WriteArea(const std::string& base, const std::string& area, bo
                             const char* blockText, const char* finalText) {
     for (const auto& block : AreaBlockCommands(base, area, bAlwaysFinal)) {
         csCommandData = block.csCommand;
-        if (Send(true) || nSWBytes != 0x9000) {
+        if (Send(true) || nSWBytes != CardStatus::kOk) {
             ErrorMessage = FailureText((block.bFinal ? finalText : blockText) + HexByte(block.nBlock));
             return true;
         }
@@ -44,8 +45,12 @@ bool clsJavaCard::JavaWriteTestFile() {
 
         // The Vetra edition has its own area commands; the older generation
         // wrote its areas with D062/D064.
-        const char* inputBase = bVetraCard ? "D0520000C0" : bNewJavaCard ? "D0320000C0" : "D0620000C0";
-        const char* outputBase = bVetraCard ? "D0540000C0" : bNewJavaCard ? "D0340000C0" : "D0640000C0";
+        const char* inputBase = bVetraCard     ? CardCommand::kWriteInputBlockVetra
+                                : bNewJavaCard ? CardCommand::kWriteInputBlock
+                                               : CardCommand::kWriteInputBlockOlder;
+        const char* outputBase = bVetraCard     ? CardCommand::kWriteOutputBlockVetra
+                                 : bNewJavaCard ? CardCommand::kWriteOutputBlock
+                                                : CardCommand::kWriteOutputBlockOlder;
         if (WriteArea(inputBase, encoding.csInputResponseArea, false, " Sending csInputResponseArea block ",
                       " Sending csInputResponseArea final block "))
             return true;
@@ -60,16 +65,17 @@ bool clsJavaCard::JavaWriteTestFile() {
 }
 
 bool clsJavaCard::JavaWriteTestFileName() {
-    constexpr const char* kFailure = "D070000000 Sending csTestFile";
+    // The header as written before P1 and P3 are patched in.
+    const std::string failure = std::string(CardCommand::kWriteTestFileName) + " Sending csTestFile";
     try {
         csCommandData = TestFileNameCommand(csTestFile, TestModeByte(m_Script));
-        if (Send(true) || nSWBytes != 0x9000) {
-            ErrorMessage = kFailure;
+        if (Send(true) || nSWBytes != CardStatus::kOk) {
+            ErrorMessage = failure;
             return true;
         }
         return false;
     } catch (const std::exception& e) {
-        ErrorMessage = std::string(kFailure) + "\n" + e.what();
+        ErrorMessage = failure + "\n" + e.what();
         return true;
     }
 }
@@ -87,11 +93,11 @@ bool clsJavaCard::JavaWriteTestOutcome() {
         const std::string& line;
         const char* text;
     };
-    const Half halves[] = {{"D072000078", templates.TVR, " Sending csTVRData"},
-                           {"D072007878", templates.TSI, " Sending csTSIData"}};
+    const Half halves[] = {{CardCommand::kWriteTvrTemplate, templates.TVR, " Sending csTVRData"},
+                           {CardCommand::kWriteTsiTemplate, templates.TSI, " Sending csTSIData"}};
     for (const Half& half : halves) {
         csCommandData = OutcomeCommand(half.base, half.line);
-        if (Send(true) || nSWBytes != 0x9000) {
+        if (Send(true) || nSWBytes != CardStatus::kOk) {
             ErrorMessage = FailureText(half.text);
             return true;
         }
@@ -141,10 +147,10 @@ std::vector<CommandResponsePair> clsJavaCard::DecodeTestFileData(const std::stri
             if (entry.Command.compare(0, 4, "0088") == 0 && entry.FirstResponse != "6102") {
                 // The card signs with its own dynamic data; it keeps what it
                 // sent, from a position of its own, for the log to show.
-                csCommandData = "D022000000";
-                Send(true);
+                csCommandData = CardCommand::kReadInternalAuthDynamic;
+                static_cast<void>(Send(true));  // judged by the reply and status word below
                 const std::string reply = csResponseData;
-                if (!reply.empty() && nSWBytes == 0x9000) {
+                if (!reply.empty() && nSWBytes == CardStatus::kOk) {
                     const std::string& s = entry.SecondResponse;
                     const long p = static_cast<long>(CMiscFx::AllHexStrToBin(Mid(reply, 0, 4)));
                     const long a = Mid(s, 2, 2) == "80" ? 2 : 0;

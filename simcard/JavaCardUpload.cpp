@@ -9,6 +9,7 @@
 #include "cardlib/CMiscFx.h"
 #include "core/Checked.h"
 #include "interp/clsInterpretationDefs.h"
+#include "simcard/CardCommandSet.h"
 #include "simcard/CardCommandText.h"
 #include "simcard/clsJavaCard.h"
 
@@ -65,7 +66,7 @@ void CheckBlockCount(std::size_t blocks, const std::string& what) {
 }  // namespace
 
 bool clsJavaCard::SendExpecting9000(const char* text, bool bAppendSW1SW2) {
-    if (Send(bAppendSW1SW2) || nSWBytes != 0x9000) {
+    if (Send(bAppendSW1SW2) || nSWBytes != CardStatus::kOk) {
         ErrorMessage = FailureText(text);
         return true;
     }
@@ -83,8 +84,8 @@ bool clsJavaCard::JavaReadTestFileName() {
     bCDDACard = false;
     bLogISC = false;
     bCDDASwitch = false;
-    csCommandData = "D040000040";
-    if (Send(true) || nSWBytes != 0x9000) return true;
+    csCommandData = CardCommand::kReadTestFileName;
+    if (Send(true) || nSWBytes != CardStatus::kOk) return true;
     try {
         const std::string& reply = csResponseData;
         if (Left(reply, 4) == "0000") {
@@ -169,7 +170,7 @@ bool clsJavaCard::JavaReadCardLogData() {
             return true;
         if (walk.pos == walk.gacPosition && AddGacRecordLine(walk, " Sending get GenAC log")) return true;
         if (bCDDASwitch) bCDDACard = true;
-        return nSWBytes != 0x9000;
+        return nSWBytes != CardStatus::kOk;
     } catch (const std::exception& e) {
         ErrorMessage = std::string("JavaReadCardLogData ") + e.what();
         return true;
@@ -190,16 +191,17 @@ void clsJavaCard::AddCardLogLine(const std::string& line) {
 }
 
 bool clsJavaCard::ReadCardLogLengths(CardLogWalk& walk) {
-    csCommandData = "D050000004";
-    Send(true);
+    csCommandData = CardCommand::kReadVersion;
+    // Judged by the lengths command after it, which fails too when the card is gone.
+    static_cast<void>(Send(true));
     csVersion = VersionOf(csResponseData);
 
-    csCommandData = bVetraCard ? "D056000006" : "D012000006";
+    csCommandData = bVetraCard ? CardCommand::kReadLogLengthsVetra : CardCommand::kReadLogLengths;
     const bool bNoExchange = Send(true);
     // A standard card answers the Vetra edition's command without data:
     // the operator then has the wrong card in the reader.
     if (!bNoExchange && m_CardResponse.m_Data.empty() && bVetraCard && !IsVetraCard()) return true;
-    if (bNoExchange || nSWBytes != 0x9000) {
+    if (bNoExchange || nSWBytes != CardStatus::kOk) {
         ErrorMessage = FailureText(" Sending get log file lengths ");
         return true;
     }
@@ -219,13 +221,13 @@ bool clsJavaCard::ReadCardLogLengths(CardLogWalk& walk) {
 }
 
 bool clsJavaCard::ReadCommandRecord(CardLogWalk& walk) {
-    const char* blockBase = bVetraCard ? "D058000080" : "D010000080";
+    const char* blockBase = bVetraCard ? CardCommand::kReadRecordBlockVetra : CardCommand::kReadRecordBlock;
     const std::size_t blocks = walk.commandBytes / 128 + 1;
     CheckBlockCount(blocks, "a command record of " + std::to_string(walk.commandBytes) + " bytes");
     walk.record.reserve(2 * 128 * blocks);
     for (unsigned b = 0; b < blocks; ++b) {
         csCommandData = BlockCommand(blockBase, b);
-        if (Send(true) || nSWBytes != 0x9000) {
+        if (Send(true) || nSWBytes != CardStatus::kOk) {
             ErrorMessage = FailureText(" Reading log data block " + HexByte(b));
             return true;
         }
@@ -236,14 +238,14 @@ bool clsJavaCard::ReadCommandRecord(CardLogWalk& walk) {
 }
 
 bool clsJavaCard::ReadGacRecord(const char* text, std::string& gac) {
-    csCommandData = "D016000000";
+    csCommandData = CardCommand::kReadGacRecord;
     if (SendExpecting9000(text)) return true;
     gac = DataOf(csResponseData);
     return false;
 }
 
 bool clsJavaCard::ReadTransactionBuffer(const char* text, std::string& buffer) {
-    csCommandData = "D0240000A4";
+    csCommandData = CardCommand::kReadTransactionBuffer;
     if (SendExpecting9000(text)) return true;
     buffer = DataOf(csResponseData);
     return false;
@@ -300,7 +302,7 @@ bool clsJavaCard::WalkCommandRecord(CardLogWalk& walk) {
 bool clsJavaCard::AddInternalAuthData(std::string& entry) {
     // An Internal Authenticate logged as its header alone: the card keeps its
     // data apart.
-    csCommandData = "D018000000";
+    csCommandData = CardCommand::kReadInternalAuthData;
     if (SendExpecting9000(" Sending get DDA log", false)) return true;
     entry += csResponseData;
     return false;
@@ -341,7 +343,7 @@ std::size_t clsJavaCard::KeepGacResponse(CardLogWalk& walk, const std::string& e
     csGACResponse += entry + "7F7F";
     ++walk.gacResponses;
     const bool bLongTemplate = StartsWith(entry, "7781FB");
-    std::string response = (entry.size() == 4 ? "" : "C0") + entry + (bLongTemplate ? "9000" : "");
+    std::string response = (entry.size() == 4 ? "" : "C0") + entry + (bLongTemplate ? CardStatus::kOkText : "");
     if (walk.gacResponses == 1) cs1stGACResponse = std::move(response);
     else if (walk.gacResponses == 2) cs2ndGACResponse = std::move(response);
     else if (walk.gacResponses == 3) cs3rdGACResponse = std::move(response);
@@ -406,7 +408,7 @@ bool clsJavaCard::IsLogPresent() { return !JavaReadCardLogData() && !CardLogFile
 // ---- Test file areas ------------------------------------------------------------
 
 bool clsJavaCard::ReadTestFileArea(bool bOutput) {
-    const char* base = bOutput ? "D030000080" : "D020000080";
+    const char* base = bOutput ? CardCommand::kReadOutputBlock : CardCommand::kReadInputBlock;
     const std::string firstText = bOutput ? " Reading output Test File data 1" : " Reading input Test File data 1";
     const std::string filler = bOutput ? "FFFFFFFFFF" : "0707070707";
     std::string& area = bOutput ? csOutputTestFileData : csInputTestFileData;
@@ -454,8 +456,8 @@ bool clsJavaCard::JavaReadTestFileData() {
 // ---- Outcome templates ------------------------------------------------------------
 
 bool clsJavaCard::JavaReadTestOutcome() {
-    csCommandData = "D0420000F0";
-    bool bFailed = Send(true) || nSWBytes != 0x9000;
+    csCommandData = CardCommand::kReadOutcome;
+    bool bFailed = Send(true) || nSWBytes != CardStatus::kOk;
     std::string tvr = "NONE";
     std::string tsi = "NONE";
     if (!bFailed) {

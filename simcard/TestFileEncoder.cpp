@@ -6,6 +6,7 @@
 
 #include "cardlib/CMiscFx.h"
 #include "core/Checked.h"
+#include "simcard/CardCommandSet.h"
 #include "simcard/CardCommandText.h"
 
 namespace TavroServer {
@@ -385,7 +386,7 @@ std::uint8_t TestModeByte(const TextHolder& script) {
 std::string TestFileNameCommand(const std::string& csTestFile, std::uint8_t mode) {
     if (csTestFile.size() > 0xFF)
         throw std::length_error("test file name of " + std::to_string(csTestFile.size()) + " characters is over 255");
-    std::string command = "D070000000" + CMiscFx::ConvertAscStrToHexStr(csTestFile) + "00";
+    std::string command = CardCommand::kWriteTestFileName + CMiscFx::ConvertAscStrToHexStr(csTestFile) + "00";
     command = ReplaceAt(HexByte(mode), command, 4);
     return ReplaceAt(HexByte(static_cast<unsigned>(csTestFile.size())), command, 8);
 }
@@ -408,15 +409,16 @@ OutcomeTemplates FindOutcomeTemplates(const TextHolder& script) {
 
 std::string OutcomeTemplatesProblem(const OutcomeTemplates& templates) {
     struct Half {
-        const char* text;
+        std::string text;
         const std::string& line;
         std::size_t lineNo;
     };
-    const Half halves[] = {{"D072000078 Sending csTVRData", templates.TVR, templates.nTVRLine},
-                           {"D072007878 Sending csTSIData", templates.TSI, templates.nTSILine}};
+    const Half halves[] = {
+        {std::string(CardCommand::kWriteTvrTemplate) + " Sending csTVRData", templates.TVR, templates.nTVRLine},
+        {std::string(CardCommand::kWriteTsiTemplate) + " Sending csTSIData", templates.TSI, templates.nTSILine}};
     for (const Half& half : halves) {
         if (half.line.size() > kMaxTemplateLineChars)
-            return std::string(half.text) + "\nTemplate line " + std::to_string(half.lineNo) + " has " +
+            return half.text + "\nTemplate line " + std::to_string(half.lineNo) + " has " +
                    std::to_string(half.line.size()) + " characters; at most " +
                    std::to_string(kMaxTemplateLineChars) + " fit: " + half.line;
     }

@@ -44,15 +44,15 @@ public:
     // Sends m_CardCommand and answers the status-word follow-ups (62xx and 61xx
     // under T=0, 6Cxx by command case). True only when the reader library could
     // not carry out an exchange; the card's answer is judged by nSWBytes.
-    bool SendICC(bool bAppendSW1SW2);
-    bool SendICC() { return SendICC(true); }
+    [[nodiscard]] bool SendICC(bool bAppendSW1SW2);
+    [[nodiscard]] bool SendICC() { return SendICC(true); }
 
-    bool JavaReadVersion();
+    [[nodiscard]] bool JavaReadVersion();
     bool IsVetraCard();
-    bool JavaInitialiseLog();
-    bool SelectMF();
-    bool JavaSelectFile1();
-    bool JavaSelectFile2();
+    [[nodiscard]] bool JavaInitialiseLog();
+    [[nodiscard]] bool SelectMF();
+    [[nodiscard]] bool JavaSelectFile1();
+    [[nodiscard]] bool JavaSelectFile2();
 
     static bool IsHex(const std::string& strInput);
     // strTarget overwritten with strSource from character position on; longer
@@ -62,32 +62,32 @@ public:
                                            int32_t position);
 
     // ---- Test file download ---------------------------------------------------
-    bool JavaWriteTestFile();
-    bool JavaWriteTestFileName();
-    bool JavaWriteTestOutcome();
+    [[nodiscard]] bool JavaWriteTestFile();
+    [[nodiscard]] bool JavaWriteTestFileName();
+    [[nodiscard]] bool JavaWriteTestOutcome();
     // An area read back from the card (hex) as its entries. May send "D022000000"
     // for Internal Authenticate entries. Throws Tavro::CutError when the area is
     // shorter than its index says; the caller's guard reports it.
     std::vector<CommandResponsePair> DecodeTestFileData(const std::string& TestFileData, bool IsOutput);
 
     // ---- Card key data --------------------------------------------------------
-    bool JavaWriteCardDESData();
-    bool JavaWriteCardRSAData();
-    bool JavaReadCardDESData();
+    [[nodiscard]] bool JavaWriteCardDESData();
+    [[nodiscard]] bool JavaWriteCardRSAData();
+    [[nodiscard]] bool JavaReadCardDESData();
 
     // The upload of the card's record and the log generation declare their
     // operations here; every field they use is already below.
 
     // ---- Upload from the card (JavaCardUpload.cpp) ----------------------------
     // Test file name (csTestFile) and the test mode flags.
-    bool JavaReadTestFileName();
+    [[nodiscard]] bool JavaReadTestFileName();
     // The card's record of terminal commands into CardLogFile, one hex line
     // each, with csVersion and the newer layout's Generate AC responses.
-    bool JavaReadCardLogData();
+    [[nodiscard]] bool JavaReadCardLogData();
     // Both test file areas read back and decoded into their entry lists.
-    bool JavaReadTestFileData();
+    [[nodiscard]] bool JavaReadTestFileData();
     // The TVR and TSI template texts into m_Outcome and the EMV field store.
-    bool JavaReadTestOutcome();
+    [[nodiscard]] bool JavaReadTestOutcome();
     // A record was read and gave at least one line (its failure text stays in
     // ErrorMessage).
     bool IsLogPresent();
@@ -167,22 +167,22 @@ public:
 private:
     // Makes m_CardCommand from csCommandData and sends it. Returns what
     // SendICC returns.
-    bool Send(bool bAppendSW1SW2 = true);
+    [[nodiscard]] bool Send(bool bAppendSW1SW2 = true);
     // Another exchange of m_CardCommand inside SendICC; false when none took place.
-    bool Exchange();
+    [[nodiscard]] bool Exchange();
     // The first ten characters of csCommandData followed by text.
     std::string FailureText(const std::string& text) const;
     // Card version starts with one of these.
     bool VersionStartsWith(const char* prefix) const;
     // One test file area in blocks of 192 bytes.
-    bool WriteArea(const std::string& base, const std::string& area, bool bAlwaysFinal, const char* blockText,
+    [[nodiscard]] bool WriteArea(const std::string& base, const std::string& area, bool bAlwaysFinal, const char* blockText,
                    const char* finalText);
     // Upload helpers (JavaCardUpload.cpp). One test file area read back in
     // 128-byte blocks as far as its index reaches, then decoded.
-    bool ReadTestFileArea(bool bOutput);
+    [[nodiscard]] bool ReadTestFileArea(bool bOutput);
     // Sends csCommandData; on no exchange or a status word other than 9000,
     // ErrorMessage := the command's first ten characters + text, and true.
-    bool SendExpecting9000(const char* text, bool bAppendSW1SW2 = true);
+    [[nodiscard]] bool SendExpecting9000(const char* text, bool bAppendSW1SW2 = true);
     // The card keeps its Generate AC commands apart from the command record.
     bool CddaCondition() const;
     // The steps of JavaReadCardLogData, in their order. CardLogWalk (defined
@@ -190,18 +190,18 @@ private:
     struct CardLogWalk;
     void ClearCardLog();
     void AddCardLogLine(const std::string& line);
-    bool ReadCardLogLengths(CardLogWalk& walk);
-    bool ReadCommandRecord(CardLogWalk& walk);
-    bool WalkCommandRecord(CardLogWalk& walk);
-    bool AddGacsWithoutExternalAuth(const CardLogWalk& walk);
+    [[nodiscard]] bool ReadCardLogLengths(CardLogWalk& walk);
+    [[nodiscard]] bool ReadCommandRecord(CardLogWalk& walk);
+    [[nodiscard]] bool WalkCommandRecord(CardLogWalk& walk);
+    [[nodiscard]] bool AddGacsWithoutExternalAuth(const CardLogWalk& walk);
     // The pieces the walk uses: the Generate AC record and the transaction
     // data buffer read as data, and the lines made of them.
-    bool ReadGacRecord(const char* text, std::string& gac);
-    bool ReadTransactionBuffer(const char* text, std::string& buffer);
-    bool AddGacRecordLine(const CardLogWalk& walk, const char* text);
-    bool AddInternalAuthData(std::string& entry);
-    bool AddFirstGacLine(const CardLogWalk& walk, const char* recordText, const char* bufferText);
-    bool AddSecondGacAfterExternalAuth(const CardLogWalk& walk);
+    [[nodiscard]] bool ReadGacRecord(const char* text, std::string& gac);
+    [[nodiscard]] bool ReadTransactionBuffer(const char* text, std::string& buffer);
+    [[nodiscard]] bool AddGacRecordLine(const CardLogWalk& walk, const char* text);
+    [[nodiscard]] bool AddInternalAuthData(std::string& entry);
+    [[nodiscard]] bool AddFirstGacLine(const CardLogWalk& walk, const char* recordText, const char* bufferText);
+    [[nodiscard]] bool AddSecondGacAfterExternalAuth(const CardLogWalk& walk);
     // A Generate AC response of the newer layout kept; returns the record
     // bytes it takes.
     std::size_t KeepGacResponse(CardLogWalk& walk, const std::string& entry, std::size_t taken);

@@ -108,7 +108,8 @@ TEST(DownloadScript, PlacesAndFillsTheWindowFromTheServersFields) {
         view.WhenBox(StatusBoxId::Advice, "Place card in or on reader",
                      [](TavroServer::StatusWindowEvents& window) { window.btnStop_Click(); });
     };
-    s.server->DownloadScript("/somewhere/My.Script.txt");
+    // Stopped on purpose: the window is what is checked.
+    static_cast<void>(s.server->DownloadScript("/somewhere/My.Script.txt"));
 
     const auto& w = s.LastWindow();
     EXPECT_EQ(w.left, 10);
@@ -149,7 +150,8 @@ TEST_P(DownloadWindowPlacement, FollowsTheHostsWindow) {
         view.When([](const TavroTest::ViewRecord&) { return true; },
                   [](TavroServer::StatusWindowEvents& window) { window.btnStop_Click(); });
     };
-    s.server->DownloadScript(PlainScript());
+    // Stopped on purpose: the window is what is checked.
+    static_cast<void>(s.server->DownloadScript(PlainScript()));
     EXPECT_EQ(s.LastWindow().width, c.width);
     EXPECT_EQ(s.LastWindow().height, c.height);
 }

@@ -128,7 +128,8 @@ TEST_P(TestCyclePlacement, ReachesDownToTheFootOfTheHostsWindow) {
     s.prepare = [](RecordingStatusView& view) {
         view.When([](const ViewRecord&) { return true; }, [](StatusWindowEvents& window) { window.btnStop_Click(); });
     };
-    s.server->TestCycle(SampleScript());
+    // Stopped on purpose: the window is what is checked.
+    static_cast<void>(s.server->TestCycle(SampleScript()));
     const ViewRecord& w = s.LastWindow();
     EXPECT_EQ(w.top, c.top);
     EXPECT_EQ(w.width, c.width);

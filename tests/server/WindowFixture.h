@@ -31,7 +31,8 @@ struct ServerWithWindow {
             return view;
         };
         server = std::make_unique<TavroServer::KestrixTavroServer>(vetra, std::move(services));
-        server->ServerSettings("", "", "Kestrix Virtual Reader 0");
+        // No keys: only the reader is chosen.
+        static_cast<void>(server->ServerSettings("", "", "Kestrix Virtual Reader 0"));
     }
     const ViewRecord& LastWindow() const { return *records.back(); }
 

@@ -71,7 +71,8 @@ class SendICCData : public ::testing::TestWithParam<KeptCase> {};
 TEST_P(SendICCData, DataIsKeptForSuccessAndWarningsWithMoreThanTwoBytes) {
     Card c;
     c.scripted->Expect("D050000004", GetParam().answer);
-    c.java->JavaReadVersion();
+    // Success or failure by the case: what the reply kept is what counts.
+    static_cast<void>(c.java->JavaReadVersion());
     EXPECT_EQ(c.java->csResponseData, GetParam().kept);
 }
 
@@ -101,10 +102,11 @@ TEST(SendICC, StatusByteZeroAndSW2FFLeaveTheirTextsForOperationsWithoutTextsOfTh
 TEST(SendICC, AfterAWrongLengthResendTheStatusByteStillCountsAs6C) {
     Card c;
     c.scripted->Expect("F0A4000002001200", "6C04").Expect("F0A4000004001200", "0012");
-    c.java->JavaSelectFile1();
+    // The texts left behind are what counts here.
+    static_cast<void>(c.java->JavaSelectFile1());
     EXPECT_EQ(c.java->ErrorMessage, "");
     c.scripted->Expect("F0A4000002001200", "6C04").Expect("F0A4000004001200", "6AFF");
-    c.java->JavaSelectFile1();
+    static_cast<void>(c.java->JavaSelectFile1());
     EXPECT_EQ(c.java->ErrorMessage, kInternalError);
 }
 

@@ -23,7 +23,8 @@ inline std::unique_ptr<TavroServer::KestrixTavroServer> ServerWithViews(
     services.readerBackend = TavroServer::MakeReaderBackendFactory(wiring);
     useViews(services);
     auto server = std::make_unique<TavroServer::KestrixTavroServer>(false, std::move(services));
-    server->ServerSettings("", "", "Kestrix Virtual Reader 0");
+    // No keys: only the reader is chosen.
+    static_cast<void>(server->ServerSettings("", "", "Kestrix Virtual Reader 0"));
     return server;
 }
 
