@@ -11,13 +11,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <QApplication>
-
 #include "core/BoundedRead.h"
 #include "script/DesKey.h"
 #include "server/ConsoleStatusView.h"
 #include "server/KestrixTavroServer.h"
-#include "server/qt/QtStatusWindow.h"
+#include "server/QtWindowModule.h"
 
 namespace TavroApp {
 
@@ -148,23 +146,6 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(const Card
     return server;
 }
 
-GuiApplication::GuiApplication(bool gui) {
-    if (!gui) return;
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM"))
-        throw std::runtime_error("--gui needs a display (DISPLAY or WAYLAND_DISPLAY not set)");
-    // QApplication keeps a reference to its argument count: both outlive it.
-    static int argc = 1;
-    static char name[] = "tavro";
-    static char* argv[] = {name, nullptr};
-    m_App = std::make_unique<QApplication>(argc, argv);
-}
-
-GuiApplication::~GuiApplication() = default;
-
 void WriteLog(const TavroServer::KestrixTavroServer& server, const CardActionOptions& options) {
     const std::string& log = server.LogText;
     if (options.outFile.empty()) {
@@ -220,7 +201,9 @@ CardActionOptions CheckedCardActionOptions(const Args& args, std::size_t scripts
 }  // namespace
 
 CardActionSession::CardActionSession(const Args& args, std::size_t scripts)
-    : options(CheckedCardActionOptions(args, scripts)), gui(options.gui), server(MakeCardActionServer(options)) {}
+    : options(CheckedCardActionOptions(args, scripts)),
+      gui(options.gui, TavroServer::MakeQtApplication),
+      server(MakeCardActionServer(options)) {}
 
 int CardActionOutcome(const char* command, int32_t status, const TavroServer::KestrixTavroServer& server) {
     if (status == TavroServer::ServerStatus::Success) return 0;

@@ -9,9 +9,8 @@
 #include <string>
 
 #include "app/Args.h"
+#include "app/GuiApplication.h"
 #include "app/ServerOptions.h"
-
-class QApplication;
 
 namespace TavroApp {
 
@@ -45,20 +44,6 @@ CardActionOptions ReadCardActionOptions(const Args& args);
 // A server with the status window the options choose, its readers found, its
 // keys and default reader set and its fields filled.
 std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(const CardActionOptions& options);
-
-// The Qt application that --gui needs, on the calling thread, for as long as
-// the server lives: make it before the server. Nothing without --gui. Throws
-// std::runtime_error when there is no display to show the window on.
-class GuiApplication {
-public:
-    explicit GuiApplication(bool gui);
-    ~GuiApplication();
-    GuiApplication(const GuiApplication&) = delete;
-    GuiApplication& operator=(const GuiApplication&) = delete;
-
-private:
-    std::unique_ptr<QApplication> m_App;
-};
 
 // The log of the last upload (LogText) to --out FILE or standard output.
 // Throws std::runtime_error when it cannot be written whole.

@@ -7,8 +7,10 @@
 
 #include "app/Args.h"
 #include "app/Commands.h"
+#include "app/GuiApplication.h"
 #include "app/HexArgument.h"
 #include "hostlog/HostLogTime.h"
+#include "hostlog/PleaseWaitQtModule.h"
 #include "hostlog/TrafficSplitter.h"
 
 namespace TavroApp {
@@ -16,7 +18,7 @@ namespace TavroApp {
 namespace {
 
 const char* const kUsage =
-    "Usage: tavro hostlog FILE [CRITERIA | --ac HEX [--tan N] | --tan N | --index N] [--json]\n"
+    "Usage: tavro hostlog FILE [CRITERIA | --ac HEX [--tan N] | --tan N | --index N] [--json] [--gui]\n"
     "Splits an acquirer host log (an HTML page of ISO 8583 messages) into request/response pairs\n"
     "(0100/0110, 0200/0210, 0400/0410, paired by trace number) and prints the pairs selected;\n"
     "all of them, in the splitter's order, when nothing selects.\n\n"
@@ -34,9 +36,10 @@ const char* const kUsage =
     "  --index N            the pair at position N (from 0)\n"
     "Output:\n"
     "  --json               a JSON array of one object a pair with every field\n"
+    "  --gui                show the scan's progress in the please-wait window (needs a display)\n"
     "  --help               this text\n\n"
-    "A progress bar is drawn on standard error when it is a terminal. Exit status 0, or 1 when the\n"
-    "file cannot be read, 2 for wrong options.\n";
+    "Without --gui, a progress bar is drawn on standard error when it is a terminal. Exit status 0,\n"
+    "or 1 when the file cannot be read, 2 for wrong options.\n";
 
 bool AllDigits(const std::string& text) {
     if (text.empty()) return false;
@@ -149,7 +152,7 @@ std::vector<std::shared_ptr<HostPair>> AllOf(const HostPairsList& list) {
 }  // namespace
 
 int RunHostlog(const std::vector<std::string>& args) {
-    Args parsed(args, {"pan", "amount", "auth", "from", "to", "pos", "ac", "tan", "index"}, {"json", "help"});
+    Args parsed(args, {"pan", "amount", "auth", "from", "to", "pos", "ac", "tan", "index"}, {"json", "gui", "help"});
     if (parsed.Has("help")) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -182,6 +185,8 @@ int RunHostlog(const std::vector<std::string>& args) {
     // Host logs write the cryptogram in upper-case hex, as HexArgument gives it.
     const std::string ac = parsed.Has("ac") ? HexArgument(*parsed.Value("ac"), "--ac") : "-";
 
+    // The window is the splitter's own choice once a Qt application runs.
+    GuiApplication gui(parsed.Has("gui"), KestrixTavroTIP::MakeQtApplication);
     KestrixTavroTIP::TrafficSplitter splitter(parsed.Positional()[0]);
     splitter.SplitFullLogIntoPairs();
 

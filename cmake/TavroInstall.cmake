@@ -47,7 +47,9 @@ endforeach()
 list(REMOVE_DUPLICATES tavro_header_dirs)
 foreach(dir ${tavro_header_dirs})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
-  install(DIRECTORY ${dir}/ DESTINATION ${TAVRO_INCLUDE_ROOT}/${rel} FILES_MATCHING PATTERN "*.h")
+  # The Qt views of server/qt/ are a module a host loads, not links, through
+  # server/QtWindowModule.h.
+  install(DIRECTORY ${dir}/ DESTINATION ${TAVRO_INCLUDE_ROOT}/${rel} FILES_MATCHING PATTERN "*.h" PATTERN qt EXCLUDE)
 endforeach()
 
 # ---- Samples ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -54,7 +55,16 @@ void PleaseWaitQtView::Show(const PleaseWaitTexts& texts) {
         m_Window->move(frame.topLeft());
     }
     m_Window->show();
+    Paint();
+}
+
+void PleaseWaitQtView::Paint() {
     m_Window->repaint();
+    // The scan holds the thread, so no message loop runs: the window system's
+    // events (the window's mapping, its exposures) are handled here, or a
+    // real display shows a blank box until the scan ends. The operator's
+    // input waits, so that nothing runs inside the scan.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_PaintedAt = m_Clock();
 }
 
@@ -71,8 +81,7 @@ void PleaseWaitQtView::Repaint(const PleaseWaitTexts& texts) {
     if (!m_Window) return;
     if (m_Clock() - m_PaintedAt < std::chrono::milliseconds(50)) return;
     Apply(texts);
-    m_Window->repaint();
-    m_PaintedAt = m_Clock();
+    Paint();
 }
 
 void PleaseWaitQtView::Close() {

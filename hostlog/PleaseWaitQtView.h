@@ -2,9 +2,9 @@
 // The please-wait window as a Qt tool window: a head label, a status label,
 // a dots label and a progress bar, laid out at the sizes the host application
 // has always shown them. No message loop runs during a scan, so the view
-// paints synchronously; it applies texts and repaints at most every 50 ms
-// (and always on show and close), which keeps a long scan from painting once
-// a line.
+// paints synchronously and handles the window system's events itself; it
+// applies texts and repaints at most every 50 ms (and always on show), which
+// keeps a long scan from painting once a line.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -35,6 +35,7 @@ public:
 
 private:
     void Apply(const PleaseWaitTexts& texts);
+    void Paint();
 
     Clock m_Clock;
     std::unique_ptr<QWidget> m_Window;

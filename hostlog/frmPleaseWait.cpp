@@ -1,12 +1,13 @@
 #include "hostlog/frmPleaseWait.h"
 
 #include <cstdio>
+#include <exception>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QThread>
 
 #include "hostlog/PleaseWaitConsoleView.h"
-#include "hostlog/PleaseWaitQtView.h"
+#include "hostlog/PleaseWaitQtModule.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -51,11 +52,21 @@ PleaseWaitViewKind ChoosePleaseWaitView(bool qtWidgetsOnThisThread, bool standar
 
 std::shared_ptr<PleaseWaitView> MakeDefaultPleaseWaitView() {
     // Widgets belong to the thread of the QApplication; a caller on any other
-    // thread, or a console program with no QApplication, gets no window.
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    bool widgets = app && QThread::currentThread() == app->thread();
-    switch (ChoosePleaseWaitView(widgets, TAVRO_ISATTY(TAVRO_FILENO(stderr)) != 0)) {
-        case PleaseWaitViewKind::Window: return std::make_shared<PleaseWaitQtView>();
+    // thread, or a console program with no QApplication, gets no window. The
+    // class is asked by name, so that the splitter links no widget library.
+    QCoreApplication* app = QCoreApplication::instance();
+    bool widgets = app && app->inherits("QApplication") && QThread::currentThread() == app->thread();
+    const bool terminal = TAVRO_ISATTY(TAVRO_FILENO(stderr)) != 0;
+    switch (ChoosePleaseWaitView(widgets, terminal)) {
+        case PleaseWaitViewKind::Window:
+            try {
+                return MakePleaseWaitQtView();
+            } catch (const std::exception& e) {
+                // The window only shows progress: the scan goes on without it.
+                std::fprintf(stderr, "%s\n", e.what());
+                if (terminal) return std::make_shared<PleaseWaitConsoleView>(stderr);
+            }
+            break;
         case PleaseWaitViewKind::Console: return std::make_shared<PleaseWaitConsoleView>(stderr);
         case PleaseWaitViewKind::Silent: break;
     }

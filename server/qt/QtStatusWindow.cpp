@@ -6,7 +6,7 @@
 
 namespace TavroServer {
 
-void UseQtStatusWindow(ServerServices& services) {
+void InstallQtViews(ServerServices& services) {
     services.messageBox = std::make_shared<QtMessageBox>();
     services.statusWindowView = [] { return std::unique_ptr<StatusWindowView>(std::make_unique<QtStatusView>()); };
 }

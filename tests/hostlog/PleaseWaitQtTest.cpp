@@ -75,9 +75,42 @@ TEST(HostLogPleaseWaitWindow, HasItsControlsAndShowsTheTexts) {
     view.Close();
 }
 
+// The scan holds the thread: the view handles the window system's events
+// when it paints, or a real display shows a blank box for the whole scan.
+TEST(HostLogPleaseWaitWindow, HandlesWindowEventsWhileTheScanRuns) {
+    auto now = std::chrono::steady_clock::time_point{};
+    PleaseWaitQtView view([&] { return now; });
+    PleaseWaitTexts texts;
+    view.Show(texts);
+    int handled = 0;
+    QMetaObject::invokeMethod(qApp, [&] { ++handled; }, Qt::QueuedConnection);
+    texts.ProgressBar = 10;
+    view.Repaint(texts);  // held back: no paint, no events
+    EXPECT_EQ(handled, 0);
+    now += std::chrono::milliseconds(60);
+    view.Repaint(texts);
+    EXPECT_EQ(handled, 1);
+    view.Close();
+}
+
+QWidget* ShownPleaseWaitWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "frmPleaseWait" && top->isVisible()) return top;
+    return nullptr;
+}
+
+// The splitter's own view, from the module beside the library, as a host
+// with a QApplication gets it.
 TEST(HostLogPleaseWaitWindow, SplitterUsesTheWindowWhenAQApplicationRuns) {
     auto view = KestrixTavroTIP::MakeDefaultPleaseWaitView();
-    EXPECT_NE(dynamic_cast<PleaseWaitQtView*>(view.get()), nullptr);
+    {
+        KestrixTavroTIP::frmPleaseWait form(*view);
+        form.Show();
+        QWidget* window = ShownPleaseWaitWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), " Scanning Host Log for Transactions");
+    }
+    EXPECT_EQ(ShownPleaseWaitWindow(), nullptr);
 
     HostLogTest::TempFile file(HostLogTest::Lines(HostLogTest::Join(
         {HostLogTest::Request("0100", "000001"), HostLogTest::Response("0110", "000001", "OK"), {HostLogTest::kEnd}})));

@@ -113,6 +113,43 @@ endforeach()
 run("installed tavro --help" COMMAND ${prefix}/bin/tavro --help OUTPUT help)
 expect_contains("tavro --help" "${help}" "Usage: tavro")
 
+# ---- Widget libraries only with a window ----------------------------------------
+# The Qt views are modules in lib/kestrix-tavro/, loaded when a window is
+# shown; nothing installed needs the widget or GUI libraries at start-up.
+find_program(READELF NAMES readelf REQUIRED)
+file(GLOB installed_libraries ${prefix}/lib/libKestrixTavroServer.so ${prefix}/lib/libTrafficSplitter.so)
+foreach(binary ${prefix}/bin/tavro ${installed_libraries})
+  run("readelf ${binary}" COMMAND ${READELF} -d ${binary} OUTPUT dynamic)
+  if(dynamic MATCHES "libQt6(Widgets|Gui)")
+    message(FATAL_ERROR "${binary} needs ${CMAKE_MATCH_0} at start-up:\n${dynamic}")
+  endif()
+endforeach()
+foreach(module libKestrixTavroServerQt.so libTrafficSplitterQt.so)
+  if(NOT EXISTS ${prefix}/lib/kestrix-tavro/${module})
+    message(FATAL_ERROR "the Qt module ${module} is not installed in ${prefix}/lib/kestrix-tavro")
+  endif()
+endforeach()
+
+# What the dynamic loader loads (LD_DEBUG=libs, on standard error).
+function(loaded_libraries what out)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=libs ${ARGN}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE ignored ERROR_VARIABLE loaded)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${ARGN}\n${loaded}")
+  endif()
+  set(${out} "${loaded}" PARENT_SCOPE)
+endfunction()
+loaded_libraries("installed tavro tlv" loaded ${prefix}/bin/tavro tlv --defs-dir ${share}/TermDef 9F3602001A)
+if(loaded MATCHES "libQt6Widgets")
+  message(FATAL_ERROR "tavro tlv loads the widget library")
+endif()
+# With --gui the window's module is found beside the installed library, and
+# it brings the widgets.
+loaded_libraries("installed tavro hostlog --gui" loaded ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+  ${prefix}/bin/tavro hostlog --gui --index 0 ${share}/samples/hostlogs/acquirer-session.html)
+expect_contains("tavro hostlog --gui" "${loaded}" "${prefix}/lib/kestrix-tavro/libTrafficSplitterQt.so")
+expect_contains("tavro hostlog --gui" "${loaded}" "libQt6Widgets")
+
 # ---- Host program -------------------------------------------------------------
 set(ENV{KESTRIX50_HOME} ${data_root})
 set(ENV{XDG_CONFIG_HOME} ${WORK_DIR}/config)
@@ -129,6 +166,11 @@ function(check_host what exe)
   file(REMOVE_RECURSE ${data_root})
   file(MAKE_DIRECTORY ${data_root})
   run("${what}" COMMAND ${exe} ${host_log} OUTPUT out)
+  # A host that shows no window loads no widget library.
+  loaded_libraries("${what}" loaded ${exe} ${host_log})
+  if(loaded MATCHES "libQt6Widgets")
+    message(FATAL_ERROR "${what} shows no window but loads the widget library")
+  endif()
   message(STATUS "${what}:\n${out}")
   expect_contains("${what}" "${out}" "definition files: 0")
   expect_contains("${what}" "${out}" "reader: Kestrix Virtual Reader")

@@ -413,7 +413,7 @@ TEST(StatusWindowQt, MessageBoxesHaveTheirCaptionButtonsAndIcon) {
 // Qt message box on the host's thread.
 TEST(StatusWindowQt, ServerDownloadInTheQtWindowWithItsMessageBox) {
     auto settings = std::make_shared<Tavro::MemorySettings>();
-    auto server = TavroTest::ServerWithViews(TavroServer::UseQtStatusWindow, settings);
+    auto server = TavroTest::ServerWithViews(TavroServer::InstallQtViews, settings);
     BoxCloser closer;
     const int32_t status = server->DownloadScript(TavroTest::SampleScript());
     ASSERT_NE(status, 0) << "the fixed-answer card takes no download";
