@@ -3,7 +3,7 @@
 // connect is SCARD_E_NO_SMARTCARD; a card that leaves during a session gives
 // SCARD_E_NOT_TRANSACTED on the next transmit and SCARD_W_REMOVED_CARD after
 // that, until a reconnect; a card that leaves in the middle of a command gives
-// success with no bytes.
+// success with no bytes; a card no connection holds is powered down.
 #include <winscard.h>
 
 #include <optional>
@@ -115,6 +115,9 @@ public:
     }
 
     int32_t Disconnect() override {
+        // Nobody else holds the card, so it is powered down as pcscd does
+        // with a card no handle holds.
+        if (m_Session == Session::Card) m_Device->PowerOff();
         m_Session = Session::None;
         return SCARD_S_SUCCESS_CODE;
     }

@@ -9,11 +9,13 @@ public:
     std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override {
         if (!IsPresent()) return std::nullopt;
         card_.PowerOn(toolSide_);
-        if (!toolSide_) card_.Notify({CardEvent::Changed});  // a new record began
+        card_.Notify({toolSide_ ? CardEvent::ToolPoweredOn : CardEvent::Changed});  // a terminal begins a new record
         Protocol protocol = card_.State().variant.protocol;
         return Norvane::SmartCard::PowerOnResult{Atr(protocol), protocol == Protocol::T0 ? 1u : 2u};
     }
-    void PowerOff() override {}
+    void PowerOff() override {
+        if (toolSide_ && card_.ToolPowerOff()) card_.Notify({CardEvent::ToolLetGo});
+    }
     std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& command) override {
         return card_.Exchange(toolSide_, command);
     }
@@ -39,8 +41,31 @@ void SimulatorCard::MoveTo(CardPlace place) {
         std::lock_guard lock(mutex_);
         if (place_ == place) return;
         place_ = place;
+        toolPowered_ = false;
     }
     Notify({CardEvent::Moved});
+}
+
+bool SimulatorCard::TakeFromReaderIfUntouchedSince(std::size_t activity) {
+    {
+        std::lock_guard lock(mutex_);
+        if (place_ != CardPlace::Reader || toolActivity_ != activity) return false;
+        place_ = CardPlace::Away;
+    }
+    Notify({CardEvent::Moved});
+    return true;
+}
+
+std::size_t SimulatorCard::ToolActivity() const {
+    std::lock_guard lock(mutex_);
+    return toolActivity_;
+}
+
+bool SimulatorCard::ToolPowerOff() {
+    std::lock_guard lock(mutex_);
+    if (!toolPowered_) return false;
+    toolPowered_ = false;
+    return true;
 }
 
 CardPlace SimulatorCard::Where() const {
@@ -84,6 +109,8 @@ void SimulatorCard::PowerOn(bool toolSide) {
     std::lock_guard lock(mutex_);
     if (toolSide) {
         tool_ = ToolSession{};
+        toolPowered_ = true;
+        ++toolActivity_;
     } else {
         StartTerminalSession();
     }
@@ -104,6 +131,7 @@ std::optional<Bytes> SimulatorCard::Exchange(bool toolSide, const Bytes& command
         std::lock_guard lock(mutex_);
         if (place_ != (toolSide ? CardPlace::Reader : CardPlace::Terminal)) return std::nullopt;
         std::size_t number = ++exchanges_;
+        if (toolSide) ++toolActivity_;
         if (faults_.loseAt && *faults_.loseAt == number) {
             place_ = CardPlace::Away;
             events.push_back(CardEvent::Moved);

@@ -33,8 +33,12 @@ enum class CardPlace { Reader, Terminal, Away };
 
 enum class CardEvent {
     Changed,           // the stored state changed
+    DownloadStarted,   // block 0 of a new test file was written
     DownloadFinished,  // the last step of a download (the TSI template) was written
     Moved,             // the card changed place
+    ToolPoweredOn,     // the tool's reader reset the card: the tool is working with it
+    ToolLetGo,         // the tool's reader powered the card down: nobody holds it
+    ToolLooksForLog,   // the tool asked for the record's lengths, as it does to find a log
 };
 
 class SimulatorCard {
@@ -50,6 +54,12 @@ public:
 
     void MoveTo(CardPlace place);
     CardPlace Where() const;
+    // Takes the card out of the tool's reader unless the tool has touched it
+    // (reset it or sent a command) since `activity` (ToolActivity()); false,
+    // and the card stays, when the tool works with it or it is not there.
+    bool TakeFromReaderIfUntouchedSince(std::size_t activity);
+    // Resets and commands of the tool's reader so far.
+    std::size_t ToolActivity() const;
 
     CardState State() const;
     void SetState(const CardState& state);
@@ -94,6 +104,8 @@ private:
 
     std::optional<Bytes> Exchange(bool toolSide, const Bytes& command);
     void PowerOn(bool toolSide);
+    // false when the tool had not powered the card on.
+    bool ToolPowerOff();
 
     // ToolCommands.cpp
     Bytes ToolCommand(const Bytes& command, std::vector<CardEvent>& events);
@@ -115,6 +127,8 @@ private:
     CardState state_;
     Tavro::Sleeper* sleeper_;
     CardPlace place_ = CardPlace::Reader;
+    bool toolPowered_ = false;
+    std::size_t toolActivity_ = 0;
     FaultPlan faults_;
     std::size_t exchanges_ = 0;
     std::stop_source stopWaiting_;

@@ -220,6 +220,9 @@ Bytes SimulatorCard::ToolExchange::WriteBlock(Bytes& area, std::size_t& written,
     if (a.p2 == 0) {
         ClearArea(area, filler);
         written = 0;
+        // A new download replaces a transaction still due for the last one.
+        state_.transactionDue = false;
+        events_.push_back(CardEvent::DownloadStarted);
     }
     std::copy(data->begin(), data->end(), area.begin() + static_cast<std::ptrdiff_t>(offset));
     written = std::max(written, offset + data->size());
@@ -236,6 +239,8 @@ Bytes SimulatorCard::ToolExchange::GetResponse() {
 }
 
 Bytes SimulatorCard::ToolExchange::ReadLogLengths() {
+    // How the tool looks for a log: the operator's sign that it waits.
+    events_.push_back(CardEvent::ToolLooksForLog);
     return Reply(Concat({Be16Bytes(static_cast<uint16_t>(state_.commandRecord.size())),
                          Be16Bytes(static_cast<uint16_t>(state_.gacRecord.size())), Be16Bytes(state_.gacPosition)}));
 }

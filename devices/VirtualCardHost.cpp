@@ -39,19 +39,35 @@ std::string VirtualCardHost::SaveError() const {
 }
 
 void VirtualCardHost::OnEvent(CardEvent e) {
-    if (e == CardEvent::Changed) {
-        Save();
-    } else if (e == CardEvent::DownloadFinished) {
-        std::lock_guard lock(mutex_);
-        due_ = true;
-        wake_.notify_all();
-    } else if (e == CardEvent::Moved) {
-        std::function<void()> listener;
-        {
+    switch (e) {
+        case CardEvent::Changed:
+            Save();
+            break;
+        case CardEvent::DownloadStarted:
+        case CardEvent::DownloadFinished: {
+            // A new download replaces a transaction still due for the last one.
             std::lock_guard lock(mutex_);
-            listener = moveListener_;
+            due_ = e == CardEvent::DownloadFinished;
+            wake_.notify_all();
+            break;
         }
-        if (listener) listener();
+        case CardEvent::ToolPoweredOn:
+        case CardEvent::ToolLetGo:
+        case CardEvent::ToolLooksForLog: {
+            std::lock_guard lock(mutex_);
+            toolWaits_ = e != CardEvent::ToolPoweredOn;
+            wake_.notify_all();
+            break;
+        }
+        case CardEvent::Moved: {
+            std::function<void()> listener;
+            {
+                std::lock_guard lock(mutex_);
+                listener = moveListener_;
+            }
+            if (listener) listener();
+            break;
+        }
     }
 }
 
@@ -104,22 +120,35 @@ TransactionResult VirtualCardHost::TransactNow(const std::string& scriptText) {
 
 bool VirtualCardHost::WaitIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    return wake_.wait_for(lock, timeout, [this] { return !due_ && !busy_; });
+    return wake_.wait_for(lock, timeout, [this] { return !busy_ && !(due_ && toolWaits_); });
+}
+
+bool VirtualCardHost::PickUp(std::stop_token stop) {
+    std::size_t activity = 0;
+    {
+        // A person takes the card only when the tool shows that it waits, for
+        // the card's removal or for a log, and never while it writes: the tool
+        // lets go of the card (its reader powers it down) or looks for a log.
+        // A download that ended in an earlier process waits for that too.
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, stop, [this] { return due_ && toolWaits_; });
+        if (stop.stop_requested()) return false;
+        busy_ = true;
+        activity = card_.ToolActivity();
+    }
+    // The person waits a moment, and leaves the card where it is when the tool
+    // goes on working with it meanwhile. The card's own lock decides, so that a
+    // tool touching it at this moment either finds it gone or keeps it.
+    if (!sleeper_.Sleep(policy_.pickUp, stop)) return false;
+    if (!card_.TakeFromReaderIfUntouchedSince(activity)) return false;
+    std::lock_guard lock(mutex_);
+    due_ = false;
+    return true;
 }
 
 void VirtualCardHost::OperatorLoop(std::stop_token stop) {
     while (!stop.stop_requested()) {
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, stop, [this] { return due_; });
-            if (stop.stop_requested()) return;
-            busy_ = true;
-            due_ = false;
-        }
-        // The person waits for the tool to finish with the card, takes it out,
-        // and walks to the terminal.
-        if (sleeper_.Sleep(policy_.pickUp, stop)) {
-            card_.MoveTo(CardPlace::Away);
+        if (PickUp(stop)) {
             try {
                 TransactionResult r = RunTransaction(ScriptFor(""));
                 if (note_) note_(r.completed ? "transaction done: " + std::to_string(r.exchanges.size()) + " exchanges"

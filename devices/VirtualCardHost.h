@@ -3,8 +3,12 @@
 // in the data root, and an operator who stands in for the person at the
 // terminal. After a download the operator takes the card out of the reader,
 // has the simulated terminal perform a transaction with it, and puts it back,
-// with pauses a person would take. A download that ended in an earlier process
-// whose operator had no time left is carried out when the card is next opened.
+// with pauses a person would take. The operator takes the card only when the
+// tool waits (it has let go of the card, or looks for a log on it) and has not
+// touched it for the pick-up time, as a person does who waits for the tool to
+// ask for removal or for a log. A download that ended in an earlier process
+// whose operator had no time left is carried out when a later tool waits so;
+// a new download replaces it.
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -56,7 +60,8 @@ public:
     TransactionResult TransactNow(const std::string& scriptText = "");
 
     // Waits until the operator has nothing to do (the card is back after a due
-    // transaction); false when timeout passed first.
+    // transaction, or the transaction waits for the tool to wait); false when
+    // timeout passed first.
     bool WaitIdle(std::chrono::milliseconds timeout);
 
     // The last save failure, empty when every save worked.
@@ -66,6 +71,9 @@ private:
     void OnEvent(CardEvent e);
     void Save();
     void OperatorLoop(std::stop_token stop);
+    // Waits for a due transaction and a tool that waits, and takes the card
+    // out; false when it stays (the tool went on with it, or stop).
+    bool PickUp(std::stop_token stop);
     std::string ScriptFor(const std::string& given) const;
     TransactionResult RunTransaction(const std::string& scriptText);
 
@@ -78,6 +86,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
     bool due_ = false;
+    // Since the tool's reader last reset the card, the tool has let go of it
+    // or looked for a log on it.
+    bool toolWaits_ = false;
     bool busy_ = false;
     std::string saveError_;
     std::function<void()> moveListener_;

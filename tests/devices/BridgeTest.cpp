@@ -97,9 +97,10 @@ TEST_P(Bridge, DownloadTransactionAwayAndBackThenUpload) {
     d.file = BuildTestFile(script.expected);
     ASSERT_EQ(RunDownload(card, d), "");
 
-    // The operator takes the card to the terminal and brings it back.
-    EXPECT_TRUE(pcscd->WaitForCard(kReader, false)) << pcscd->Log();
+    // The tool lets go of the card (pcscd powers it down); the operator takes
+    // it to the terminal and brings it back.
     reader.DisConnect();
+    EXPECT_TRUE(pcscd->WaitForCard(kReader, false)) << pcscd->Log();
     ConnectCard();
     ASSERT_TRUE(host->WaitIdle(std::chrono::seconds(10)));
     UploadView view = Upload(card, GetParam() == Protocol::T1);

@@ -105,6 +105,16 @@ TEST(CardSummary, SaysWhatTheCardHoldsAndNeverAKey) {
         EXPECT_EQ(text.find(secret), std::string::npos) << text;
 }
 
+// A tool's session with the card: its reader powers the card on, and down
+// again once the tool lets go of it.
+template <typename Work>
+auto ToolSession(Norvane::SmartCard::CardDevice& reader, Work work) {
+    EXPECT_TRUE(reader.PowerOn());
+    auto result = work();
+    reader.PowerOff();
+    return result;
+}
+
 TEST(VirtualCardHost, DownloadInOneProcessTransactionAndUploadInTheNext) {
     TempDir dir;
     auto file = CardStateFilePath(dir.path);
@@ -112,19 +122,23 @@ TEST(VirtualCardHost, DownloadInOneProcessTransactionAndUploadInTheNext) {
     Tavro::FastSleeper sleeper;
     OperatorPolicy policy;
     policy.scriptText = script.text;
+    Download d;
+    d.file = BuildTestFile(script.expected);
     {
         // The first process downloads and ends before the operator has moved.
         OperatorPolicy none = policy;
         none.enabled = false;
         VirtualCardHost first(file, none, sleeper);
-        Download d;
-        d.file = BuildTestFile(script.expected);
-        ASSERT_EQ(RunDownload(first.ReaderDevice(), d), "");
+        ASSERT_EQ(ToolSession(first.ReaderDevice(), [&] { return RunDownload(first.ReaderDevice(), d); }), "");
     }
     EXPECT_TRUE(LoadCardState(file).transactionDue);
     {
-        // The next one finds the transaction still due and has it done.
+        // The next one finds the transaction still due; the operator waits
+        // until its tool has looked for a log and let go of the card.
         VirtualCardHost next(file, policy, sleeper);
+        ASSERT_TRUE(next.WaitIdle(std::chrono::seconds(10)));
+        EXPECT_TRUE(next.Card().State().transactionDue);
+        ToolSession(next.ReaderDevice(), [&] { return Send(next.ReaderDevice(), "D012000006"); });  // a test for a log
         ASSERT_TRUE(next.WaitIdle(std::chrono::seconds(10)));
         EXPECT_EQ(next.Card().Where(), CardPlace::Reader);
         EXPECT_EQ(sleeper.TotalMilliseconds(), 1500);
@@ -135,6 +149,58 @@ TEST(VirtualCardHost, DownloadInOneProcessTransactionAndUploadInTheNext) {
         EXPECT_EQ(view.lines, (std::vector<std::string>{"00A4040007A0000000031010", "80A80000028300", "00B2010C00"}));
         EXPECT_FALSE(upload.Card().State().transactionDue);
     }
+}
+
+// A download left due by an earlier process is no reason to take the card
+// from a tool that works with it: the next download goes through, and replaces
+// the transaction that was due; the operator then waits for this tool to let go.
+TEST(VirtualCardHost, OperatorLeavesTheCardWhileTheToolHoldsIt) {
+    TempDir dir;
+    auto file = CardStateFilePath(dir.path);
+    Script script = SmallScript();
+    Tavro::FastSleeper sleeper;
+    OperatorPolicy policy;
+    policy.scriptText = script.text;
+    Download d;
+    d.file = BuildTestFile(script.expected);
+    {
+        OperatorPolicy none = policy;
+        none.enabled = false;
+        VirtualCardHost first(file, none, sleeper);
+        ASSERT_EQ(ToolSession(first.ReaderDevice(), [&] { return RunDownload(first.ReaderDevice(), d); }), "");
+    }
+    VirtualCardHost next(file, policy, sleeper);
+    Norvane::SmartCard::CardDevice& reader = next.ReaderDevice();
+    ASSERT_TRUE(reader.PowerOn());
+    // Between the tool's reset and its first command the operator has all the time it wants.
+    ASSERT_TRUE(next.WaitIdle(std::chrono::seconds(10)));
+    EXPECT_TRUE(next.Card().State().transactionDue);
+    EXPECT_EQ(RunDownload(reader, d), "");
+    ASSERT_TRUE(next.WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(next.Card().Where(), CardPlace::Reader);
+    EXPECT_EQ(sleeper.TotalMilliseconds(), 0);
+    // Once the tool lets go, the transaction of the new download is done.
+    reader.PowerOff();
+    ASSERT_TRUE(next.WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(next.Card().Where(), CardPlace::Reader);
+    EXPECT_FALSE(next.Card().State().transactionDue);
+    EXPECT_EQ(sleeper.TotalMilliseconds(), 1500);
+}
+
+// A download cut short after its first block leaves no transaction due, also
+// not the one an earlier download left.
+TEST(VirtualCardHost, ANewDownloadReplacesTheTransactionDue) {
+    Script script = SmallScript();
+    Tavro::FastSleeper sleeper;
+    OperatorPolicy none;
+    none.enabled = false;
+    VirtualCardHost host("", none, sleeper);
+    Download d;
+    d.file = BuildTestFile(script.expected);
+    ASSERT_EQ(RunDownload(host.ReaderDevice(), d), "");
+    ASSERT_TRUE(host.Card().State().transactionDue);
+    Send(host.ReaderDevice(), "D0320000C0" + std::string(384, '0'));
+    EXPECT_FALSE(host.Card().State().transactionDue);
 }
 
 TEST(VirtualCardHost, OperatorTakesTheCardAfterADownloadAndBringsItBack) {
@@ -152,7 +218,7 @@ TEST(VirtualCardHost, OperatorTakesTheCardAfterADownloadAndBringsItBack) {
     });
     Download d;
     d.file = BuildTestFile(script.expected);
-    ASSERT_EQ(RunDownload(host.ReaderDevice(), d), "");
+    ASSERT_EQ(ToolSession(host.ReaderDevice(), [&] { return RunDownload(host.ReaderDevice(), d); }), "");
     ASSERT_TRUE(host.WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(host.Card().Where(), CardPlace::Reader);
     EXPECT_EQ(host.Card().State().commandRecord.size(), 13u + 8 + 6);  // the GPO filled with an empty PDOL's 83 00
@@ -169,7 +235,7 @@ TEST(VirtualCardHost, NoScriptToFollowIsSaidAndTheCardComesBack) {
     Download d;
     d.name = (dir.path / "missing.txt").string();
     d.file = BuildTestFile(SmallScript().expected);
-    ASSERT_EQ(RunDownload(host.ReaderDevice(), d), "");
+    ASSERT_EQ(ToolSession(host.ReaderDevice(), [&] { return RunDownload(host.ReaderDevice(), d); }), "");
     ASSERT_TRUE(host.WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(host.Card().Where(), CardPlace::Reader);
     ASSERT_EQ(notes.size(), 1u);

@@ -135,8 +135,9 @@ TEST(VcardProgram, ServesTheStoredCardAndTheOperatorTakesItAwayAndBack) {
         Download d;
         d.file = BuildTestFile(script.expected);
         ASSERT_EQ(RunDownload(card, d), "");
-        EXPECT_TRUE(pcscd->WaitForCard(kReader, false)) << pcscd->Log();
+        // The operator takes the card once the tool has let go of it.
         reader.DisConnect();
+        EXPECT_TRUE(pcscd->WaitForCard(kReader, false)) << pcscd->Log();
         ASSERT_TRUE(pcscd->WaitForCard(kReader, true)) << pcscd->Log();
         ASSERT_EQ(reader.Connect(kReader, 2), 0);
         UploadView view = Upload(card, true);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/ShortSample.h"
 
@@ -155,6 +157,42 @@ TEST_F(TavroCommand, CycleWritesTheLogEncipheredUnderTheLogKeyToItsFile) {
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
+
+// Card actions one after the other, each a run of its own, as a user types
+// them: the operator's transaction from an earlier run never takes the card
+// in the middle of the next, and a new download replaces a transaction due.
+struct CardSequence {
+    const char* name;
+    std::vector<std::string> commands;  // SCRIPT stands for the sample's path
+};
+void PrintTo(const CardSequence& c, std::ostream* os) { *os << c.name; }
+
+class TavroCardSequence : public TavroCommand, public testing::WithParamInterface<CardSequence> {};
+
+TEST_P(TavroCardSequence, EveryRunSucceeds) {
+    for (std::string command : GetParam().commands) {
+        if (const auto at = command.find("SCRIPT"); at != std::string::npos) {
+            command.replace(at, 6, "'" + Sample() + "'");
+        }
+        CommandRun run = Tavro(command);
+        ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
+        if (command.rfind("upload", 0) == 0 || command.rfind("cycle", 0) == 0) {
+            EXPECT_NE(run.out.find("\nT - "), std::string::npos) << command << "\n" << run.out;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TavroCardSequence,
+    testing::Values(CardSequence{"DownloadThreeTimes", {"download SCRIPT", "download SCRIPT", "download SCRIPT"}},
+                    CardSequence{"DownloadThenCycle", {"download SCRIPT", "cycle SCRIPT"}},
+                    CardSequence{"CycleTwice", {"cycle SCRIPT", "cycle SCRIPT"}},
+                    CardSequence{"DownloadUploadTwice", {"download SCRIPT", "upload", "download SCRIPT", "upload"}},
+                    CardSequence{"CardCommandsBetween",
+                                 {"download SCRIPT", "card show", "card transact", "upload", "card reset",
+                                  "download SCRIPT"}},
+                    CardSequence{"CycleDownloadUpload", {"cycle SCRIPT", "download SCRIPT", "upload"}}),
+    [](const testing::TestParamInfo<CardSequence>& p) { return std::string(p.param.name); });
 
 TEST_F(TavroCommand, HelpOfTheCardActions) {
     for (const char* command : {"download", "upload", "cycle"}) {
