@@ -1,10 +1,5 @@
 #include "app/CardActionOptions.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +7,7 @@
 #include <system_error>
 
 #include "core/BoundedRead.h"
+#include "core/PrivateFile.h"
 #include "script/DesKey.h"
 #include "server/ConsoleStatusView.h"
 #include "server/KestrixTavroServer.h"
@@ -157,32 +153,10 @@ void WriteLog(const TavroServer::KestrixTavroServer& server, const CardActionOpt
     // Written beside the file and then renamed over it, so that a failure
     // leaves an earlier log whole rather than half overwritten. Readable by its
     // owner only: a log may show a deciphered PIN block of a VERIFY.
-    const fs::path target(options.outFile);
-    fs::path temporary = target;
-    temporary += ".tmp-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw std::runtime_error("the log file '" + options.outFile + "' cannot be written: " +
-                                 std::generic_category().message(errno));
-    bool written = true;
-    for (std::size_t done = 0; written && done < log.size();) {
-        const ssize_t n = ::write(fd, log.data() + done, log.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) written = false;
-    if (!written) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw std::runtime_error("the log file '" + options.outFile + "' cannot be written whole");
-    }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw std::runtime_error("the log file '" + options.outFile + "' cannot be written: " + ec.message());
+    try {
+        Tavro::WriteOwnerOnlyFile(options.outFile, log);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("the log file '" + options.outFile + "' cannot be written: " + e.what());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Args.h"
+#include "core/CoreDumps.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ void PrintUsage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any key is read from a file, the environment or the settings.
+    if (!Tavro::DisableCoreDumps()) std::fprintf(stderr, "tavro: core dumps could not be turned off\n");
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

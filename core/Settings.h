@@ -8,9 +8,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace Tavro {
+
+// A settings file that exists and cannot be read, or that other users can read.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class Settings {
 public:
@@ -28,7 +35,9 @@ public:
 inline constexpr const char* kSettingsOrganisation = "Norvane Limited.";
 inline constexpr const char* kSettingsApplication = "KestrixTavro Server";
 
-// QSettings under the organisation and application names above.
+// QSettings under the organisation and application names above. The file is
+// created owner-only; throws SettingsError when it exists and cannot be read,
+// or when users other than its owner can read or write it.
 std::unique_ptr<Settings> MakeUserSettings();
 
 class MemorySettings : public Settings {

@@ -1,19 +1,12 @@
 #include "devices/CardStateFile.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
 #include "core/BoundedRead.h"
+#include "core/PrivateFile.h"
 
 namespace TavroDevices {
 
@@ -178,61 +171,8 @@ CardState LoadCardState(const std::filesystem::path& file) {
     return ParseCardState(text, file.string());
 }
 
-#ifdef _WIN32
-// Under Windows the data root lies in the user's profile, which only the user
-// may read; the file is replaced through a temporary file all the same.
 void SaveCardState(const std::filesystem::path& file, const CardState& state) {
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path temp = file.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << CardStateText(state);
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temp, ec);
-            throw std::runtime_error(file.string() + ": cannot be written");
-        }
-    }
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw std::runtime_error(file.string() + ": cannot be written (" + ec.message() + ")");
-    }
+    Tavro::WriteOwnerOnlyFile(file, CardStateText(state));
 }
-#else
-void SaveCardState(const std::filesystem::path& file, const CardState& state) {
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    const std::string text = CardStateText(state);
-    const std::filesystem::path temp = file.string() + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error(file.string() + ": cannot be written (" + std::strerror(errno) + ")");
-    // Owner only, even where an older temporary file of the same name had other bits.
-    ::fchmod(fd, 0600);
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    int savedErrno = errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    ::close(fd);
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        if (ok) savedErrno = errno;
-        ::unlink(temp.c_str());
-        throw std::runtime_error(file.string() + ": cannot be written (" + std::strerror(savedErrno) + ")");
-    }
-}
-#endif
 
 }  // namespace TavroDevices

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/BoundedRead.h"
+#include "core/PrivateFile.h"
 #include "script/NorvaneCrypto.h"
 
 namespace TavroServer {
@@ -23,8 +24,10 @@ std::string LoadDesKey(const std::optional<std::filesystem::path>& keyFile, cons
     if (keyFile) {
         std::string text;
         try {
+            // A key that others can read is no secret, one they can write no key of the user's.
+            Tavro::RefuseIfOthersCanReach(*keyFile, "key file");
             text = Tavro::ReadBoundedFile(*keyFile, Tavro::kKeyFile);
-        } catch (const Tavro::FileReadError& e) {
+        } catch (const std::runtime_error& e) {
             throw DesKeyError(e.what());
         }
         return Checked(text, "in " + keyFile->string());

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/DataRoot.h"
+#include "core/PrivateFile.h"
 #include "core/Settings.h"
 #include "script/NorvaneCrypto.h"
 #include "script/clsTermScript.h"
@@ -66,7 +67,7 @@ std::string clsTermScript::WriteCardLogFile(const std::string& recordText) {
     try {
         // The record holds the transaction's commands, a PIN block among them:
         // the file is its owner's only, and replaces the earlier one whole.
-        WriteOwnerOnlyFile(path, NorvaneCrypto::EncryptText(recordText, key));
+        Tavro::WriteOwnerOnlyFile(path, NorvaneCrypto::EncryptText(recordText, key));
     } catch (const std::exception& e) {
         return std::string("The card log file was not written: ") + e.what();
     }

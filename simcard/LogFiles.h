@@ -15,11 +15,6 @@ namespace TavroServer {
 inline constexpr const char* kPartialLogFileName = "TavroPartialLog.log";
 inline constexpr const char* kCardLogTextFileName = "TavroCardLogFile.txt";
 
-// Writes text to path through a file beside it, readable and writable by its
-// owner only, renamed over path once complete. Throws std::runtime_error
-// naming the path when that cannot be done.
-void WriteOwnerOnlyFile(const std::filesystem::path& path, const std::string& text);
-
 // Both files in the data root of settings (the environment's when null).
 // Returns empty, or what could not be saved and why.
 std::string SaveLogFailureFiles(const Tavro::Settings* settings, const std::string& partialLog,

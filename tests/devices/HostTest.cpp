@@ -1,6 +1,7 @@
 // The card kept between processes, and the operator who takes it to the terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -59,6 +60,24 @@ TEST(CardStateFile, RoundTripOwnerOnlyAndAtomic) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 1);
     // A missing file is a fresh card.
     EXPECT_EQ(CardStateText(LoadCardState(dir.path / "none.state")), CardStateText(CardState()));
+}
+
+// A link planted under the temporary file's name is never written through:
+// the card state goes to its own file, and the link's target keeps its text.
+TEST(CardStateFile, APlantedLinkAtTheTemporaryNameIsNotFollowed) {
+    TempDir dir;
+    const auto file = CardStateFilePath(dir.path);
+    const auto victim = dir.path / "victim";
+    std::ofstream(victim) << "keep";
+    for (const std::string& suffix : {std::string(".tmp"), ".tmp" + std::to_string(::getpid()), ".tmp-" + std::to_string(::getpid())})
+        std::filesystem::create_symlink(victim, file.string() + suffix);
+    SaveCardState(file, CardState());
+    std::ifstream in(victim);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(CardStateText(LoadCardState(file)), CardStateText(CardState()));
 }
 
 TEST(CardStateFile, BadValuesNameTheirLine) {

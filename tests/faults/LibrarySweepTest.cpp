@@ -14,6 +14,7 @@
 #include "script/DesKey.h"
 #include "script/StatusBox.h"
 #include "script/clsTermScript.h"
+#include "support/ShortSample.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
         script_ = (dir_ / s.file).string();
         fs::copy_file(kSamples + s.file, script_, fs::copy_options::overwrite_existing);
         plain_ = kSamples + s.plainTwin;
-        if (s.enciphered) key_ = TavroServer::LoadDesKey(fs::path(kSamples + "sample-script-key.txt"), "");
+        if (s.enciphered) key_ = TavroServer::LoadDesKey(fs::path(TavroTest::OwnerOnlySampleKey()), "");
         settings_->Set("DataRoot", (dir_ / "root").string());
         fresh_.variant.protocol = s.protocol;
     }

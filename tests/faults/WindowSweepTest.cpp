@@ -12,6 +12,7 @@
 #include "script/DesKey.h"
 #include "script/clsTermScript.h"
 #include "server/WindowFixture.h"
+#include "support/ShortSample.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
         script_ = (dir_ / s.file).string();
         fs::copy_file(kSamples + s.file, script_, fs::copy_options::overwrite_existing);
         plain_ = kSamples + s.plainTwin;
-        if (s.enciphered) key_ = TavroServer::LoadDesKey(fs::path(kSamples + "sample-script-key.txt"), "");
+        if (s.enciphered) key_ = TavroServer::LoadDesKey(fs::path(TavroTest::OwnerOnlySampleKey()), "");
         fresh_.variant.protocol = s.protocol;
     }
     void TearDown() override { fs::remove_all(dir_); }

@@ -8,6 +8,8 @@ DATA=$2
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export KESTRIX50_HOME="$WORK/home"
+# A settings store of its own: the user's would decide the data root and its checks.
+export XDG_CONFIG_HOME="$WORK/config"
 failures=0
 
 # expect NAME STATUS EXPECTED_STDOUT -- ARGS...   (EXPECTED_STDOUT as printf format)

@@ -27,6 +27,8 @@ protected:
     std::filesystem::path Write(const std::string& text) {
         auto p = dir_ / "key.txt";
         std::ofstream(p, std::ios::binary) << text;
+        // Key files are their owner's alone, or they are refused.
+        std::filesystem::permissions(p, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         return p;
     }
     // The message of the DesKeyError that loading throws.

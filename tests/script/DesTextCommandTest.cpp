@@ -31,6 +31,8 @@ protected:
 
     fs::path Write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        // Owner-only, as a key file must be.
+        fs::permissions(dir_ / name, fs::perms::owner_read | fs::perms::owner_write);
         return dir_ / name;
     }
 

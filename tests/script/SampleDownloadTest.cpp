@@ -18,6 +18,7 @@
 #include "script/clsTermScript.h"
 #include "simcard/DownloadPlan.h"
 #include "simcard/clsJavaCard.h"
+#include "support/ShortSample.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST_P(SampleDownload, TheCardKeepsWhatEncodeShows) {
     std::filesystem::current_path(kSamples);
     const std::string file = sample.file;
     const std::string key =
-        sample.enciphered ? TavroServer::LoadDesKey(std::filesystem::path("sample-script-key.txt"), "") : "";
+        sample.enciphered ? TavroServer::LoadDesKey(std::filesystem::path(TavroTest::OwnerOnlySampleKey()), "") : "";
 
     clsTermScript script(reader, false);
     script.Interpretations = &defs_;

@@ -5,6 +5,7 @@
 #include "script/DesKey.h"
 #include "script/NorvaneCrypto.h"
 #include "script/ScriptText.h"
+#include "support/ShortSample.h"
 
 namespace TavroServer {
 namespace {
@@ -23,7 +24,7 @@ TEST(SampleScripts, PlainSamplesCarryBothMarkers) {
 }
 
 TEST(SampleScripts, EncipheredTwinDecryptsToThePlainScript) {
-    const std::string key = LoadDesKey(kSamples + "sample-script-key.txt", "UNUSED");
+    const std::string key = LoadDesKey(TavroTest::OwnerOnlySampleKey(), "UNUSED");
     const std::string plain = ReadScriptFile(kSamples + "sample1-pse-dda-online.txt");
     const std::string cipher = ReadScriptFile(kSamples + "sample1-pse-dda-online.enc.txt");
     EXPECT_FALSE(StartMarkerPresent(cipher));

@@ -210,13 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The download goes on with an empty script and reports the file after.
         FailureCase{"ScriptMissing", "cycle /no/such/script.txt", 5,
                     "tavro cycle: status 5: Test Script file not found. Check path"},
-        FailureCase{"PlainScriptUnderAKey", "download --script-key-file '" + std::string(TAVRO_SOURCE_DIR) +
-                                                "/samples/scripts/sample-script-key.txt' '" + Sample() + "'",
+        FailureCase{"PlainScriptUnderAKey", "download --script-key-file '" + TavroTest::OwnerOnlySampleKey() + "' '" + Sample() + "'",
                     7, "tavro download: status 7: Script failed decryption."},
         FailureCase{"KeyFileMissing", "upload --log-key-file /no/such/key", 1,
                     "tavro upload: cannot open key file /no/such/key"},
-        FailureCase{"KeyFileEndless", "upload --log-key-file /dev/zero", 1,
-                    "tavro upload: key file /dev/zero is larger than 4096 bytes"},
+        FailureCase{"KeyFileOthersCanWrite", "upload --log-key-file /dev/zero", 1,
+                    "tavro upload: key file /dev/zero can be read or written by other users (mode 0666)"},
         FailureCase{"KeyAsAnArgument", "download 0123456789ABCDEF '" + Sample() + "'", 2,
                     "tavro download: one SCRIPT only (keys come from"},
         FailureCase{"ForceOnCycle", "cycle --force '" + Sample() + "'", 2, "tavro cycle: unknown option --force"},

@@ -28,6 +28,7 @@
 #include "script/DesKey.h"
 #include "script/NorvaneCrypto.h"
 #include "script/clsTermScript.h"
+#include "support/ShortSample.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ Cycle RunCycle(const CycleCase& c) {
     out.name = c.script;
     {
         const std::string key =
-            c.enciphered ? TavroServer::LoadDesKey(std::filesystem::path(kSamples + "sample-script-key.txt"), "") : "";
+            c.enciphered ? TavroServer::LoadDesKey(std::filesystem::path(TavroTest::OwnerOnlySampleKey()), "") : "";
         TavroServer::clsTermScript script(reader, false);
         script.Interpretations = defs.get();
         script.csAppName = kAppName;

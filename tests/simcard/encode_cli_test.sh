@@ -10,6 +10,7 @@ SRC=$2
 WORK=$(mktemp -d /tmp/tt-XXXXXX) || exit 1
 trap 'rm -rf "$WORK"' EXIT
 export KESTRIX50_HOME="$WORK/home"
+export XDG_CONFIG_HOME="$WORK/config"
 unset TAVRO_SCRIPT_KEY
 failures=0
 D="--defs-dir=$SRC/defs/TermDef"
@@ -17,6 +18,8 @@ D="--defs-dir=$SRC/defs/TermDef"
 fail() { echo "FAIL $1"; cat "$WORK/out" "$WORK/err"; failures=$((failures + 1)); }
 has() { grep -q -F -- "$2" "$WORK/out" || fail "$1: no line '$2'"; }
 
+# Key files are refused when others can read them; the checkout's copy is readable by all.
+install -m 600 "$SRC/samples/scripts/sample-script-key.txt" "$WORK/script.key"
 cd "$SRC/samples/scripts" || exit 1
 "$TAVRO" encode "$D" sample1-pse-dda-online.txt >"$WORK/out" 2>"$WORK/err" || fail "sample 1 plain"
 has "name" "Test file name: sample1-pse-dda-online.txt (26 of 63 characters)"
@@ -27,7 +30,7 @@ grep -q 9E15204313F7318ACB79B90BD986AD29 "$WORK/out" && fail "the DEA key is sho
 grep -q D60BA06B7AA6DC112F47604BD306F2CC "$WORK/out" && fail "an ICC key is shown"
 grep -v '^Test file name' "$WORK/out" >"$WORK/plain"
 
-"$TAVRO" encode "$D" --enciphered --key-file sample-script-key.txt sample1-pse-dda-online.enc.txt >"$WORK/out" 2>"$WORK/err" ||
+"$TAVRO" encode "$D" --enciphered --key-file "$WORK/script.key" sample1-pse-dda-online.enc.txt >"$WORK/out" 2>"$WORK/err" ||
     fail "sample 1 enciphered"
 grep -v '^Test file name' "$WORK/out" | cmp -s - "$WORK/plain" || fail "enciphered and plain differ"
 

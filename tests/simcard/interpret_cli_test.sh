@@ -30,7 +30,7 @@ cmp -s "$WORK/out" "$GOLDEN.log" || { fail "card log file: not the golden log"; 
 
 # The same record as a card record text, with blanks, CR LF and lower case.
 # The card log file key's default, for tavro decrypt.
-echo 5B19E0C3A4D87F62 >"$WORK/key"
+(umask 077; echo 5B19E0C3A4D87F62 >"$WORK/key")
 "$TAVRO" decrypt --key-file "$WORK/key" --strip-fill "$GOLDEN.CardLogFile.txt" >"$WORK/plain" 2>"$WORK/err" ||
     fail "decrypt the card log file"
 sed -e 's/\(..\)/\1 /g' -e 's/$/\r/' "$WORK/plain" | tr 'A-F' 'a-f' >"$WORK/record.txt"

@@ -57,4 +57,16 @@ inline std::string ShortSample(const std::string& name) {
     return to;
 }
 
+// The sample script key as a key file may be: a copy readable by its owner
+// only ("<ShortSampleFolder()>sample-script-key.txt"), and its path. The
+// checkout's own copy is readable by all, and key files such as that are refused.
+inline std::string OwnerOnlySampleKey() {
+    const std::string to = ShortSample("sample-script-key.txt");
+    std::error_code ec;
+    std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ec);
+    if (ec) throw std::runtime_error("cannot make the sample key copy " + to + " owner-only: " + ec.message());
+    return to;
+}
+
 }  // namespace TavroTest
