@@ -7,13 +7,6 @@ namespace {
 
 using Norvane::MiscFxClasses::CMiscFx;
 
-int NibbleOf(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 std::string Bytes(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 [[noreturn]] void Fail(const std::string& hex, const std::string& what) {
@@ -25,8 +18,8 @@ std::vector<uint8_t> BytesOf(const std::string& hex) {
     std::vector<uint8_t> bytes;
     bytes.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = NibbleOf(hex[i]);
-        const int lo = NibbleOf(hex[i + 1]);
+        const int hi = CMiscFx::HexDigitValue(hex[i]);
+        const int lo = CMiscFx::HexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0) {
             const std::size_t pos = hi < 0 ? i : i + 1;
             Fail(hex, "'" + std::string(1, hex[pos]) + "' at position " + std::to_string(pos) +

@@ -9,13 +9,6 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-int NibbleOf(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 std::string Quoted(std::string_view text) {
     constexpr std::size_t kShown = 40;
     std::string q = "\"";
@@ -28,7 +21,7 @@ std::string Quoted(std::string_view text) {
 // The value of the digit at pos; throws naming the character and its place.
 int DigitAt(std::string_view hex, std::size_t pos, const char* who) {
     const char c = Tavro::At(hex, pos);
-    const int v = NibbleOf(c);
+    const int v = CMiscFx::HexDigitValue(c);
     if (v < 0) {
         throw std::invalid_argument(std::string(who) + ": '" + std::string(1, c) + "' at position " +
                                     std::to_string(pos) + " of " + Quoted(hex) + " is not a hex digit");
@@ -47,6 +40,13 @@ void AppendByte(std::string& out, uint8_t b) {
 }
 
 }  // namespace
+
+int CMiscFx::HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
 
 uint8_t CMiscFx::HexStrToBin(std::string_view hex) {
     if (hex.size() < 2) TooShort(hex, 2, "HexStrToBin");

@@ -12,6 +12,9 @@ namespace Norvane::MiscFxClasses {
 
 class CMiscFx {
 public:
+    // The value of one hex digit (either case), or -1 for any other character:
+    // the one digit rule of the server library.
+    static int HexDigitValue(char c);
     // The byte of a two-digit hex text.
     static uint8_t HexStrToBin(std::string_view hex);
     // The value of a hex text of up to 16 digits.

@@ -13,8 +13,10 @@ namespace TavroServer::TextHelpers {
 // does not start another line (so an empty text has no lines).
 std::vector<std::string> SplitLines(std::string_view text);
 
-// Leading and trailing blanks, tabs and line breaks removed.
-std::string Trim(std::string_view s);
+// Leading and trailing white space (blank, tab, CR, LF, VT, FF) removed: the
+// one trimming rule of the server library.
+std::string_view TrimmedView(std::string_view s);
+inline std::string Trim(std::string_view s) { return std::string(TrimmedView(s)); }
 
 // Text before the first "=" (the whole text when it holds none).
 std::string_view BeforeFirst(std::string_view s, char sep);

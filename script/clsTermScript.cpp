@@ -121,6 +121,13 @@ std::string FileNameOfPath(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+std::string StemOfPath(const std::string& path) {
+    std::string name = FileNameOfPath(path);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name;
+}
+
 bool clsTermScript::DownloadToICC() {
     const std::unique_ptr<clsJavaCard> card = NewCard();
     if (!VetraCheck(*card)) return false;

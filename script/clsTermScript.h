@@ -147,5 +147,7 @@ private:
 
 // The file name of a path with its extension, whichever separator the path uses.
 std::string FileNameOfPath(const std::string& path);
+// The same without its extension (the text from the last dot on).
+std::string StemOfPath(const std::string& path);
 
 }  // namespace TavroServer

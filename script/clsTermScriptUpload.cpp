@@ -20,14 +20,6 @@ namespace {
 
 constexpr const char* kNoCardLog = "No Card Log available";
 
-// The file name of a path without its extension.
-std::string StemOfPath(const std::string& path) {
-    std::string name = FileNameOfPath(path);
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.resize(dot);
-    return name;
-}
-
 }  // namespace
 
 clsTermScript::clsTermScript(Norvane::SmartCard::CWinScard& SmartCard, bool IsVetraCard, TermScriptContext context)

@@ -9,18 +9,6 @@
 
 namespace TavroServer {
 
-namespace {
-
-// The file name of a path without its extension, whichever separator the path uses.
-std::string FileNameWithoutExtension(const std::string& path) {
-    std::string name = FileNameOfPath(path);
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name;
-}
-
-}  // namespace
-
 std::unique_ptr<frmStatusWindow> KestrixTavroServer::NewStatusWindow() {
     auto window = std::make_unique<frmStatusWindow>(*this, m_StatusWindowView());
     window->SetContent(ContentBox::PreviousScript, previousScript);
@@ -58,7 +46,7 @@ int32_t KestrixTavroServer::DownloadScript(const std::string& DownloadScriptName
     std::unique_ptr<frmStatusWindow> window = NewStatusWindow();
     PlaceStatusWindow(*window);
     FillStatusWindow(*window);
-    currentScript = FileNameWithoutExtension(DownloadScriptName);
+    currentScript = StemOfPath(DownloadScriptName);
     window->SetContent(ContentBox::TestScript, currentScript);
     window->m_CurrentScript = currentScript;
     window->m_ScriptName = DownloadScriptName;
@@ -102,7 +90,7 @@ int32_t KestrixTavroServer::UploadLog(bool ForceUploadIfCardPresent) {
     }
     PlaceStatusWindow(*window);
     FillStatusWindow(*window);
-    const std::string scriptName = FileNameWithoutExtension(currentScript);
+    const std::string scriptName = StemOfPath(currentScript);
     window->SetContent(ContentBox::TestScript, scriptName);
     window->m_CurrentScript = scriptName;
     window->m_ScriptName = m_DownloadScriptName;
@@ -140,7 +128,7 @@ int32_t KestrixTavroServer::TestCycle(const std::string& DownloadScriptName) {
     std::unique_ptr<frmStatusWindow> window = NewStatusWindow();
     PlaceStatusWindow(*window, true);
     FillStatusWindow(*window);
-    window->SetContent(ContentBox::TestScript, FileNameWithoutExtension(currentScript));
+    window->SetContent(ContentBox::TestScript, StemOfPath(currentScript));
     window->m_ScriptName = DownloadScriptName;
     window->m_ScriptKey = m_ScriptKey;
     m_DownloadScriptName = DownloadScriptName;

@@ -4,7 +4,11 @@
 #include <array>
 #include <cstdint>
 
+#include "cardlib/CMiscFx.h"
+
 namespace TavroServer {
+
+using Norvane::MiscFxClasses::CMiscFx;
 
 namespace {
 
@@ -25,13 +29,6 @@ constexpr std::size_t kMaxDepth = 1024;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 struct GroupState {
     bool bold = false;
@@ -133,8 +130,8 @@ private:
     void HexCharacter() {
         int value = -1;
         if (m_Pos + 1 < m_Text.size()) {
-            const int high = HexValue(m_Text[m_Pos]);
-            const int low = HexValue(m_Text[m_Pos + 1]);
+            const int high = CMiscFx::HexDigitValue(m_Text[m_Pos]);
+            const int low = CMiscFx::HexDigitValue(m_Text[m_Pos + 1]);
             if (high >= 0 && low >= 0) {
                 value = high * 16 + low;
                 m_Pos += 2;

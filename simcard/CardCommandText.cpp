@@ -12,16 +12,10 @@ using Norvane::MiscFxClasses::CMiscFx;
 using Norvane::SmartCard::CApduCommand;
 using Norvane::SmartCard::CardCommandCaseType;
 
-namespace {
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-
-}  // namespace
-
 bool IsHexText(std::string_view text) {
     if (text.empty()) return false;
     for (char c : text)
-        if (!IsHexDigit(c)) return false;
+        if (CMiscFx::HexDigitValue(c) < 0) return false;
     return true;
 }
 
@@ -42,13 +36,6 @@ std::string HexByte(unsigned value) { return CMiscFx::BinToHexStr(static_cast<ui
 
 std::string HexWord(unsigned value) { return HexByte((value >> 8) & 0xFF) + HexByte(value & 0xFF); }
 
-std::string_view TrimWhite(std::string_view text) {
-    constexpr std::string_view ws = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(ws);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(ws);
-    return text.substr(first, last - first + 1);
-}
 
 CApduCommand MakeCardCommand(const std::string& hex) {
     // Header, P3 and one byte, where P3 is not the 01 of one data byte: sent as

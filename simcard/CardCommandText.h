@@ -30,8 +30,6 @@ std::string HexByte(unsigned value);
 // Four upper-case digits of the low 16 bits: the 2-byte offsets of the test file.
 std::string HexWord(unsigned value);
 
-// White space (blank, tab, CR, LF, FF, VT) cut from both ends.
-std::string_view TrimWhite(std::string_view text);
 inline bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }

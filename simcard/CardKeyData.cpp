@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "interp/TextHelpers.h"
 #include "simcard/CardCommandSet.h"
 #include "simcard/CardCommandText.h"
 
@@ -22,7 +23,7 @@ constexpr std::size_t kKeyValueColumn = 18;
 constexpr std::size_t kPaddedKeyDigits = 128;
 
 std::string Rest(std::string_view line, std::string_view prefix) {
-    return std::string(TrimWhite(line.substr(prefix.size())));
+    return std::string(TextHelpers::TrimmedView(line.substr(prefix.size())));
 }
 
 // A CVR is 4 bytes; the 5-byte form carries a length byte first.

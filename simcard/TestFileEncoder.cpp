@@ -6,6 +6,7 @@
 
 #include "cardlib/CMiscFx.h"
 #include "core/Checked.h"
+#include "interp/TextHelpers.h"
 #include "simcard/CardCommandSet.h"
 #include "simcard/CardCommandText.h"
 
@@ -106,7 +107,8 @@ struct Encoder {
     }
 
     void ExpectLine(std::string_view line, std::size_t lineNo) {
-        const std::string command(TrimWhite(line.substr(std::string_view(kExpectLinePrefix).size())));
+        const std::string_view afterPrefix = line.substr(std::string_view(kExpectLinePrefix).size());
+        const std::string command(TextHelpers::TrimmedView(afterPrefix));
         if (!IsHexBytes(command))
             FailLine(lineNo, "expected command " + Shown(command) + " is not hex digit pairs");
         if (command.size() < 10)
@@ -248,7 +250,7 @@ void Encode(const TextHolder& script, const std::string& csTestFile, const Comma
     Encoder encoder(isInput, out);
     const auto& lines = script.Lines();
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        const std::string_view line = TrimWhite(lines[i]);
+        const std::string_view line = TextHelpers::TrimmedView(lines[i]);
         if (StartsWith(line, kExpectLinePrefix)) {
             encoder.ExpectLine(line, i + 1);
         } else if (!line.empty() && line.front() != '*') {

@@ -268,6 +268,9 @@ TEST(TermScriptText, VersionTextAndFileNames) {
     EXPECT_EQ(TavroServer::FileNameOfPath("C:\\Scripts\\T1.txt"), "T1.txt");
     EXPECT_EQ(TavroServer::FileNameOfPath("/home/u/T2.scr"), "T2.scr");
     EXPECT_EQ(TavroServer::FileNameOfPath("T3"), "T3");
+    // Only the last dot of the name goes; a dot in a folder name stays out of it.
+    EXPECT_EQ(TavroServer::StemOfPath("C:\\Scripts\\My.Script.txt"), "My.Script");
+    EXPECT_EQ(TavroServer::StemOfPath("/home/u.v/T2"), "T2");
 }
 
 }  // namespace
