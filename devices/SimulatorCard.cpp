@@ -9,7 +9,7 @@ public:
     std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override {
         if (!IsPresent()) return std::nullopt;
         card_.PowerOn(toolSide_);
-        card_.Notify({toolSide_ ? CardEvent::ToolPoweredOn : CardEvent::Changed});  // a terminal begins a new record
+        if (toolSide_) card_.Notify({CardEvent::ToolPoweredOn});
         Protocol protocol = card_.State().variant.protocol;
         return Norvane::SmartCard::PowerOnResult{Atr(protocol), protocol == Protocol::T0 ? 1u : 2u};
     }
@@ -38,7 +38,8 @@ Norvane::SmartCard::CardDevice& SimulatorCard::TerminalSide() { return *terminal
 
 void SimulatorCard::MoveTo(CardPlace place) {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        exchangeEnded_.wait(lock, [this] { return exchanging_ == 0; });
         if (place_ == place) return;
         place_ = place;
         toolPowered_ = false;
@@ -49,7 +50,8 @@ void SimulatorCard::MoveTo(CardPlace place) {
 bool SimulatorCard::TakeFromReaderIfUntouchedSince(std::size_t activity) {
     {
         std::lock_guard lock(mutex_);
-        if (place_ != CardPlace::Reader || toolActivity_ != activity) return false;
+        // A command in progress (in its pause, too) is the tool at work.
+        if (place_ != CardPlace::Reader || toolActivity_ != activity || exchanging_ > 0) return false;
         place_ = CardPlace::Away;
     }
     Notify({CardEvent::Moved});
@@ -71,6 +73,11 @@ bool SimulatorCard::ToolPowerOff() {
 CardPlace SimulatorCard::Where() const {
     std::lock_guard lock(mutex_);
     return place_;
+}
+
+bool SimulatorCard::TerminalReachedGenerateAc() const {
+    std::lock_guard lock(mutex_);
+    return terminal_.gacCount > 0;
 }
 
 CardState SimulatorCard::State() const {
@@ -117,6 +124,32 @@ void SimulatorCard::PowerOn(bool toolSide) {
 }
 
 std::optional<Bytes> SimulatorCard::Exchange(bool toolSide, const Bytes& command) {
+    {
+        std::lock_guard lock(mutex_);
+        ++exchanging_;
+    }
+    // Ends the exchange for a waiting move, also when the answer throws.
+    struct Ended {
+        SimulatorCard& card;
+        ~Ended() {
+            {
+                std::lock_guard lock(card.mutex_);
+                --card.exchanging_;
+            }
+            card.exchangeEnded_.notify_all();
+        }
+    };
+    std::vector<CardEvent> events;
+    std::optional<Bytes> reply;
+    {
+        const Ended ended{*this};
+        reply = AnswerInTurn(toolSide, command, events);
+    }
+    Notify(events);
+    return reply;
+}
+
+std::optional<Bytes> SimulatorCard::AnswerInTurn(bool toolSide, const Bytes& command, std::vector<CardEvent>& events) {
     std::chrono::milliseconds delay;
     {
         std::lock_guard lock(mutex_);
@@ -125,26 +158,18 @@ std::optional<Bytes> SimulatorCard::Exchange(bool toolSide, const Bytes& command
     if (delay.count() > 0 && !sleeper_->Sleep(delay, stopWaiting_.get_token())) return std::nullopt;
     if (stopWaiting_.stop_requested()) return std::nullopt;
 
-    std::vector<CardEvent> events;
-    std::optional<Bytes> reply;
-    {
-        std::lock_guard lock(mutex_);
-        if (place_ != (toolSide ? CardPlace::Reader : CardPlace::Terminal)) return std::nullopt;
-        std::size_t number = ++exchanges_;
-        if (toolSide) ++toolActivity_;
-        if (faults_.loseAt && *faults_.loseAt == number) {
-            place_ = CardPlace::Away;
-            events.push_back(CardEvent::Moved);
-        } else if (faults_.refuseAt && *faults_.refuseAt == number) {
-            reply = Be16Bytes(faults_.refuseStatus);
-        } else if (command.size() < 4) {
-            reply = Bytes{0x67, 0x00};
-        } else {
-            reply = toolSide ? ToolCommand(command, events) : TerminalCommand(command, events);
-        }
+    std::lock_guard lock(mutex_);
+    if (place_ != (toolSide ? CardPlace::Reader : CardPlace::Terminal)) return std::nullopt;
+    std::size_t number = ++exchanges_;
+    if (toolSide) ++toolActivity_;
+    if (faults_.loseAt && *faults_.loseAt == number) {
+        place_ = CardPlace::Away;
+        events.push_back(CardEvent::Moved);
+        return std::nullopt;
     }
-    Notify(events);
-    return reply;
+    if (faults_.refuseAt && *faults_.refuseAt == number) return Be16Bytes(faults_.refuseStatus);
+    if (command.size() < 4) return Bytes{0x67, 0x00};
+    return toolSide ? ToolCommand(command, events) : TerminalCommand(command, events);
 }
 
 void SimulatorCard::Notify(const std::vector<CardEvent>& events) {

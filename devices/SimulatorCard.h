@@ -6,6 +6,7 @@
 // tool's reader, a terminal, or the operator's hand) decides which side is
 // present. All members may be called from any thread.
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -52,6 +53,8 @@ public:
     Norvane::SmartCard::CardDevice& ReaderSide();
     Norvane::SmartCard::CardDevice& TerminalSide();
 
+    // Waits for an exchange in progress to be answered: a card is never taken
+    // out in the middle of a command.
     void MoveTo(CardPlace place);
     CardPlace Where() const;
     // Takes the card out of the tool's reader unless the tool has touched it
@@ -60,6 +63,9 @@ public:
     bool TakeFromReaderIfUntouchedSince(std::size_t activity);
     // Resets and commands of the tool's reader so far.
     std::size_t ToolActivity() const;
+    // The terminal's session since its last power on has had a Generate AC:
+    // a power off now ends a transaction rather than breaking one off.
+    bool TerminalReachedGenerateAc() const;
 
     CardState State() const;
     void SetState(const CardState& state);
@@ -94,6 +100,11 @@ private:
         int gacCount = 0;
         bool iaKeptApart = false;
         bool atcCounted = false;
+        // The record of the last transaction, and a due transaction, stay
+        // until the first command of the next: a power on that no command
+        // follows (pcscd's own, or a client's reset before it goes) changes
+        // nothing.
+        bool recordBegun = false;
     };
     struct Answer {
         Bytes reply;                           // what goes to the terminal now
@@ -103,6 +114,7 @@ private:
     };
 
     std::optional<Bytes> Exchange(bool toolSide, const Bytes& command);
+    std::optional<Bytes> AnswerInTurn(bool toolSide, const Bytes& command, std::vector<CardEvent>& events);
     void PowerOn(bool toolSide);
     // false when the tool had not powered the card on.
     bool ToolPowerOff();
@@ -124,6 +136,8 @@ private:
     void Notify(const std::vector<CardEvent>& events);
 
     mutable std::mutex mutex_;
+    std::condition_variable exchangeEnded_;
+    int exchanging_ = 0;  // exchanges in progress, their pause included
     CardState state_;
     Tavro::Sleeper* sleeper_;
     CardPlace place_ = CardPlace::Reader;

@@ -57,9 +57,6 @@ void SimulatorCard::StartTerminalSession() {
     // A test file that selects the payment system environment.
     std::string inputHex = ToHex(state_.inputArea);
     terminal_.pseConfigured = inputHex.find("00A404000E") != std::string::npos;
-    // Every transaction begins a new record.
-    state_.ClearRecord();
-    state_.transactionDue = false;
 }
 
 void SimulatorCard::RecordEntry(const Bytes& entry) {
@@ -256,6 +253,13 @@ SimulatorCard::Answer SimulatorCard::MatchInput(const Bytes& c) {
 Bytes SimulatorCard::TerminalCommand(const Bytes& c, std::vector<CardEvent>& events) {
     events.push_back(CardEvent::Changed);
     auto& s = terminal_;
+    // Every transaction begins a new record, with its first command; the
+    // transaction a download made due is then under way.
+    if (!s.recordBegun) {
+        state_.ClearRecord();
+        state_.transactionDue = false;
+        s.recordBegun = true;
+    }
     if (c[0] == 0x00 && c[1] == 0xC0) {
         // GET RESPONSE is answered, never recorded.
         if (!s.pendingGetResponse) return Sw(0x6985);

@@ -7,6 +7,27 @@
 
 namespace TavroDevices {
 
+class VirtualCardHost::Slot : public Norvane::SmartCard::CardDevice {
+public:
+    explicit Slot(VirtualCardHost& host) : host_(host) {}
+    bool IsPresent() override { return host_.SlotHasCard(); }
+    std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override {
+        if (!IsPresent()) return std::nullopt;
+        return host_.card_.TerminalSide().PowerOn();
+    }
+    void PowerOff() override {
+        host_.card_.TerminalSide().PowerOff();
+        if (IsPresent()) host_.OnSlotPowerOff();
+    }
+    std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& command) override {
+        if (!IsPresent()) return std::nullopt;
+        return host_.card_.TerminalSide().Exchange(command);
+    }
+
+private:
+    VirtualCardHost& host_;
+};
+
 VirtualCardHost::VirtualCardHost(std::filesystem::path stateFile, OperatorPolicy policy, Tavro::Sleeper& sleeper,
                                  OperatorNote note)
     : stateFile_(std::move(stateFile)),
@@ -16,6 +37,7 @@ VirtualCardHost::VirtualCardHost(std::filesystem::path stateFile, OperatorPolicy
       card_(stateFile_.empty() ? CardState() : LoadCardState(stateFile_), &sleeper) {
     due_ = card_.State().transactionDue;
     card_.SetListener([this](CardEvent e) { OnEvent(e); });
+    slot_ = std::make_unique<Slot>(*this);
     if (policy_.enabled) operator_ = std::jthread([this](std::stop_token stop) { OperatorLoop(stop); });
 }
 
@@ -26,6 +48,39 @@ VirtualCardHost::~VirtualCardHost() {
         operator_.join();
     }
     card_.SetListener({});
+}
+
+Norvane::SmartCard::CardDevice& VirtualCardHost::SlotDevice() { return *slot_; }
+
+bool VirtualCardHost::SlotHasCard() const {
+    if (card_.Where() != CardPlace::Terminal) return false;
+    std::lock_guard lock(mutex_);
+    return !builtInHolds_;
+}
+
+// Outside software ends its transaction by powering the card off (also
+// pcscd's own power off of a card that was let go); before any Generate AC
+// that is not the end of a transaction.
+void VirtualCardHost::OnSlotPowerOff() {
+    if (!card_.TerminalReachedGenerateAc()) return;
+    std::lock_guard lock(mutex_);
+    slotTransactionEnded_ = true;
+    wake_.notify_all();
+}
+
+std::string VirtualCardHost::MoveByHand(CardPlace place) {
+    if (place == CardPlace::Away) throw std::invalid_argument("the card goes to the tool's reader or the terminal's slot");
+    const char* where = place == CardPlace::Reader ? "the tool's reader" : "the terminal's slot";
+    {
+        std::lock_guard lock(mutex_);
+        if (builtInHolds_)
+            throw std::runtime_error("the simulated terminal is performing a transaction with the card; move it after");
+        movedByHand_ = true;
+        wake_.notify_all();
+    }
+    if (card_.Where() == place) return std::string("the card is in ") + where + " already";
+    card_.MoveTo(place);
+    return std::string("the card is in ") + where;
 }
 
 void VirtualCardHost::SetMoveListener(std::function<void()> listener) {
@@ -103,6 +158,16 @@ TransactionResult VirtualCardHost::RunTransaction(const std::string& scriptText)
     std::vector<Bytes> commands = ExpectedCommands(scriptText);
     if (commands.empty())
         throw std::runtime_error("the script has no expected terminal commands (an enciphered script cannot be followed)");
+    // The terminal's slot does not show the card while the simulated terminal has it.
+    struct Holding {
+        VirtualCardHost& host;
+        explicit Holding(VirtualCardHost& h) : host(h) { Set(true); }
+        ~Holding() { Set(false); }
+        void Set(bool holds) {
+            std::lock_guard lock(host.mutex_);
+            host.builtInHolds_ = holds;
+        }
+    } holding(*this);
     card_.MoveTo(CardPlace::Terminal);
     TransactionResult r = SimulatedTerminal(card_.TerminalSide(), policy_.profile).Run(commands);
     // A card lost in the middle of the transaction stays lost.
@@ -149,16 +214,10 @@ bool VirtualCardHost::PickUp(std::stop_token stop) {
 void VirtualCardHost::OperatorLoop(std::stop_token stop) {
     while (!stop.stop_requested()) {
         if (PickUp(stop)) {
-            try {
-                TransactionResult r = RunTransaction(ScriptFor(""));
-                if (note_) note_(r.completed ? "transaction done: " + std::to_string(r.exchanges.size()) + " exchanges"
-                                             : "transaction stopped: " + r.error);
-            } catch (const std::exception& e) {
-                if (note_) note_(std::string("no transaction: ") + e.what());
-                // Nothing to do at the terminal: the download is dealt with all the same.
-                CardState s = card_.State();
-                s.transactionDue = false;
-                card_.SetState(s);
+            if (policy_.terminal == TerminalChoice::External) {
+                AwaitOutsideTerminal(stop);
+            } else {
+                PerformTransaction();
             }
             if (sleeper_.Sleep(policy_.away, stop) && card_.Where() == CardPlace::Away) card_.MoveTo(CardPlace::Reader);
         }
@@ -166,6 +225,38 @@ void VirtualCardHost::OperatorLoop(std::stop_token stop) {
         busy_ = false;
         wake_.notify_all();
     }
+}
+
+void VirtualCardHost::PerformTransaction() {
+    try {
+        TransactionResult r = RunTransaction(ScriptFor(""));
+        if (note_) note_(r.completed ? "transaction done: " + std::to_string(r.exchanges.size()) + " exchanges"
+                                     : "transaction stopped: " + r.error);
+    } catch (const std::exception& e) {
+        if (note_) note_(std::string("no transaction: ") + e.what());
+        // Nothing to do at the terminal: the download is dealt with all the same.
+        CardState s = card_.State();
+        s.transactionDue = false;
+        card_.SetState(s);
+    }
+}
+
+// The card waits in the terminal's slot until the software there ends its
+// transaction, or a person moves the card, or the host ends.
+void VirtualCardHost::AwaitOutsideTerminal(std::stop_token stop) {
+    {
+        std::lock_guard lock(mutex_);
+        slotTransactionEnded_ = false;
+        movedByHand_ = false;
+    }
+    card_.MoveTo(CardPlace::Terminal);
+    if (note_) note_("the card waits in the terminal's slot for the terminal software");
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, stop, [this] { return slotTransactionEnded_ || movedByHand_; });
+    if (!slotTransactionEnded_ || movedByHand_) return;
+    lock.unlock();
+    if (note_) note_("transaction done at the terminal's slot");
+    card_.MoveTo(CardPlace::Away);
 }
 
 }  // namespace TavroDevices

@@ -2,17 +2,19 @@
 // The simulator card as the virtual reader holds it: the model, its state kept
 // in the data root, and an operator who stands in for the person at the
 // terminal. After a download the operator takes the card out of the reader,
-// has the simulated terminal perform a transaction with it, and puts it back,
-// with pauses a person would take. The operator takes the card only when the
-// tool waits (it has let go of the card, or looks for a log on it) and has not
-// touched it for the pick-up time, as a person does who waits for the tool to
-// ask for removal or for a log. A download that ended in an earlier process
-// whose operator had no time left is carried out when a later tool waits so;
-// a new download replaces it.
+// has the simulated terminal perform a transaction with it (or leaves it in
+// the terminal's slot for outside terminal software until that ends its
+// transaction), and puts it back, with pauses a person would take. The
+// operator takes the card only when the tool waits (it has let go of the
+// card, or looks for a log on it) and has not touched it for the pick-up
+// time, as a person does who waits for the tool to ask for removal or for a
+// log. A download that ended in an earlier process whose operator had no time
+// left is carried out when a later tool waits so; a new download replaces it.
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +26,12 @@
 
 namespace TavroDevices {
 
+// Who performs the transaction after a download.
+enum class TerminalChoice {
+    BuiltIn,   // the simulated terminal
+    External,  // terminal software outside, on the terminal's slot (SlotDevice)
+};
+
 struct OperatorPolicy {
     bool enabled = true;
     std::chrono::milliseconds pickUp{500};   // from the end of a download to the card leaving the reader
@@ -32,6 +40,7 @@ struct OperatorPolicy {
     // The script the terminal follows. Empty: the script file that the card's
     // test file name names, when it can be read as a plain script.
     std::string scriptText;
+    TerminalChoice terminal = TerminalChoice::BuiltIn;
 };
 
 // What the operator did, for the host's messages.
@@ -50,6 +59,17 @@ public:
     SimulatorCard& Card() { return card_; }
     // The card as the tool's reader sees it.
     Norvane::SmartCard::CardDevice& ReaderDevice() { return card_.ReaderSide(); }
+    // The card in the terminal's slot, as outside terminal software sees it:
+    // there while the card is at the terminal and the simulated terminal does
+    // not hold it. Its power off after a Generate AC ends the transaction
+    // that the operator waits for.
+    Norvane::SmartCard::CardDevice& SlotDevice();
+
+    // A person moves the card: to the tool's reader (CardPlace::Reader) or
+    // the terminal's slot (CardPlace::Terminal), after the exchange in
+    // progress. The operator then leaves the card where it is put. Returns
+    // what happened, for the user; throws std::invalid_argument for Away.
+    std::string MoveByHand(CardPlace place);
 
     // Called when the card changes place (for a bridge to tell its reader).
     void SetMoveListener(std::function<void()> listener);
@@ -68,7 +88,12 @@ public:
     std::string SaveError() const;
 
 private:
+    class Slot;
     void OnEvent(CardEvent e);
+    bool SlotHasCard() const;
+    void OnSlotPowerOff();
+    void PerformTransaction();
+    void AwaitOutsideTerminal(std::stop_token stop);
     void Save();
     void OperatorLoop(std::stop_token stop);
     // Waits for a due transaction and a tool that waits, and takes the card
@@ -90,9 +115,13 @@ private:
     // or looked for a log on it.
     bool toolWaits_ = false;
     bool busy_ = false;
+    bool builtInHolds_ = false;       // the simulated terminal has the card
+    bool slotTransactionEnded_ = false;
+    bool movedByHand_ = false;
     std::string saveError_;
     std::function<void()> moveListener_;
     std::mutex saveMutex_;
+    std::unique_ptr<Slot> slot_;
     std::jthread operator_;
 };
 

@@ -90,4 +90,30 @@ TEST(Faults, StopWaitingEndsASlowAnswerAndTheCardAnswersNoMore) {
     EXPECT_EQ(card.ExchangeCount(), 0u) << "a command that got no answer changed nothing";
 }
 
+// Holds the card's pause until the test opens the gate.
+class GateSleeper : public Tavro::Sleeper {
+public:
+    std::promise<void> entered, gate;
+    void Sleep(std::chrono::milliseconds) override {}
+    bool Sleep(std::chrono::milliseconds, std::stop_token) override {
+        entered.set_value();
+        gate.get_future().wait();
+        return true;
+    }
+};
+
+TEST(Faults, TheCardIsNeverTakenOutInTheMiddleOfAnExchange) {
+    GateSleeper sleeper;
+    SimulatorCard card(CardState(), &sleeper);
+    card.SetFaults({std::nullopt, 0, std::nullopt, std::chrono::milliseconds(1)});
+    auto answer = std::async(std::launch::async, [&] { return card.ReaderSide().Exchange(FromHex("D050000004")); });
+    sleeper.entered.get_future().wait();
+    auto move = std::async(std::launch::async, [&] { card.MoveTo(CardPlace::Terminal); });
+    EXPECT_EQ(move.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    sleeper.gate.set_value();
+    EXPECT_EQ(answer.get(), FromHex("303730359000"));
+    move.get();
+    EXPECT_EQ(card.Where(), CardPlace::Terminal);
+}
+
 }  // namespace

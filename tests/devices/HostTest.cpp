@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <thread>
 
 #include "LogSide.h"
 #include "SupportDownload.h"
@@ -33,6 +34,26 @@ Script SmallScript() {
         {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
         {"00B2010C00", Tlv("70", Tlv("5A", "4761739001010010")) + "9000"},
     });
+}
+
+// A transaction that ends with a Generate AC, for terminal software outside.
+Script ScriptWithGenerateAc() {
+    return MakeScript({
+        {"00A4040007A0000000031010", Tlv("6F", Tlv("84", "A0000000031010")) + "9000"},
+        {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
+        {"80AE40000B", Tlv("80", "40" "0000" "0000000000000000" "06010A03A00000") + "9000"},
+    });
+}
+
+// Waits for a condition that another thread brings about; false after the wait.
+template <typename Condition>
+bool Eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 TEST(CardStateFile, RoundTripOwnerOnlyAndAtomic) {
@@ -266,6 +287,124 @@ TEST(VirtualCardHost, NoScriptToFollowIsSaidAndTheCardComesBack) {
     TransactionResult r = host.TransactNow();
     EXPECT_TRUE(r.completed) << r.error;
     EXPECT_EQ(host.Card().Where(), CardPlace::Reader);
+}
+
+TEST(VirtualCardHost, OutsideTerminalGetsTheCardInItsSlotAndItComesBackAfterTheTransaction) {
+    Script script = ScriptWithGenerateAc();
+    Tavro::FastSleeper sleeper;
+    OperatorPolicy policy;
+    policy.terminal = TerminalChoice::External;
+    std::vector<std::string> notes;
+    std::mutex m;
+    VirtualCardHost host("", policy, sleeper, [&](const std::string& n) {
+        std::lock_guard lock(m);
+        notes.push_back(n);
+    });
+    auto& slot = host.SlotDevice();
+    EXPECT_FALSE(slot.IsPresent());
+    Download d;
+    d.file = BuildTestFile(script.expected);
+    ASSERT_EQ(ToolSession(host.ReaderDevice(), [&] { return RunDownload(host.ReaderDevice(), d); }), "");
+    ASSERT_TRUE(Eventually([&] { return slot.IsPresent(); }));
+    EXPECT_FALSE(host.ReaderDevice().IsPresent());
+
+    // pcscd powers the card at insertion and off again when nobody uses it;
+    // a transaction broken off before its Generate AC: neither ends the wait.
+    ASSERT_TRUE(slot.PowerOn());
+    slot.PowerOff();
+    ASSERT_TRUE(slot.PowerOn());
+    EXPECT_EQ(Send(slot, "00A4040007A0000000031010"), "610B");
+    slot.PowerOff();
+    EXPECT_FALSE(host.WaitIdle(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(slot.IsPresent());
+
+    ASSERT_TRUE(slot.PowerOn());
+    EXPECT_EQ(Send(slot, "00A4040007A0000000031010"), "610B");
+    EXPECT_EQ(Send(slot, "80A8000002"), "6108");
+    EXPECT_EQ(Send(slot, "80AE40000B0102030405060708090A0B").substr(0, 2), "61");
+    EXPECT_TRUE(slot.IsPresent()) << "never taken out before the terminal lets go";
+    slot.PowerOff();
+    ASSERT_TRUE(host.WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(host.Card().Where(), CardPlace::Reader);
+    EXPECT_FALSE(slot.IsPresent());
+    UploadView view = Upload(host.ReaderDevice(), true);
+    EXPECT_EQ(view.lines, (std::vector<std::string>{"00A4040007A0000000031010", "80A8000002",
+                                                    "80AE40000B0102030405060708090A0B"}));
+    std::lock_guard lock(m);
+    EXPECT_EQ(notes, (std::vector<std::string>{"the card waits in the terminal's slot for the terminal software",
+                                               "transaction done at the terminal's slot"}));
+}
+
+TEST(VirtualCardHost, MovedByHandTheCardStaysWhereItIsPutAndKeepsItsRecord) {
+    Tavro::FastSleeper sleeper;
+    OperatorPolicy policy;
+    policy.enabled = false;
+    VirtualCardHost host("", policy, sleeper);
+    Download d;
+    d.file = BuildTestFile(ScriptWithGenerateAc().expected);
+    ASSERT_EQ(RunDownload(host.ReaderDevice(), d), "");
+
+    EXPECT_EQ(host.MoveByHand(CardPlace::Terminal), "the card is in the terminal's slot");
+    EXPECT_EQ(host.MoveByHand(CardPlace::Terminal), "the card is in the terminal's slot already");
+    auto& slot = host.SlotDevice();
+    ASSERT_TRUE(slot.PowerOn());
+    Send(slot, "00A4040007A0000000031010");
+    Send(slot, "80AE40000B0102030405060708090A0B");
+    slot.PowerOff();
+    // A client's reset as it goes, with no command after it.
+    ASSERT_TRUE(slot.PowerOn());
+    EXPECT_TRUE(slot.IsPresent()) << "only the operator's transaction ends by itself";
+    const Bytes record = host.Card().State().commandRecord;
+    EXPECT_FALSE(record.empty());
+
+    EXPECT_EQ(host.MoveByHand(CardPlace::Reader), "the card is in the tool's reader");
+    EXPECT_FALSE(slot.IsPresent());
+    EXPECT_EQ(host.Card().State().commandRecord, record);
+    EXPECT_THROW(host.MoveByHand(CardPlace::Away), std::invalid_argument);
+}
+
+// The simulated terminal's exchanges look at the slot while they are under way.
+class SlotWatchingSleeper : public Tavro::Sleeper {
+public:
+    std::function<void()> watch;
+    void Sleep(std::chrono::milliseconds) override { watch(); }
+    bool Sleep(std::chrono::milliseconds, std::stop_token stop) override {
+        watch();
+        return !stop.stop_requested();
+    }
+};
+
+TEST(VirtualCardHost, TheSlotDoesNotShowTheCardWhileTheSimulatedTerminalHasIt) {
+    SlotWatchingSleeper sleeper;
+    int seen = 0, watched = 0;
+    OperatorPolicy policy;
+    policy.enabled = false;
+    policy.scriptText = SmallScript().text;
+    VirtualCardHost host("", policy, sleeper);
+    sleeper.watch = [&] {
+        ++watched;
+        if (host.SlotDevice().IsPresent()) ++seen;
+    };
+    Download d;
+    d.file = BuildTestFile(SmallScript().expected);
+    ASSERT_EQ(RunDownload(host.ReaderDevice(), d), "");
+    host.Card().SetFaults({std::nullopt, 0, std::nullopt, std::chrono::milliseconds(1)});
+    TransactionResult r = host.TransactNow();
+    EXPECT_TRUE(r.completed) << r.error;
+    EXPECT_GT(watched, 0);
+    EXPECT_EQ(seen, 0);
+    // Nor does a person pull it out of the simulated terminal.
+    int refused = 0;
+    sleeper.watch = [&] {
+        try {
+            host.MoveByHand(CardPlace::Reader);
+        } catch (const std::runtime_error&) {
+            ++refused;
+        }
+    };
+    r = host.TransactNow();
+    EXPECT_TRUE(r.completed) << r.error;
+    EXPECT_EQ(refused, static_cast<int>(r.exchanges.size()));
 }
 
 }  // namespace
