@@ -35,6 +35,7 @@ extern "C" void OnInterrupt(int) {
     }
 }
 
+// Not TextHelpers::Trim: a line break at either end of a box text is kept.
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos) return {};

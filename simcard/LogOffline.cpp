@@ -4,7 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "cardlib/ReaderBackend.h"
+#include "cardlib/NullReaderBackend.h"
 #include "simcard/CardCommandText.h"
 
 namespace TavroServer {
@@ -13,29 +13,10 @@ namespace SC = Norvane::SmartCard;
 
 namespace {
 
-// A reader stack with nothing attached.
-class NoReaderBackend : public SC::ReaderBackend {
+// A reader stack with nothing attached, whose service does not answer.
+class NoReaderBackend : public SC::NullReaderBackend {
 public:
     int32_t EstablishContext() override { return SC::SCARD_E_NO_SERVICE_CODE; }
-    int32_t ReleaseContext() override { return 0; }
-    int32_t ListReaders(std::vector<std::string>& readers) override {
-        readers.clear();
-        return SC::SCARD_E_NO_READERS_AVAILABLE_CODE;
-    }
-    int32_t Connect(const std::string&, SC::ShareMode, uint32_t, uint32_t&) override {
-        return SC::SCARD_E_NO_SMARTCARD_CODE;
-    }
-    int32_t Reconnect(uint32_t&) override { return SC::SCARD_E_NO_SMARTCARD_CODE; }
-    int32_t Status(std::vector<uint8_t>& atr, uint32_t&) override {
-        atr.clear();
-        return SC::SCARD_E_NO_SMARTCARD_CODE;
-    }
-    int32_t Transmit(const std::vector<uint8_t>&, std::vector<uint8_t>& response) override {
-        response.clear();
-        return SC::SCARD_E_NO_SMARTCARD_CODE;
-    }
-    int32_t EndTransaction() override { return 0; }
-    int32_t Disconnect() override { return 0; }
     std::string ErrorText(int32_t) const override { return "no card: the transaction is read offline"; }
     std::string Kind() const override { return "offline"; }
 };

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cardlib/CWinScard.h"
-#include "cardlib/ReaderBackend.h"
+#include "cardlib/NullReaderBackend.h"
 
 namespace TavroFuzz {
 
@@ -52,7 +52,7 @@ std::string HexDigitsOnly(std::string_view text);
 // ("9000" and the like); without rest the card has left the reader: every
 // further exchange fails at the reader, as a removed card does. An operation
 // that keeps sending after that is caught by the fuzzer's timeout.
-class RepliesCard : public Norvane::SmartCard::ReaderBackend {
+class RepliesCard : public Norvane::SmartCard::NullReaderBackend {
 public:
     RepliesCard(std::vector<std::vector<uint8_t>> replies, uint32_t protocol,
                 std::optional<std::vector<uint8_t>> rest = std::nullopt)
@@ -61,16 +61,12 @@ public:
     // Commands received, as bytes.
     const std::vector<std::vector<uint8_t>>& Sent() const { return sent_; }
 
-    int32_t EstablishContext() override { return 0; }
-    int32_t ReleaseContext() override { return 0; }
     int32_t ListReaders(std::vector<std::string>& readers) override;
     int32_t Connect(const std::string& reader, Norvane::SmartCard::ShareMode mode, uint32_t protocols,
                     uint32_t& activeProtocol) override;
     int32_t Reconnect(uint32_t& activeProtocol) override;
     int32_t Status(std::vector<uint8_t>& atr, uint32_t& activeProtocol) override;
     int32_t Transmit(const std::vector<uint8_t>& command, std::vector<uint8_t>& response) override;
-    int32_t EndTransaction() override { return 0; }
-    int32_t Disconnect() override { return 0; }
     std::string ErrorText(int32_t code) const override { return "fuzz reader code " + std::to_string(code); }
     std::string Kind() const override { return "fuzz"; }
 

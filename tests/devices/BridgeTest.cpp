@@ -11,35 +11,15 @@
 #include "devices/VirtualCardHost.h"
 #include "devices/VpcdBridge.h"
 #include "support/PrivatePcscd.h"
+#include "support/ThroughReader.h"
 
 using namespace TavroDevices;
 using namespace DevicesTest;
-using Norvane::SmartCard::CApduCommand;
 using Norvane::SmartCard::CWinScard;
 using TavroTest::PrivatePcscd;
+using TavroTest::ThroughReader;
 
 namespace {
-
-// The reader object as a card device, so that the download and upload helpers
-// go through PC/SC.
-class ThroughReader : public Norvane::SmartCard::CardDevice {
-public:
-    explicit ThroughReader(CWinScard& reader) : reader_(reader) {}
-    bool IsPresent() override { return true; }
-    std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override { return std::nullopt; }
-    void PowerOff() override {}
-    std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& command) override {
-        auto r = reader_.Transmit(CApduCommand(ToHex(command)));
-        if (r.m_CardStatus != 0 || r.m_StatusWords < 0) return std::nullopt;
-        std::vector<uint8_t> out = r.m_Data;
-        out.push_back(static_cast<uint8_t>(r.m_StatusWords >> 8));
-        out.push_back(static_cast<uint8_t>(r.m_StatusWords & 0xFF));
-        return out;
-    }
-
-private:
-    CWinScard& reader_;
-};
 
 Script SmallScript() {
     return MakeScript({

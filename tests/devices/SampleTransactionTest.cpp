@@ -12,6 +12,7 @@
 #include "devices/VirtualCardFactory.h"
 #include "interp/clsInterpretationDefs.h"
 #include "script/clsTermScript.h"
+#include "support/SampleScripts.h"
 
 using namespace TavroDevices;
 
@@ -66,16 +67,8 @@ TEST_P(SampleTransaction, LogShowsWhatTheTerminalReceived) {
 
 // Every plain sample script of the samples folder, in three makes of card.
 std::vector<Sample> Samples() {
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(kSamples)) {
-        std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".txt" || name.find(".enc.") != std::string::npos) continue;
-        if (ReadScriptFile(entry.path()).find("* > EXPECT TERMINAL COMMAND DATA >") == std::string::npos) continue;
-        files.push_back(name);
-    }
-    std::sort(files.begin(), files.end());
     std::vector<Sample> out;
-    for (const auto& f : files) {
+    for (const auto& f : TavroTest::TransactionSampleScripts()) {
         out.push_back({f, Protocol::T1, "07.05"});
         out.push_back({f, Protocol::T0, "07.09"});
         out.push_back({f, Protocol::T0, "00.03"});

@@ -17,6 +17,7 @@
 #include "interp/DefinitionFiles.h"
 #include "interp/clsInterpretationDefs.h"
 #include "script/clsTermScript.h"
+#include "support/SampleScripts.h"
 
 using namespace TavroDevices;
 
@@ -142,16 +143,8 @@ TEST_P(SystemLog, ShowsWhatTheTerminalReceived) {
 }
 
 std::vector<Make> Makes() {
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(kSamples)) {
-        std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".txt" || name.find(".enc.") != std::string::npos) continue;
-        if (ReadScriptFile(entry.path()).find("* > EXPECT TERMINAL COMMAND DATA >") == std::string::npos) continue;
-        files.push_back(name);
-    }
-    std::sort(files.begin(), files.end());
     std::vector<Make> out;
-    for (const auto& f : files) {
+    for (const auto& f : TavroTest::TransactionSampleScripts()) {
         out.push_back({f, Protocol::T1, "07.05"});
         out.push_back({f, Protocol::T0, "07.09"});
         out.push_back({f, Protocol::T0, "00.03"});

@@ -14,6 +14,7 @@
 #include "script/DesKey.h"
 #include "script/StatusBox.h"
 #include "script/clsTermScript.h"
+#include "support/FaultSweepPlans.h"
 #include "support/ShortSample.h"
 
 namespace {
@@ -140,20 +141,18 @@ TEST_P(LibrarySweep, DownloadEndsWithItsStatusAtEveryFault) {
     const Outcome clean = Run(false, fresh_, {}, "clean download");
     ASSERT_TRUE(clean.ok) << clean.text;
     ASSERT_GE(clean.commands.size(), 10u);
-    for (std::size_t k = 1; k <= clean.commands.size(); ++k) {
-        for (bool lose : {true, false}) {
-            FaultPlan plan;
-            if (lose) plan.loseAt = k;
-            else plan.refuseAt = k;
-            const std::string what = Describe(false, lose, k, clean.commands[k - 1]);
-            const Outcome o = Run(false, fresh_, plan, what);
-            ExpectEnding(o, lose ? WhenLost(clean.commands, clean.answers, k, false)
-                                 : WhenRefused(clean.commands, clean.answers, k, false),
-                         what);
-            // Nothing is sent to a card once it is gone.
-            if (lose) {
-                EXPECT_EQ(o.commands.size(), k) << what;
-            }
+    for (const TavroTest::SweptFault& fault : TavroTest::EveryFault(clean.commands.size())) {
+        const std::size_t k = fault.exchange;
+        const bool lose = fault.lose;
+        const FaultPlan& plan = fault.plan;
+        const std::string what = Describe(false, lose, k, clean.commands[k - 1]);
+        const Outcome o = Run(false, fresh_, plan, what);
+        ExpectEnding(o, lose ? WhenLost(clean.commands, clean.answers, k, false)
+                             : WhenRefused(clean.commands, clean.answers, k, false),
+                     what);
+        // Nothing is sent to a card once it is gone.
+        if (lose) {
+            EXPECT_EQ(o.commands.size(), k) << what;
         }
     }
 }
@@ -186,35 +185,33 @@ TEST_P(LibrarySweep, UploadEndsWithItsStatusAndSavesTheRecordReadAtEveryFault) {
     ASSERT_NE(nameRead, clean.commands.end());
     const std::size_t nameAt = static_cast<std::size_t>(nameRead - clean.commands.begin()) + 1;
 
-    for (std::size_t k = 1; k <= clean.commands.size(); ++k) {
-        for (bool lose : {true, false}) {
-            FaultPlan plan;
-            if (lose) plan.loseAt = k;
-            else plan.refuseAt = k;
-            const std::string what = Describe(true, lose, k, clean.commands[k - 1]);
-            const Outcome o = Run(true, afterTransaction, plan, what);
-            const Expected e = lose ? WhenLost(clean.commands, clean.answers, k, true)
-                                    : WhenRefused(clean.commands, clean.answers, k, true);
-            ExpectEnding(o, e, what);
+    for (const TavroTest::SweptFault& fault : TavroTest::EveryFault(clean.commands.size())) {
+        const std::size_t k = fault.exchange;
+        const bool lose = fault.lose;
+        const FaultPlan& plan = fault.plan;
+        const std::string what = Describe(true, lose, k, clean.commands[k - 1]);
+        const Outcome o = Run(true, afterTransaction, plan, what);
+        const Expected e = lose ? WhenLost(clean.commands, clean.answers, k, true)
+                                : WhenRefused(clean.commands, clean.answers, k, true);
+        ExpectEnding(o, e, what);
+        if (e.ok) {
+            EXPECT_NE(o.log.find("\nT - "), std::string::npos) << what;
+        } else if (o.text.rfind("Fail in PrepareLog", 0) != 0) {
+            // A card step that failed says so in the Result box.
+            EXPECT_EQ(o.resultBox, o.text + " - exiting") << what;
+        }
+        const bool recordReached = lose ? k > nameAt : k != nameAt;
+        ASSERT_EQ(o.cardLogFile.has_value(), recordReached) << what;
+        if (!recordReached) continue;
+        // What was read of the record, enciphered under the card log file key.
+        std::string record;
+        ASSERT_NO_THROW(record = Deciphered(*o.cardLogFile, TavroServer::kDefaultCardLogFileKey)) << what;
+        // A refused first version read leaves the layout flag unset: the
+        // record is then walked in the older layout.
+        if (lose || k > 1) {
+            EXPECT_EQ(cleanRecord.substr(0, record.size()), record) << what;
             if (e.ok) {
-                EXPECT_NE(o.log.find("\nT - "), std::string::npos) << what;
-            } else if (o.text.rfind("Fail in PrepareLog", 0) != 0) {
-                // A card step that failed says so in the Result box.
-                EXPECT_EQ(o.resultBox, o.text + " - exiting") << what;
-            }
-            const bool recordReached = lose ? k > nameAt : k != nameAt;
-            ASSERT_EQ(o.cardLogFile.has_value(), recordReached) << what;
-            if (!recordReached) continue;
-            // What was read of the record, enciphered under the card log file key.
-            std::string record;
-            ASSERT_NO_THROW(record = Deciphered(*o.cardLogFile, TavroServer::kDefaultCardLogFileKey)) << what;
-            // A refused first version read leaves the layout flag unset: the
-            // record is then walked in the older layout.
-            if (lose || k > 1) {
-                EXPECT_EQ(cleanRecord.substr(0, record.size()), record) << what;
-                if (e.ok) {
-                    EXPECT_EQ(record, cleanRecord) << what;
-                }
+                EXPECT_EQ(record, cleanRecord) << what;
             }
         }
     }

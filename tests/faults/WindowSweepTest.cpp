@@ -12,6 +12,7 @@
 #include "script/DesKey.h"
 #include "script/clsTermScript.h"
 #include "server/WindowFixture.h"
+#include "support/FaultSweepPlans.h"
 #include "support/ShortSample.h"
 
 namespace {
@@ -145,18 +146,16 @@ std::string Describe(bool upload, bool lose, std::size_t k, const std::string& c
 TEST_P(WindowSweep, DownloadScriptClosesWithItsStatusAtEveryFault) {
     const WindowOutcome clean = Run(false, fresh_, {}, "clean DownloadScript");
     ASSERT_EQ(clean.status, 0) << clean.error;
-    for (std::size_t k = 1; k <= clean.commands.size(); ++k) {
-        for (bool lose : {true, false}) {
-            FaultPlan plan;
-            if (lose) plan.loseAt = k;
-            else plan.refuseAt = k;
-            const std::string what = Describe(false, lose, k, clean.commands[k - 1]);
-            const WindowOutcome o = Run(false, fresh_, plan, what);
-            ExpectEnding(o,
-                         lose ? WhenLost(clean.commands, clean.answers, k, false)
-                              : WhenRefused(clean.commands, clean.answers, k, false),
-                         "Error on Download   Status:", what);
-        }
+    for (const TavroTest::SweptFault& fault : TavroTest::EveryFault(clean.commands.size())) {
+        const std::size_t k = fault.exchange;
+        const bool lose = fault.lose;
+        const FaultPlan& plan = fault.plan;
+        const std::string what = Describe(false, lose, k, clean.commands[k - 1]);
+        const WindowOutcome o = Run(false, fresh_, plan, what);
+        ExpectEnding(o,
+                     lose ? WhenLost(clean.commands, clean.answers, k, false)
+                          : WhenRefused(clean.commands, clean.answers, k, false),
+                     "Error on Download   Status:", what);
     }
 }
 
@@ -175,31 +174,29 @@ TEST_P(WindowSweep, UploadLogClosesWithItsStatusAtEveryFault) {
     const std::vector<std::string> upCommands(clean.commands.begin() + uploadFrom - 1, clean.commands.end());
     const std::vector<std::string> upAnswers(clean.answers.begin() + uploadFrom - 1, clean.answers.end());
 
-    for (std::size_t k = 1; k <= clean.commands.size(); ++k) {
-        for (bool lose : {true, false}) {
-            FaultPlan plan;
-            if (lose) plan.loseAt = k;
-            else plan.refuseAt = k;
-            const std::string what = Describe(true, lose, k, clean.commands[k - 1]);
-            const WindowOutcome o = Run(true, afterTransaction, plan, what);
-            if (k < uploadFrom) {
-                // A fault in the test for a log: the next poll (after the card
-                // is back) finds the log, and the upload goes through.
-                ExpectEnding(o, {true, ""}, "Error on Upload   Status:", what);
-                EXPECT_EQ(o.logText, clean.logText) << what;
-                continue;
-            }
-            const std::size_t ku = k - uploadFrom + 1;
-            const Expected e = lose ? WhenLost(upCommands, upAnswers, ku, true) : WhenRefused(upCommands, upAnswers, ku, true);
-            ExpectEnding(o, e, "Error on Upload   Status:", what);
-            if (e.ok) {
-                EXPECT_NE(o.logText.find("\nT - "), std::string::npos) << what;
-            }
-            const bool recordReached = lose ? ku > 2 : ku != 2;  // past the test file name read
-            EXPECT_EQ(o.cardLogFile.has_value(), recordReached) << what;
-            if (o.cardLogFile) {
-                EXPECT_NO_THROW(Deciphered(*o.cardLogFile, TavroServer::kDefaultCardLogFileKey)) << what;
-            }
+    for (const TavroTest::SweptFault& fault : TavroTest::EveryFault(clean.commands.size())) {
+        const std::size_t k = fault.exchange;
+        const bool lose = fault.lose;
+        const FaultPlan& plan = fault.plan;
+        const std::string what = Describe(true, lose, k, clean.commands[k - 1]);
+        const WindowOutcome o = Run(true, afterTransaction, plan, what);
+        if (k < uploadFrom) {
+            // A fault in the test for a log: the next poll (after the card
+            // is back) finds the log, and the upload goes through.
+            ExpectEnding(o, {true, ""}, "Error on Upload   Status:", what);
+            EXPECT_EQ(o.logText, clean.logText) << what;
+            continue;
+        }
+        const std::size_t ku = k - uploadFrom + 1;
+        const Expected e = lose ? WhenLost(upCommands, upAnswers, ku, true) : WhenRefused(upCommands, upAnswers, ku, true);
+        ExpectEnding(o, e, "Error on Upload   Status:", what);
+        if (e.ok) {
+            EXPECT_NE(o.logText.find("\nT - "), std::string::npos) << what;
+        }
+        const bool recordReached = lose ? ku > 2 : ku != 2;  // past the test file name read
+        EXPECT_EQ(o.cardLogFile.has_value(), recordReached) << what;
+        if (o.cardLogFile) {
+            EXPECT_NO_THROW(Deciphered(*o.cardLogFile, TavroServer::kDefaultCardLogFileKey)) << what;
         }
     }
 }

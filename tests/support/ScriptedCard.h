@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "cardlib/CWinScard.h"
-#include "cardlib/ReaderBackend.h"
+#include "cardlib/NullReaderBackend.h"
 
 namespace TavroTest {
 
-class ScriptedCard : public Norvane::SmartCard::ReaderBackend {
+class ScriptedCard : public Norvane::SmartCard::NullReaderBackend {
 public:
     static constexpr uint32_t kT0 = 1;
     static constexpr uint32_t kT1 = 2;
@@ -55,9 +55,7 @@ public:
 
     static std::string Normalise(const std::string& hex);
 
-    // ReaderBackend
-    int32_t EstablishContext() override { return 0; }
-    int32_t ReleaseContext() override { return 0; }
+    // ReaderBackend (the context calls and Disconnect as NullReaderBackend's)
     int32_t ListReaders(std::vector<std::string>& readers) override;
     int32_t Connect(const std::string& reader, Norvane::SmartCard::ShareMode mode, uint32_t protocols,
                     uint32_t& activeProtocol) override;
@@ -65,7 +63,6 @@ public:
     int32_t Status(std::vector<uint8_t>& atr, uint32_t& activeProtocol) override;
     int32_t Transmit(const std::vector<uint8_t>& command, std::vector<uint8_t>& response) override;
     int32_t EndTransaction() override;
-    int32_t Disconnect() override { return 0; }
     std::string ErrorText(int32_t code) const override;
     std::string Kind() const override { return "scripted"; }
 
