@@ -86,7 +86,7 @@ std::optional<std::string> SingleResponse(const std::string& word) {
 
 int RunTlv(const std::vector<std::string>& args) {
     std::set<std::string> valued = DefValuedOptions();
-    valued.insert({"command", "previous"});
+    valued.insert({"command", "previous", "aid"});
     std::set<std::string> flags = DefFlags();
     flags.insert("help");
     Args parsed(args, valued, flags);
@@ -107,6 +107,8 @@ int RunTlv(const std::vector<std::string>& args) {
                     "Options:\n"
                     "  --command HEX       the command APDU that the response answers (default: none)\n"
                     "  --previous HEX      the command before it in the log (default: none)\n"
+                    "  --aid AID           the selected application, whose scheme chooses the readings of\n"
+                    "                      Schemes.def, as the log's SELECT does (default: none)\n"
                     "%s"
                     "  --help              show this text\n",
                     DefOptionsHelp());
@@ -118,7 +120,10 @@ int RunTlv(const std::vector<std::string>& args) {
     const std::string command = HexArgument(parsed.ValueOr("command", ""), "--command");
     const std::string previous = HexArgument(parsed.ValueOr("previous", ""), "--previous");
 
+    const std::string aid = HexArgument(parsed.ValueOr("aid", ""), "--aid");
+
     auto defs = LoadDefinitions(parsed, "tlv");
+    defs->SelectApplication(aid);
     if (!data) return DecodeInput(*defs, word, TlvBatchReader(command, previous));
     defs->csLastCommandData = previous;
     const std::string text = defs->AnalyseTLV(*data, command, "") + "\n";

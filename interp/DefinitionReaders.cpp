@@ -157,6 +157,7 @@ int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {
         ++i;
     }
     TagInterDefs = std::move(table);
+    ReadSchemeReadings(files, issues);
     issues_[kTagInterIssues] = std::move(issues);
     return 0;
 }

@@ -175,7 +175,7 @@ std::string clsInterpretationDefs::InterpretTag(const std::string& csTag, const 
     // Cleared first: an empty value after a split one still gets its value line.
     bPrimitiveDone = false;
     if (csValue.empty()) return {};
-    const TagInterDef* entry = TagInterDefs.Find(csTag);
+    const TagInterDef* entry = FindReading(csTag, csValue);
     if (!entry) return {};
 
     // Parts may name tags whose interpretation splits them again; a definition

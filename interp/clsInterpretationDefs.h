@@ -39,6 +39,15 @@ public:
     std::string csLastCommandData;  // the previous command of the log being built
     clsEMVFields EMVFields;
 
+    // Beside the interpretation files: the readings that the selected
+    // application's scheme, or a value's own format bytes, choose over
+    // TagInter.def's. Read with TagInter.def; a folder without it has none.
+    static constexpr const char* kSchemesFileName = "Schemes.def";
+    // The application the terminal selected (its AID in hex, empty for none):
+    // it chooses the sections of Schemes.def that apply.
+    void SelectApplication(std::string aid) { csSelectedAID_ = std::move(aid); }
+    const std::string& SelectedApplication() const { return csSelectedAID_; }
+
     // The folder of the interpretation files that "FILE" entries name (the
     // system's "C:\Kestrix50\TermDef\"), whatever folder TagInter.def is read from.
     const std::filesystem::path& InterpretationFileDir() const { return interpretationFileDir_; }
@@ -125,6 +134,19 @@ private:
     using InterpretationFileCache = std::unordered_map<std::string, std::vector<std::string>>;
     void ReadInterpretationFile(TagInterDef& entry, const std::string& fileName, InterpretationFileCache& files,
                                 std::vector<DefinitionIssue>& issues) const;
+    // A rule of Schemes.def: for applications whose AID begins with aidPrefix
+    // ("*": any, also none), values of tag that begin with valuePrefix.
+    struct SchemeRule {
+        std::string aidPrefix, tag, valuePrefix;
+        TagInterDef reading;
+    };
+    void ReadSchemeReadings(InterpretationFileCache& files, std::vector<DefinitionIssue>& issues);
+    void AddSchemeRule(const std::string& aidPrefix, std::string_view key, std::string_view source,
+                       InterpretationFileCache& files, std::vector<DefinitionIssue>& issues,
+                       const DefinitionIssue& where);
+    // The reading of a tag's value: the first rule of Schemes.def that fits,
+    // else TagInter.def's entry (or nothing).
+    const TagInterDef* FindReading(const std::string& csTag, const std::string& csValue) const;
     std::string ConstructPartsWalk(const TagInterDef& entry, const std::string& csTag, const std::string& csValue,
                                    const std::string& csCommandData);
     std::string DepthLimitText(const std::string& csTag) const;
@@ -142,6 +164,8 @@ private:
     Table<TagDef> TagsDefs;
     Table<TagDescDef> TagsDescDefs;
     Table<TagInterDef> TagInterDefs;
+    std::vector<SchemeRule> schemeRules_;
+    std::string csSelectedAID_;
     Table<PrimDef> PrimDefs;
     bool bPrimitiveDone = false;
     int nInterpretDepth_ = 0;

@@ -3,6 +3,7 @@
 // interpretation.
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "cardlib/CMiscFx.h"
@@ -23,6 +24,17 @@ namespace {
 constexpr std::size_t kBytesPerLogLine = 16;
 constexpr std::size_t kHeaderDigits = 8;  // CLA INS P1 P2
 constexpr const char* kEndOfLog = "\n*** End of Terminal Test Log File ***\n";
+
+// The name a SELECT by name (P1 04) chooses, unless it is a payment system
+// directory ("1PAY.SYS.DDF01", "2PAY.SYS.DDF01"): the application whose
+// scheme's readings the rest of the log takes.
+std::optional<std::string> ApplicationSelected(const Norvane::SmartCard::CApduCommand& command,
+                                               const std::string& line) {
+    if (command.m_Instruction != 0xA4 || command.m_P1 != 0x04 || command.m_Lc == 0) return std::nullopt;
+    std::string name = Tavro::Mid(line, 10, 2 * static_cast<std::size_t>(command.m_Lc));
+    if (name.starts_with("31504159") || name.starts_with("32504159")) return std::nullopt;
+    return name;
+}
 
 bool EndsWith(const std::string& s, const char* suffix) {
     const std::string_view tail(suffix);
@@ -86,6 +98,7 @@ bool clsJavaCard::PrepareLog() {
     try {
         if (!Interpretations) throw std::logic_error("no definitions to interpret the log with");
         Interpretations->csLastCommandData.clear();
+        Interpretations->SelectApplication("");
         Interpretations->EMVFields.Tag9F2E.clear();
         Interpretations->EMVFields.Tag9F47.clear();
 
@@ -145,6 +158,7 @@ void clsJavaCard::LogCommandLine(const std::string& line, int32_t& nGenACCount, 
         LogUnparsableCommand(line, reason == std::string::npos ? what : what.substr(reason + 3));
         return;
     }
+    if (auto aid = ApplicationSelected(m_CardCommand, line)) Interpretations->SelectApplication(std::move(*aid));
     LogFile.Append("* " + Interpretations->GetCommandName(m_CardCommand, nGenACCount) + "\nT - ");
     AddBytesToLog(line);
 

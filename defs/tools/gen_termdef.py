@@ -17,6 +17,7 @@ sys.path.insert(0, HERE)
 
 import command_table  # noqa: E402
 import inter_table  # noqa: E402
+import scheme_table  # noqa: E402
 import sw_table  # noqa: E402
 import tag_table  # noqa: E402
 
@@ -28,8 +29,6 @@ HEX = set("0123456789ABCDEF")
 FIELD_STORE_KEYS = ["8C", "8D", "4F", "9F38", "9F49", "5A", "5F34", "94", "9F27", "82", "9F36", "9F26",
                     "9F37", "88", "8F", "90", "92", "9F32", "93", "9F46", "9F47", "9F48", "9F2D", "9F2E",
                     "9F2F", "9F4B", "9F4A", "9F10", "BF10", "CVR0", "ACVR", "DKI0", "CVN0"]
-# Files kept for a user to switch to, though TagInter.def does not name them.
-SPARE_FILES = {"IADCCD.txt", "IADMChip.txt"}
 
 HEADER = [
     "* Default EMV dictionary of Kestrix Tavro.",
@@ -74,6 +73,38 @@ def check_parts(problems, where, parts, names):
     return ["%s=%s" % p for p in parts]
 
 
+def scheme_lines(problems, names, used_files):
+    """Schemes.def: a section per AID prefix, each of TAG[/VALUE PREFIX]=SOURCE rules."""
+    lines = preamble(
+        "* Readings chosen by the selected application (its AID, so its scheme and kernel) and by",
+        "* the first digits of a value. A section begins AID=<AID prefix> <name>; AID=* is for every",
+        "* application, also when none was selected, and is read after the application's own.",
+        "* A rule is <tag or part name>[/<hex digits the value begins with>]=<source>, the source",
+        "* as in TagInter.def: NONE, ASCII, PRIMITIVES or FILE=<interpretation file>. The first",
+        "* rule that fits gives the reading; with none, TagInter.def's entry applies.",
+    )
+    seen = set()
+    for prefix, name, rules in scheme_table.SCHEMES:
+        where = "Schemes.def AID=" + prefix
+        problems.need(prefix == "*" or is_hex(prefix), where + ": not an AID prefix")
+        problems.need(prefix not in seen, where + ": defined twice")
+        seen.add(prefix)
+        check_text(problems, where, name)
+        lines += ["AID=%s %s" % (prefix, name)]
+        for tag, value_prefix, source in rules:
+            rule = where + " " + tag
+            problems.need(tag in names, rule + ": not named in Tags.def")
+            problems.need(value_prefix == "" or is_hex(value_prefix), rule + ": value prefix not hex")
+            kind, _, file = source.partition("=")
+            problems.need(kind in ("NONE", "ASCII", "PRIMITIVES") and not file or kind == "FILE" and file,
+                          rule + ": bad source " + source)
+            if kind == "FILE":
+                used_files.add(file)
+            lines.append("%s%s=%s" % (tag, "/" + value_prefix if value_prefix else "", source))
+        lines.append("")
+    return lines
+
+
 def build():
     problems = Problems()
     files = {}
@@ -115,9 +146,9 @@ def build():
     inter_lines = preamble(
         "* Pairs of lines: the tag or part name, then its source: NONE, ASCII, PRIMITIVES or",
         "* FILE=<interpretation file in TermDef>. Tags without an entry show their value alone.",
-        "* 9F10 reads length, DKI, CVN, CVR and issuer discretionary data (IAD.txt); for cards",
-        "* with the common core layout of EMV Book 3 point it at IADCCD.txt instead, for cards",
-        "* with the Mastercard M/Chip layout at IADMChip.txt.",
+        "* 9F10 reads length, DKI, CVN, CVR and issuer discretionary data (IAD.txt); Schemes.def",
+        "* gives the readings that the selected application's scheme or the value's format",
+        "* bytes choose instead (the common core and M/Chip layouts of 9F10, for example).",
     )
     used_files = set()
     for tag, name, desc, inter in tag_table.E:
@@ -146,11 +177,13 @@ def build():
     files["TagsDesc.def"] = desc_lines
     files["TagInter.def"] = inter_lines
 
+    files["Schemes.def"] = scheme_lines(problems, names, used_files)
+
     # Interpretation files.
     known = set(inter_table.BITS) | set(inter_table.VALUES) | set(inter_table.CONSTRUCT)
     for f in sorted(used_files - known):
-        problems.append("TagInter.def names %s, which no table defines" % f)
-    for f in sorted(known - used_files - SPARE_FILES):
+        problems.append("TagInter.def or Schemes.def names %s, which no table defines" % f)
+    for f in sorted(known - used_files):
         problems.append("%s is defined but no tag uses it" % f)
     for f, (length, bits) in inter_table.BITS.items():
         seen = set()

@@ -223,6 +223,84 @@ BITS["CVR.txt"] = (4, [
     (4, 2, "Offline dynamic data authentication performed"),
 ] + rfu(4, [1]))
 
+# The AIP as the contactless kernels define the bits that EMV reserves for them
+# (Schemes.def chooses them by the selected application). Byte 1 as in EMV.
+def _aip_byte1(bit2):
+    return rfu(1, [8]) + [
+        (1, 7, "SDA supported"),
+        (1, 6, "DDA supported"),
+        (1, 5, "Cardholder verification is supported"),
+        (1, 4, "Terminal risk management is to be performed"),
+        (1, 3, "Issuer authentication is supported"),
+        (1, 2, bit2),
+        (1, 1, "CDA supported"),
+    ]
+
+
+# Kernel 2, Mastercard (EMV Contactless Book C-2).
+BITS["AIPKernel2.txt"] = (2, _aip_byte1("On device cardholder verification is supported") + [
+    (2, 8, "EMV mode is supported"),
+] + rfu(2, [7, 6, 5, 4, 3, 2]) + [
+    (2, 1, "Relay resistance protocol is supported"),
+])
+# Kernel 3, Visa (EMV Contactless Book C-3).
+BITS["AIPKernel3.txt"] = (2, _aip_byte1(RFU) + [
+    (2, 8, "MSD is supported"),
+] + rfu(2, [7, 6, 5, 4, 3, 2, 1]))
+# Kernel 4, American Express (EMV Contactless Book C-4).
+BITS["AIPKernel4.txt"] = (2, _aip_byte1(RFU) + [
+    (2, 8, "EMV and magnetic stripe modes are supported (clear: magnetic stripe mode only)"),
+    (2, 7, "Expresspay Mobile is supported"),
+] + rfu(2, [6, 5, 4, 3, 2, 1]))
+
+# The CVR of the Mastercard M/Chip layout, the part MCVR of IADMChip.txt
+# (M/Chip 4 Card Application Specifications for Credit and Debit).
+BITS["CVRMChip.txt"] = (6, [
+    (1, 8, "AC returned in second GENERATE AC, high bit (10: second GENERATE AC not requested)"),
+    (1, 7, "AC returned in second GENERATE AC, low bit (01: TC; both clear: AAC)"),
+    (1, 6, "AC returned in first GENERATE AC, high bit (10: ARQC)"),
+    (1, 5, "AC returned in first GENERATE AC, low bit (01: TC; both clear: AAC)"),
+    (1, 4, "Date check failed"),
+    (1, 3, "Offline PIN verification performed"),
+    (1, 2, "Offline encrypted PIN verification performed"),
+    (1, 1, "Offline PIN verification successful"),
+    (2, 8, "DDA returned"),
+    (2, 7, "Combined DDA/AC generation returned in first GENERATE AC"),
+    (2, 6, "Combined DDA/AC generation returned in second GENERATE AC"),
+    (2, 5, "Issuer authentication performed"),
+    (2, 4, "CIAC-Default skipped on CAT3"),
+    (2, 3, "Byte 2 bit 3, coded by the M/Chip application version"),
+    (2, 2, "Byte 2 bit 2, coded by the M/Chip application version"),
+    (2, 1, "Byte 2 bit 1, coded by the M/Chip application version"),
+    (3, 8, "Right nibble of the script counter, bit value 8"),
+    (3, 7, "Right nibble of the script counter, bit value 4"),
+    (3, 6, "Right nibble of the script counter, bit value 2"),
+    (3, 5, "Right nibble of the script counter, bit value 1"),
+    (3, 4, "Right nibble of the PIN Try Counter, bit value 8"),
+    (3, 3, "Right nibble of the PIN Try Counter, bit value 4"),
+    (3, 2, "Right nibble of the PIN Try Counter, bit value 2"),
+    (3, 1, "Right nibble of the PIN Try Counter, bit value 1"),
+    (4, 8, "Last online transaction not completed"),
+    (4, 7, "Unable to go online indicated"),
+    (4, 6, "Offline PIN verification not performed"),
+    (4, 5, "Offline PIN verification failed"),
+    (4, 4, "PIN Try Limit exceeded"),
+    (4, 3, "International transaction"),
+    (4, 2, "Domestic transaction"),
+    (4, 1, "Terminal erroneously considers offline PIN OK"),
+    (5, 8, "Lower consecutive offline limit exceeded"),
+    (5, 7, "Upper consecutive offline limit exceeded"),
+    (5, 6, "Lower cumulative offline limit exceeded"),
+    (5, 5, "Upper cumulative offline limit exceeded"),
+    (5, 4, "Go online on next transaction was set"),
+    (5, 3, "Issuer authentication failed"),
+    (5, 2, "Script received"),
+    (5, 1, "Script failed"),
+] + [(6, b, "Byte 6 bit %d, coded by the M/Chip application version" % b) for b in range(8, 2, -1)] + [
+    (6, 2, "Match found in additional check table"),
+    (6, 1, "No match found in additional check table"),
+])
+
 # Visa contactless (EMV Contactless Book C-3).
 BITS["TTQ.txt"] = (4, [
     (1, 8, "Contactless magnetic stripe (MSD) supported"),
@@ -358,6 +436,17 @@ VALUES["CVN.txt"] = [
     ("16", "Visa cryptogram version number 22"),
     ("A5", "Common core IAD format A, cryptogram version 5 (Triple DES)"),
     ("A6", "Common core IAD format A, cryptogram version 6 (AES)"),
+]
+
+# The M/Chip cryptogram version (M/Chip 4 Card Application Specifications):
+# high nibble 1, bits 3-2 the session key (00: Mastercard proprietary
+# derivation, 10: EMV common session key), bit 1 whether the counters are
+# part of the AC data.
+VALUES["CVNMChip.txt"] = [
+    ("10", "M/Chip cryptogram version 10: Mastercard proprietary session key, counters not in the AC data"),
+    ("11", "M/Chip cryptogram version 11: Mastercard proprietary session key, counters in the AC data"),
+    ("14", "M/Chip cryptogram version 14: EMV common session key, counters not in the AC data"),
+    ("15", "M/Chip cryptogram version 15: EMV common session key, counters in the AC data"),
 ]
 
 VALUES["Priority.txt"] = (

@@ -593,7 +593,7 @@ T("CVR0", "Card Verification Results (CVR)",
 T("ACVR", "Card Verification Results (common core CVR)",
   "Part of the Issuer Application Data in the common core layout (IADCCD.txt): the card's checks of this and the last transactions, five bytes of bits.", "CVRCCD.txt")
 T("MCVR", "Card Verification Results (M/Chip layout)",
-  "Part of the Issuer Application Data in the Mastercard M/Chip layout (IADMChip.txt): the card's checks and decisions, six bytes coded by Mastercard.")
+  "Part of the Issuer Application Data in the Mastercard M/Chip layout (IADMChip.txt): the card's checks and decisions, six bytes coded by Mastercard.", "CVRMChip.txt")
 T("IDAC", "Data Authentication Code or ICC Dynamic Number",
   "Part of the Issuer Application Data in the Mastercard M/Chip layout: the DAC after SDA, or the leading bytes of the ICC dynamic number after DDA or CDA (2 bytes).")
 T("IADC", "IAD Counters",

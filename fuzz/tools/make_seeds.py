@@ -81,7 +81,8 @@ def apdu_seeds(pairs):
 
 def definition_seeds():
     for target, file in [("command_def", "Command.def"), ("sw1sw2_def", "SW1SW2.def"), ("tags_def", "Tags.def"),
-                         ("tagsdesc_def", "TagsDesc.def"), ("taginter_def", "TagInter.def"), ("prim_def", "Prim.def")]:
+                         ("tagsdesc_def", "TagsDesc.def"), ("taginter_def", "TagInter.def"), ("prim_def", "Prim.def"),
+                         ("schemes_def", "Schemes.def")]:
         folder = fresh(target)
         text = (DEFS / file).read_bytes()
         write(folder, "default", text)

@@ -22,7 +22,29 @@ const std::string kUndefined = "* UNDEFINED TAG *";
 const std::map<std::string, std::size_t> kBitsElementLength = {
     {"95", 5},   {"9F0D", 5}, {"9F0E", 5}, {"9F0F", 5}, {"9B", 2},   {"82", 2},   {"9F07", 2},
     {"9F33", 3}, {"9F40", 5}, {"9F27", 1}, {"CVR0", 4}, {"ACVR", 5}, {"9F66", 4}, {"9F6C", 2},
+    {"MCVR", 6},
 };
+
+// A rule of Schemes.def that names an interpretation file, with the AID
+// prefix of its section ("*" for any application).
+struct SchemeFileRule {
+    std::string aid, tag, file;
+};
+
+std::vector<SchemeFileRule> SchemeFileRules() {
+    std::vector<SchemeFileRule> rules;
+    std::string aid;
+    for (const std::string& line : Lines(clsInterpretationDefs::kSchemesFileName)) {
+        if (line.starts_with("AID=")) {
+            aid = line.substr(4, line.find(' ') - 4);
+            continue;
+        }
+        const auto source = line.find("=FILE=");
+        if (source == std::string::npos) continue;
+        rules.push_back({aid, line.substr(0, line.find_first_of("/=")), line.substr(source + 6)});
+    }
+    return rules;
+}
 
 class DefaultDefs : public ::testing::Test {
 protected:
@@ -91,10 +113,12 @@ TEST_F(DefaultDefs, TagInterEntriesAreUniqueAndNameExistingFiles) {
 // Every interpretation file in the folder, referenced or kept for a user to
 // switch to: its type line and every line after it.
 TEST_F(DefaultDefs, InterpretationFilesAreWellFormed) {
-    std::map<std::string, std::vector<std::string>> tagsOfFile;
+    // The tags that read each file, with the application that chooses it ("" for none).
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> tagsOfFile;
     for (const auto& e : InterEntries()) {
-        if (e.source.starts_with("FILE=")) tagsOfFile[e.source.substr(5)].push_back(e.tag);
+        if (e.source.starts_with("FILE=")) tagsOfFile[e.source.substr(5)].push_back({e.tag, ""});
     }
+    for (const auto& r : SchemeFileRules()) tagsOfFile[r.file].push_back({r.tag, r.aid == "*" ? "" : r.aid});
     int files = 0;
     for (const auto& item : std::filesystem::directory_iterator(DefaultDir())) {
         const std::string name = item.path().filename().string();
@@ -129,10 +153,11 @@ TEST_F(DefaultDefs, InterpretationFilesAreWellFormed) {
             // Through the reader: with every bit of the element set, each line
             // of the file shows exactly once, so none lies outside the element.
             ASSERT_TRUE(tagsOfFile.count(name)) << name << ": no tag uses this BITS file";
-            for (const auto& tag : tagsOfFile[name]) {
+            for (const auto& [tag, aid] : tagsOfFile[name]) {
                 const auto length = kBitsElementLength.find(tag);
                 ASSERT_NE(length, kBitsElementLength.end()) << tag << " (" << name << "): give its length above";
                 const std::string allSet(length->second * 2, 'F');
+                defs.SelectApplication(aid);
                 const std::string text = defs.InterpretTag(tag, "", allSet, "");
                 EXPECT_EQ(Count(text, "\n*\t\tByte "), lines.size() - 1) << tag << " with " << name;
             }

@@ -171,6 +171,52 @@ TEST(DefaultDefsReading, OtherIadLayoutsSplitWhenChosen) {
 }
 
 // A clear bit shows nothing: all-zero TVR and TSI give their value lines alone.
+// The same tag read as the selected application's scheme and the value's own
+// format bytes say, on values of real cards (Schemes.def).
+TEST(DefaultDefsReading, ReadingsFollowTheSelectedApplicationsScheme) {
+    const std::string mastercard = "A0000000041010", visa = "A0000000031010", amex = "A00000002501";
+    const std::string mchipIad = "9F1012" "0110A50003040000000000000000000000FF";
+    const std::string commonCoreIad = "9F1020" "0FA501A000000000" "0000000000000000" "0F000000000000000000000000000000";
+    struct Case {
+        const char* name;
+        std::string aid, data;
+        std::vector<std::string> shown, notShown;
+    } cases[] = {
+        {"M/Chip IAD on a Mastercard card", mastercard, mchipIad,
+         {"Tag DKI0 Derivation Key Index (DKI)\n*\t- Len\t01\n*\t- Value\t01 ",
+          "Value\t10 M/Chip cryptogram version 10", "Tag MCVR", "Byte 1 Bit 6 AC returned in first GENERATE AC, high bit (10: ARQC)",
+          "Byte 1 Bit 3 Offline PIN verification performed", "Byte 1 Bit 1 Offline PIN verification successful",
+          "Byte 3 Bit 2 Right nibble of the PIN Try Counter, bit value 2", "Byte 4 Bit 3 International transaction"},
+         {"Common core", "Offline PIN verification failed", "Tag IADL"}},
+        {"the same IAD with no application selected: the Visa layout", "", mchipIad, {"Tag IADL", "Tag CVR0"}, {"MCVR"}},
+        {"common core IAD on a Mastercard card", mastercard, commonCoreIad,
+         {"Tag ACVR", "Value\tA5 Common core IAD format A, cryptogram version 5"}, {"M/Chip", "MCVR"}},
+        {"common core IAD on a Visa card", visa, commonCoreIad, {"Tag ACVR"}, {"CVR0"}},
+        {"common core IAD with no application selected", "", commonCoreIad, {"Tag ACVR"}, {"CVR0"}},
+        {"Visa IAD on a Visa card", visa, "9F1007" "06010A03A00000",
+         {"Tag CVR0", "Visa cryptogram version number 10"}, {"MCVR", "ACVR"}},
+        {"two-byte 9F66 on a Mastercard card", mastercard, "9F6602" "8000", {"Inter\t** none **"},
+         {"Contactless magnetic stripe (MSD) supported"}},
+        {"TTQ on a Visa card", visa, "9F6604" "36000000",
+         {"Byte 1 Bit 6 Contactless EMV mode (qVSDC) supported", "Byte 1 Bit 3 Online PIN supported"}, {}},
+        {"AIP of kernel 2", mastercard, "8202" "1981",
+         {"Byte 1 Bit 1 CDA supported", "Byte 2 Bit 8 EMV mode is supported",
+          "Byte 2 Bit 1 Relay resistance protocol is supported"}, {"RFU"}},
+        {"AIP of kernel 4", amex, "8202" "1940", {"Byte 2 Bit 7 Expresspay Mobile is supported"}, {"RFU"}},
+        {"AIP of a contact card with no application selected", "", "8202" "1940", {"Byte 2 Bit 7 RFU bit set"}, {}},
+        {"kernel identifier", "", "9F2A01" "02", {"Inter\tKernel 2 (Mastercard)"}, {}},
+        {"PIN try counter", mastercard, "9F1701" "03", {"Inter\t3 PIN tries left"}, {}},
+    };
+    TavroServer::clsInterpretationDefs defs(DefaultDir());
+    LoadDefaults(defs);
+    for (const auto& c : cases) {
+        defs.SelectApplication(c.aid);
+        const std::string text = defs.AnalyseTLV(c.data, "", "");
+        for (const auto& s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << c.name << ": " << s << "\n" << text;
+        for (const auto& s : c.notShown) EXPECT_EQ(text.find(s), std::string::npos) << c.name << ": " << s << "\n" << text;
+    }
+}
+
 TEST(DefaultDefsReading, ClearBitsShowNoLines) {
     TavroServer::clsInterpretationDefs defs(DefaultDir());
     LoadDefaults(defs);

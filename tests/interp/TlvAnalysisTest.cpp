@@ -109,6 +109,53 @@ TEST(AnalyseTLVTest, ARecordOutsideTemplate70IsShownWholeByName) {
     EXPECT_TRUE(t.defs.AnalyseTLV("9F3600", "80CA9F3600", "").starts_with(TagLine("9F36")));
 }
 
+// Schemes.def beside the interpretation files: the selected application's
+// sections first, then those for any application, then TagInter.def.
+TEST(InterpretTagTest, SchemeRulesChooseTheReadingByApplicationAndValue) {
+    DefsUnderTest t({{"TagInter.def", "9F36\nFILE=Plain.def\n"},
+                     {"Plain.def", "VALUES\n0A01=plain\n1A01=plain\n"},
+                     {"Ours.def", "VALUES\n0A01=ours\n"},
+                     {"Wide.def", "VALUES\n0A01=wide\n0B01=wide\n"},
+                     {"Schemes.def", "* comment\nAID=A000000099 Ours\n9F36/0A=FILE=Ours.def\n9F36/0A=FILE=Wide.def\n"
+                                     "9F36/41=ASCII\n\nAID=* Any\n9F36/0=FILE=Wide.def\n"}});
+    EXPECT_TRUE(t.defs.DefinitionIssues().empty());
+    struct Case {
+        const char* aid;
+        const char* value;
+        std::string reading;
+    } cases[] = {
+        {"A0000000991010", "0A01", "ours"},  // the first fitting rule of the application's own section
+        {"A0000000991010", "4142", "AB"},    // a rule of another source
+        {"A0000000991010", "0B01", "wide"},  // no rule of its own fits: the "*" section
+        {"A0000000991010", "0F01", kLabel},  // the "*" rule fits, its file has no text for the value
+        {"A0000000031010", "0A01", "wide"},  // another application: the "*" section alone
+        {"", "0A01", "wide"},                // none selected: the "*" section
+        {"", "1A01", "plain"},               // no rule fits: TagInter.def
+    };
+    for (const auto& c : cases) {
+        t.defs.SelectApplication(c.aid);
+        EXPECT_EQ(t.defs.InterpretTag("9F36", "02", c.value, ""), c.reading) << c.aid << " " << c.value;
+    }
+}
+
+TEST(InterpretTagTest, SchemeLinesThatCannotBeReadAreNamed) {
+    DefsUnderTest t({{"TagInter.def", "9F36\nNONE\n"},
+                     {"Schemes.def", "9F36=ASCII\nAID=a00 lower case\n9F36=ASCII\nAID=A0 Fine\nno equals sign\n"
+                                     "9F36/XY=ASCII\n9F36=FILE=Missing.def\n"}});
+    std::vector<std::string> reasons;
+    for (const auto& i : t.defs.DefinitionIssues()) reasons.push_back(std::to_string(i.Line) + " " + i.Reason);
+    ASSERT_EQ(reasons.size(), 6u);
+    EXPECT_EQ(reasons[0], "1 rule outside a valid AID= section; skipped");
+    EXPECT_EQ(reasons[1].substr(0, 7), "2 \"a00\"");
+    EXPECT_EQ(reasons[2], "3 rule outside a valid AID= section; skipped");
+    EXPECT_EQ(reasons[3], "5 neither an AID= line nor a rule; skipped");
+    EXPECT_EQ(reasons[4], "6 \"9F36/XY\" is not a tag with an optional /hex prefix; rule skipped");
+    EXPECT_NE(reasons[5].find("not found"), std::string::npos);
+    // The one rule read gives the bare label of a missing file.
+    t.defs.SelectApplication("A0");
+    EXPECT_EQ(t.defs.InterpretTag("9F36", "02", "0001", ""), kLabel);
+}
+
 TEST(InterpretTagTest, SourcesAndFileTypes) {
     DefsUnderTest t({{"TagInter.def",
                       "50\nASCII\n84\nNONE\n9F36\nFILE=Missing.def\n9F37\nFILE=Counter.def\n95\nFILE=Bits.def\n"

@@ -52,6 +52,11 @@ expect "get challenge" 0 '\n* Response from Get Challenge command\n*\t- Len\t02\
 expect "get response after generate ac" 0 '\n* Tag 80 Response Message Template Format 1\n*\t- Len\t03\n* Tag 9F27 Cryptogram Information Data\n*\t- Len\t01\n*\t- Value\t40 \n*\t- Inter\tTCTransaction Certificate (TC) returned; \n* Tag 9F36 Application Transaction Counter (ATC)\n*\t- Len\t02\n*\t- Value\t00 1A \n*** TLV Parse Failure - Insufficient data to extract 9F26\n' -- tlv "$D" --command 00C0000005 --previous 80AE400000 800340001A
 expect "failure text" 0 '\n* Tag 9F36 Application Transaction Counter (ATC) Failed to interpret TLV message\n' -- tlv "$D" 9F3602
 expect "empty data" 0 '\n' -- tlv "$D" ""
+# The selected application chooses the scheme's readings (the starter set has
+# one rule: 9F36 of Mastercard applications as text).
+expect "scheme reading" 0 '\n* Tag 9F36 Application Transaction Counter (ATC)\n*\t- Len\t02\n*\t- Value\t41 42 \n*\t- Inter\tAB\n' -- tlv "$D" --aid A0000000041010 9F36024142
+expect "another scheme" 0 '\n* Tag 9F36 Application Transaction Counter (ATC)\n*\t- Len\t02\n*\t- Value\t41 42 \n' -- tlv "$D" --aid a0000000031010 9F36024142
+fails "aid not hex" "--aid" -- tlv "$D" --aid A0Z 9F36024142
 expect "empty element last in a template" 0 '\n* Tag 70 READ RECORD Response Message Template\n*\t- Len\t02 ( Constructed Data Object :- )\n* Tag 92 Issuer Public Key Remainder\n*\t- Len\t00\n*\t- Value\t\n' -- tlv "$D" 70029200
 
 fails "short status word" "four hex digits" -- lookup "$D" sw 90

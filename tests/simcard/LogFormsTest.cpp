@@ -309,3 +309,26 @@ TEST(LogForms, ACommandWhoseLengthsDoNotFitGetsItsBlockAndTheLogGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The application the terminal selected chooses its scheme's readings for the
+// rest of the log; the payment system directory does not change it.
+TEST(LogForms, TheSelectedApplicationChoosesItsSchemesReadings) {
+    const std::string iad = "9F1012" "0110A50003040000000000000000000000FF";
+    for (const std::string aid : {"A0000000041010", "A0000000031010"}) {
+        const std::string select = "00A40400" + std::string("07") + aid;
+        const std::string pse = "00A404000E315041592E5359532E4444463031";
+        LogTest::LogRun run(LogTest::Script({LogTest::Expect(select), "9000", LogTest::Expect(pse), "6A82",
+                                             LogTest::Expect("80CA9F1000"), iad + "9000"}),
+                            LogTest::Record({select, pse, "80CA9F1000"}));
+        run.Run();
+        ASSERT_FALSE(run.failed) << run.card->ErrorMessage;
+        ASSERT_EQ(run.blocks.size(), 3u) << run.log;
+        const bool mastercard = aid == "A0000000041010";
+        EXPECT_EQ(run.blocks[2].find("* Tag MCVR") != std::string::npos, mastercard) << aid << run.blocks[2];
+        EXPECT_EQ(run.blocks[2].find("* Tag CVR0") != std::string::npos, !mastercard) << aid << run.blocks[2];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// Readings chosen by the selected application's scheme and by a value's own
+// format bytes (Schemes.def beside the interpretation files).
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string_view>
+
+#include "interp/TextHelpers.h"
+#include "interp/clsInterpretationDefs.h"
+
+namespace TavroServer {
+
+using namespace TextHelpers;
+
+namespace {
+
+constexpr std::string_view kAnyApplication = "*";
+
+bool IsHexText(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c) && !std::islower(c); });
+}
+
+}  // namespace
+
+void clsInterpretationDefs::ReadSchemeReadings(InterpretationFileCache& files, std::vector<DefinitionIssue>& issues) {
+    schemeRules_.clear();
+    const std::filesystem::path path = interpretationFileDir_ / kSchemesFileName;
+    if (!FileExists(path.string())) return;  // a host's own set may have none: TagInter.def alone applies
+    const auto lines = SplitLines(ReadWholeFile(path));
+    std::optional<std::string> section;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = Trim(lines[i]);
+        if (line.empty() || line.starts_with("*")) continue;
+        const int lineNo = static_cast<int>(i) + 1;
+        const std::string_view key = BeforeFirst(line, '=');
+        const std::string_view rest = Contains(line, "=") ? std::string_view(line).substr(key.size() + 1) : "";
+        if (!Contains(line, "=")) {
+            issues.push_back({path.string(), lineNo, "neither an AID= line nor a rule; skipped"});
+        } else if (key == "AID") {
+            const std::string prefix(BeforeFirst(rest, ' '));
+            section = (prefix == kAnyApplication || (!prefix.empty() && IsHexText(prefix))) ? std::optional(prefix)
+                                                                                          : std::nullopt;
+            if (!section)
+                issues.push_back({path.string(), lineNo, "\"" + prefix + "\" is neither an AID prefix in upper-case hex nor *; its rules are skipped"});
+        } else if (section) {
+            AddSchemeRule(*section, key, rest, files, issues, {path.string(), lineNo, ""});
+        } else {
+            issues.push_back({path.string(), lineNo, "rule outside a valid AID= section; skipped"});
+        }
+    }
+}
+
+void clsInterpretationDefs::AddSchemeRule(const std::string& aidPrefix, std::string_view key, std::string_view source,
+                                          InterpretationFileCache& files, std::vector<DefinitionIssue>& issues,
+                                          const DefinitionIssue& where) {
+    SchemeRule rule;
+    rule.aidPrefix = aidPrefix;
+    rule.tag = Trim(BeforeFirst(key, '/'));
+    rule.valuePrefix = Contains(key, "/") ? Trim(key.substr(key.find('/') + 1)) : "";
+    if (rule.tag.empty() || !IsHexText(rule.valuePrefix)) {
+        issues.push_back({where.File, where.Line, "\"" + std::string(key) + "\" is not a tag with an optional /hex prefix; rule skipped"});
+        return;
+    }
+    rule.reading.Tag = rule.tag;
+    rule.reading.InterSourceType = std::string(BeforeFirst(source, '='));
+    if (rule.reading.InterSourceType == "FILE")
+        ReadInterpretationFile(rule.reading, std::string(FieldAfterFirst(source, '=')), files, issues);
+    schemeRules_.push_back(std::move(rule));
+}
+
+const TagInterDef* clsInterpretationDefs::FindReading(const std::string& csTag, const std::string& csValue) const {
+    const auto fits = [&](const SchemeRule& r, bool anyApplication) {
+        if ((r.aidPrefix == kAnyApplication) != anyApplication) return false;
+        if (!anyApplication && !csSelectedAID_.starts_with(r.aidPrefix)) return false;
+        return r.tag == csTag && csValue.starts_with(r.valuePrefix);
+    };
+    // The selected application's own sections first, then those for any.
+    for (bool anyApplication : {false, true})
+        for (const SchemeRule& rule : schemeRules_)
+            if (fits(rule, anyApplication)) return &rule.reading;
+    return TagInterDefs.Find(csTag);
+}
+
+}  // namespace TavroServer
