@@ -2,15 +2,39 @@
 
 namespace TavroApp {
 
+namespace {
+
+// Options renamed so that every command calls a thing alike; the old name
+// still works wherever the new one is taken, for the scripts users have.
+struct RenamedOption {
+    const char* old;
+    const char* now;
+};
+constexpr RenamedOption kRenamedOptions[] = {
+    {"key-file", "script-key-file"},  // encrypt, decrypt, encode and interpret called it so
+};
+
+std::string CurrentName(const std::string& name, const std::set<std::string>& valued,
+                        const std::set<std::string>& flags) {
+    for (const auto& r : kRenamedOptions)
+        if (name == r.old && (valued.count(r.now) || flags.count(r.now))) return r.now;
+    return name;
+}
+
+}  // namespace
+
 Args::Args(const std::vector<std::string>& words, const std::set<std::string>& valued,
            const std::set<std::string>& flags) {
     bool onlyPositional = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (onlyPositional || w.size() < 2 || w.compare(0, 2, "--") != 0) {
+        if (onlyPositional || w.size() < 2 || w[0] != '-') {
             positional_.push_back(w);
             continue;
         }
+        // A short option (cycle -o FILE) is none of ours: named as an option,
+        // never taken for a file name. "-" alone is standard input.
+        if (w[1] != '-') throw UsageError("unknown option " + w);
         if (w == "--") {
             onlyPositional = true;
             continue;
@@ -21,6 +45,7 @@ Args::Args(const std::vector<std::string>& words, const std::set<std::string>& v
             inlineValue = name.substr(eq + 1);
             name.resize(eq);
         }
+        name = CurrentName(name, valued, flags);
         if (valued.count(name)) {
             if (inlineValue) {
                 values_[name] = *inlineValue;

@@ -122,10 +122,8 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(const Card
     if (options.gui) TavroServer::UseQtStatusWindow(services);
     else TavroServer::UseConsoleStatusWindow(services);
     auto server = MakeServer(options.server, std::move(services), options.vetra);
-    FindReaders(*server, options.server);
     // The default reader: the one named, else the first found.
-    const std::string reader =
-        options.server.reader.empty() ? server->ActiveCardCouplers().front() : options.server.reader;
+    const std::string reader = FindReaders(*server, options.server);
     if (server->ServerSettings(options.scriptKey, options.logKey, reader) != TavroServer::ServerStatus::Success)
         throw std::runtime_error("the reader '" + reader + "' could not be chosen");
 

@@ -17,6 +17,9 @@ void ExpectOneFileArgument(const Args& args, const std::string& what);
 // is not one.
 std::string ScriptKeyOption(const Args& args);
 
+// The same for the log key: --log-key-file, else TAVRO_LOG_KEY.
+std::string LogKeyOption(const Args& args);
+
 // The script text of the file at path, deciphered under key when key is not
 // empty. False, with "tavro <command>: <path>: <reason>" on standard error,
 // when the file is missing or cannot be deciphered.

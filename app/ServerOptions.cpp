@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/DefOptions.h"
+#include "app/JsonText.h"
 #include "core/BoundedRead.h"
 #include "core/DataRoot.h"
 #include "core/Settings.h"
@@ -81,7 +82,8 @@ ServerCommandOptions ReadServerOptions(const Args& args) {
     if (!options.backend.empty() && options.backend != "pcsc" && options.backend != "virtual" &&
         options.backend != "auto")
         throw UsageError("unknown --backend '" + options.backend + "' (pcsc, virtual or auto)");
-    if (args.Has("reader") && options.reader.empty()) throw UsageError("--reader needs a reader name");
+    if (args.Has("reader") && options.reader.empty())
+        throw UsageError("--reader needs a reader: its name, a unique start of it, or its number");
     return options;
 }
 
@@ -89,7 +91,9 @@ std::string ServerOptionsUsage(bool withReader) {
     std::string text =
         "  --backend NAME      reader stack: pcsc, virtual or auto (default: TAVRO_READER_BACKEND,\n"
         "                      then the setting ReaderBackend, then auto: PC/SC when it has a reader)\n";
-    if (withReader) text += "  --reader NAME       use this reader alone (see tavro readers)\n";
+    if (withReader)
+        text += "  --reader READER     use this reader alone: its name, a unique start of it, or its\n"
+                "                      number from 0 (see tavro readers)\n";
     text += "  --help              show this help\n";
     text += DefOptionsHelp();
     return text;
@@ -137,16 +141,18 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandO
     return server;
 }
 
-void FindReaders(TavroServer::KestrixTavroServer& server, const ServerCommandOptions& options) {
-    if (options.reader.empty()) {
-        if (server.DiscoverDevices().front() == "none") throw std::runtime_error("no card reader found");
-        return;
-    }
-    if (server.ServerSettings("", "", options.reader) != TavroServer::ServerStatus::Success) {
-        const auto& readers = server.ActiveCardCouplers();
-        if (readers.empty() || readers.front() == "none") throw std::runtime_error("no card reader found");
+std::string FindReaders(TavroServer::KestrixTavroServer& server, const ServerCommandOptions& options) {
+    const std::vector<std::string> readers = server.DiscoverDevices();
+    if (readers.empty() || readers.front() == "none") throw std::runtime_error("no card reader found");
+    if (options.reader.empty()) return readers.front();
+    // The backend lists the reader alone when --reader names one (index,
+    // unique prefix or full name), else all of them.
+    const std::vector<std::string> named = TavroServer::MatchReaders(options.reader, readers);
+    if (named.size() > 1)
+        throw std::runtime_error("'" + options.reader + "' names more than one reader (" + JoinReaders(named) + ")");
+    if (named.empty() || server.ServerSettings("", "", named.front()) != TavroServer::ServerStatus::Success)
         throw std::runtime_error("no reader named '" + options.reader + "' (readers: " + JoinReaders(readers) + ")");
-    }
+    return named.front();
 }
 
 void RequireCard(TavroServer::KestrixTavroServer& server, const ServerCommandOptions& options) {
@@ -169,10 +175,12 @@ int ExitStatusFor(int32_t status) {
 }
 
 int RunCardQuery(const std::vector<std::string>& args, const CardQuery& query) {
-    Args parsed(args, ServerValuedOptions(true), ServerFlags());
+    std::set<std::string> flags = ServerFlags();
+    flags.insert("json");
+    Args parsed(args, ServerValuedOptions(true), flags);
     if (parsed.Has("help")) {
-        std::printf("Usage: tavro %s [OPTIONS]\n%s\nOptions:\n%s", query.name, query.purpose,
-                    ServerOptionsUsage(true).c_str());
+        std::printf("Usage: tavro %s [OPTIONS]\n%s\nOptions:\n  --json              print {\"reader\": NAME, \"%s\": TEXT}\n%s",
+                    query.name, query.purpose, query.jsonName, ServerOptionsUsage(true).c_str());
         return 0;
     }
     parsed.ExpectPositional(0, "arguments");
@@ -185,8 +193,13 @@ int RunCardQuery(const std::vector<std::string>& args, const CardQuery& query) {
         std::fprintf(stderr, "tavro %s: %s: %s\n", query.name, query.failure, LastCardError(*server).c_str());
         return 1;
     }
-    std::printf("%s\n", answer->c_str());
-    return 0;
+    if (parsed.Has("json"))
+        std::printf("%s\n", JsonObject({{"reader", JsonString(server->m_ActiveDevice)},
+                                        {query.jsonName, JsonString(*answer)}})
+                                .c_str());
+    else
+        std::printf("%s\n", answer->c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace TavroApp

@@ -21,7 +21,7 @@ namespace TavroApp {
 
 struct ServerCommandOptions {
     std::string backend;   // --backend pcsc|virtual|auto; empty: environment, setting, auto
-    std::string reader;    // --reader NAME; empty: every reader found
+    std::string reader;    // --reader NAME, INDEX or PREFIX; empty: every reader found
     std::string defsList;  // --defs LISTFILE: a SetDefFiles list ("Tags.def=/path/Tags.def" lines)
     std::string defsDir;   // --defs-dir DIR: all seven definition files in one folder
     bool verbose = false;  // --verbose: the definition lines that could not be read
@@ -45,9 +45,10 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandO
                                                             TavroServer::ServerServices services, bool IsVetraCard);
 
 // Discovers the readers (ServerSettings with --reader, as the host sets its
-// default device). Throws std::runtime_error when there is none, or none of
-// the given name.
-void FindReaders(TavroServer::KestrixTavroServer& server, const ServerCommandOptions& options);
+// default device) and gives the full name of the reader --reader names, else
+// of the first. Throws std::runtime_error when there is none, or none or more
+// than one that --reader names.
+std::string FindReaders(TavroServer::KestrixTavroServer& server, const ServerCommandOptions& options);
 
 // Throws std::runtime_error when no reader holds a card.
 void RequireCard(TavroServer::KestrixTavroServer& server, const ServerCommandOptions& options);
@@ -57,12 +58,14 @@ std::string LastCardError(TavroServer::KestrixTavroServer& server);
 
 // The commands that ask the card in the first reader holding one for one text
 // (atr, version, script-name): options and --help, the server, the readers and
-// the card, then the answer on standard output, or "tavro NAME: FAILURE: <the
+// the card, then the answer on standard output (with --json as an object that
+// names the reader too), or "tavro NAME: FAILURE: <the
 // reader library's last error>" on standard error with exit status 1.
 struct CardQuery {
     const char* name;     // the command's name
     const char* purpose;  // --help's description, ending in a line feed
     const char* failure;  // what could not be done
+    const char* jsonName; // the answer's member in --json's {"reader": ..., jsonName: ...}
     // The answer, or nothing when it could not be had.
     std::function<std::optional<std::string>(TavroServer::KestrixTavroServer&)> ask;
 };

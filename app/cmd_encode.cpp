@@ -27,8 +27,8 @@ void PrintEncodeUsage() {
                 "The test file name is SCRIPT as given, as a download sends it.\n\n"
                 "Options:\n"
                 "  --enciphered        SCRIPT is enciphered: decipher it under the script key, which\n"
-                "                      comes from --key-file or else the environment value TAVRO_SCRIPT_KEY\n"
-                "  --key-file KEYFILE  read the script key from KEYFILE\n"
+                "                      comes from --script-key-file or else the environment value TAVRO_SCRIPT_KEY\n"
+                "  --script-key-file KEYFILE  read the script key from KEYFILE (--key-file: the older name)\n"
                 "  --card-version V    card version for the key commands' Lc (default 07.05)\n"
                 "%s"
                 "  --help              show this text\n",
@@ -97,7 +97,7 @@ void PrintPlan(const DownloadPlan& plan, const std::string& name) {
 
 int RunEncode(const std::vector<std::string>& args) {
     std::set<std::string> valued = DefValuedOptions();
-    valued.insert({"key-file", "card-version"});
+    valued.insert({"script-key-file", "card-version"});
     std::set<std::string> flags = DefFlags();
     flags.insert({"help", "enciphered"});
     Args parsed(args, valued, flags);
@@ -106,7 +106,7 @@ int RunEncode(const std::vector<std::string>& args) {
         return 0;
     }
     ExpectOneFileArgument(parsed, "SCRIPT");
-    if (parsed.Has("key-file") && !parsed.Has("enciphered")) throw UsageError("--key-file goes with --enciphered");
+    if (parsed.Has("script-key-file") && !parsed.Has("enciphered")) throw UsageError("--script-key-file goes with --enciphered");
     const std::string& path = parsed.Positional()[0];
 
     const std::string key = parsed.Has("enciphered") ? ScriptKeyOption(parsed) : std::string();

@@ -9,6 +9,7 @@
 #include "app/Commands.h"
 #include "app/GuiApplication.h"
 #include "app/HexArgument.h"
+#include "app/JsonText.h"
 #include "hostlog/HostLogTime.h"
 #include "hostlog/PleaseWaitQtModule.h"
 #include "hostlog/TrafficSplitter.h"
@@ -53,31 +54,6 @@ void CheckWindowEnd(const std::string& option, const std::string& value, int yea
     if (!KestrixTavroTIP::ReadMonthDayTimeMinutes(value, year)) {
         throw UsageError("--" + option + " '" + value + "' is not a date and time MMddHHmm of " + std::to_string(year));
     }
-}
-
-// JSON string of 8-bit text: bytes above 127 are code page characters, written as \u00XX.
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c >= 0x7F) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
-                    out += escaped;
-                } else {
-                    out.push_back(ch);
-                }
-        }
-    }
-    out += "\"";
-    return out;
 }
 
 struct Field {

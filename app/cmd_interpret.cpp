@@ -46,8 +46,8 @@ void PrintInterpretUsage() {
         "Options:\n"
         "  --script SCRIPT     the terminal test script of the transaction\n"
         "  --enciphered        SCRIPT is enciphered: decipher it under the script key, which\n"
-        "                      comes from --key-file or else the environment value TAVRO_SCRIPT_KEY\n"
-        "  --key-file KEYFILE  read the script key from KEYFILE\n"
+        "                      comes from --script-key-file or else the environment value TAVRO_SCRIPT_KEY\n"
+        "  --script-key-file KEYFILE  read the script key from KEYFILE (--key-file: the older name)\n"
         "  --record RECORD     the card record text, or the card log file with --card-log-file\n"
         "  --card-log-file     RECORD is the enciphered card log file\n"
         "  --name NAME         the test file name the card kept (default: the file name of SCRIPT)\n"
@@ -95,7 +95,7 @@ std::string NameAsUploaded(const std::string& name) {
 
 int RunInterpret(const std::vector<std::string>& args) {
     std::set<std::string> valued = DefValuedOptions();
-    valued.insert({"script", "record", "key-file", "name", "version", "atr", "app-name"});
+    valued.insert({"script", "record", "script-key-file", "name", "version", "atr", "app-name"});
     std::set<std::string> flags = DefFlags();
     flags.insert({"help", "enciphered", "card-log-file", "t0", "t1", "new-logging", "old-logging"});
     Args parsed(args, valued, flags);
@@ -104,13 +104,13 @@ int RunInterpret(const std::vector<std::string>& args) {
         return 0;
     }
     if (!parsed.Positional().empty())
-        throw UsageError("unexpected argument (a key is never given as an argument: use TAVRO_SCRIPT_KEY or --key-file)");
+        throw UsageError("unexpected argument (a key is never given as an argument: use TAVRO_SCRIPT_KEY or --script-key-file)");
     if (!parsed.Has("script")) throw UsageError("missing --script SCRIPT");
     if (!parsed.Has("record")) throw UsageError("missing --record RECORD");
     if (parsed.Has("t0") && parsed.Has("t1")) throw UsageError("--t0 and --t1 exclude each other");
     if (parsed.Has("new-logging") && parsed.Has("old-logging"))
         throw UsageError("--new-logging and --old-logging exclude each other");
-    if (parsed.Has("key-file") && !parsed.Has("enciphered")) throw UsageError("--key-file goes with --enciphered");
+    if (parsed.Has("script-key-file") && !parsed.Has("enciphered")) throw UsageError("--script-key-file goes with --enciphered");
 
     const std::string scriptPath = *parsed.Value("script");
     const std::string recordPath = *parsed.Value("record");

@@ -6,20 +6,32 @@
 #include <string>
 #include <vector>
 
+#include <QtGlobal>
+
 #include "app/Args.h"
 #include "core/CoreDumps.h"
+#include "hostlog/TrafficSplitterVersion.h"
+#include "server/ServerVersion.h"
 
 namespace {
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
                  "Usage: tavro COMMAND [OPTIONS] [ARGS]\n"
+                 "       tavro --version\n"
                  "Test tool back end for EMV chip-card payment terminals.\n\n"
                  "Commands:\n");
     for (const auto& c : TavroApp::Commands()) std::fprintf(to, "  %-14s %s\n", c.name, c.summary);
     std::fprintf(to, "\nEvery command takes --help. Exit status 0 on success; otherwise the server's status code,\n"
                      "1 for a failure before any card work, or 2 for a wrong option or argument, with a one-line\n"
                      "reason on standard error.\n");
+}
+
+// The program's own version and those of the libraries it loaded, which an
+// installation may have apart from the program; `tavro version` is the card's.
+void PrintVersions() {
+    std::printf("tavro %s\nKestrixTavroServer %s\nTrafficSplitter %s\nQt %s\n", TAVRO_VERSION,
+                TavroServer::ServerLibraryVersion(), KestrixTavroTIP::TrafficSplitterVersion(), qVersion());
 }
 
 }  // namespace
@@ -30,6 +42,10 @@ int main(int argc, char** argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        PrintVersions();
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     std::string name = argv[1];
     std::vector<std::string> rest(argv + 2, argv + argc);

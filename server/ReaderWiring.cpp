@@ -24,12 +24,10 @@ public:
     int32_t ListReaders(std::vector<std::string>& readers) override {
         std::vector<std::string> all;
         int32_t code = inner_->ListReaders(all);
-        readers.clear();
-        for (auto& name : all)
-            if (name == reader_) readers.push_back(name);
-        // A reader that is not there: the whole list, so that choosing it is
-        // refused with the names of the readers that are.
-        if (readers.empty()) readers = std::move(all);
+        readers = MatchReaders(reader_, all);
+        // A reader that is not there, or a prefix of several: the whole list,
+        // so that choosing it is refused with the names of the readers that are.
+        if (readers.size() != 1) readers = std::move(all);
         return code;
     }
 
@@ -88,6 +86,19 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> MatchReaders(const std::string& given, const std::vector<std::string>& readers) {
+    for (const auto& name : readers)
+        if (name == given) return {name};
+    if (!given.empty() && given.size() <= 4 && given.find_first_not_of("0123456789") == std::string::npos) {
+        const auto index = static_cast<std::size_t>(std::stoul(given));
+        return index < readers.size() ? std::vector<std::string>{readers[index]} : std::vector<std::string>{};
+    }
+    std::vector<std::string> matches;
+    for (const auto& name : readers)
+        if (!given.empty() && name.starts_with(given)) matches.push_back(name);
+    return matches;
+}
 
 CardDeviceFactory DefaultVirtualCard() {
     // The card the virtual reader holds. The simulator-card model takes this

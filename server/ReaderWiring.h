@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cardlib/BackendChoice.h"
 #include "cardlib/CardDevice.h"
@@ -31,11 +32,18 @@ struct ReaderWiring {
     // The card of the virtual reader; empty: the simulator card kept in the
     // data root (devices/VirtualCardFactory.h).
     CardDeviceFactory virtualCard;
-    // When not empty and among the readers, the backend lists this reader alone
-    // (a command line's --reader), so that every search for a card stays in it;
-    // otherwise it lists them all, so that choosing it is refused by name.
+    // When not empty and it names one of the readers (MatchReaders), the
+    // backend lists that reader alone (a command line's --reader), so that
+    // every search for a card stays in it; otherwise it lists them all, so
+    // that choosing it is refused by name.
     std::string onlyReader;
 };
+
+// The readers that `given` names, as pcsc-tools and OpenSC users give one: the
+// full name; else its index in the list from 0 (as `tavro readers` numbers
+// them); else every reader whose name starts with it. One reader, or none, or
+// several when a prefix is not unique.
+std::vector<std::string> MatchReaders(const std::string& given, const std::vector<std::string>& readers);
 
 // Throws std::invalid_argument naming the value and where it came from when the
 // backend choice is not one of the three names.

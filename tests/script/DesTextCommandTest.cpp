@@ -100,9 +100,10 @@ TEST_F(DesTextCommandTest, FailuresNameTheFileAndTheReason) {
     EXPECT_EQ(Run("encrypt " + Quoted(dir_ / "missing.txt"), kKey), 1);
     EXPECT_NE(err_.find("missing.txt"), std::string::npos) << err_;
     EXPECT_EQ(Run("decrypt", kKey), 2);
-    // An empty key file name (say, an unset shell variable) is named as such.
+    // An empty key file name (say, an unset shell variable) is named as such,
+    // by the option's name of today also when its older name --key-file was given.
     EXPECT_EQ(Run("decrypt --key-file= " + Quoted(bad), kKey), 2);
-    EXPECT_NE(err_.find("--key-file needs a file name"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("--script-key-file needs a file name"), std::string::npos) << err_;
 }
 
 TEST_F(DesTextCommandTest, HelpGoesToStandardOutput) {

@@ -63,10 +63,19 @@ protected:
 TEST_F(TavroCommand, EachPrintsTheServersTextOnTheVirtualReader) {
     CommandRun readers = Tavro("readers");
     EXPECT_EQ(readers.status, 0) << readers.err;
-    EXPECT_EQ(readers.out, "Kestrix Virtual Reader 0\n");
+    EXPECT_EQ(readers.out, "Nr.  Card  Name\n"
+                           "0    Yes   Kestrix Virtual Reader 0\n"
+                           "           ATR 3BE000008131FE45EB\n");
+    EXPECT_EQ(Tavro("readers --names").out, "Kestrix Virtual Reader 0\n");
     CommandRun atr = Tavro("atr --reader 'Kestrix Virtual Reader 0'");
     EXPECT_EQ(atr.status, 0) << atr.err;
     EXPECT_EQ(atr.out, "3BE000008131FE45EB\n");
+    // The reader by its number and by a unique start of its name, as readers lists it.
+    for (const char* reader : {"0", "Kestrix", "'Kestrix Virtual'"}) {
+        CommandRun byShortName = Tavro(std::string("atr --reader ") + reader);
+        EXPECT_EQ(byShortName.status, 0) << reader << ": " << byShortName.err;
+        EXPECT_EQ(byShortName.out, "3BE000008131FE45EB\n") << reader;
+    }
     CommandRun version = Tavro("version");
     EXPECT_EQ(version.status, 0) << version.err;
     ASSERT_EQ(version.out.size(), 6u) << version.out;
@@ -104,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoReaderOfThatName", "version --reader 'Reader Z'", 1,
                     "tavro version: no reader named 'Reader Z' (readers: 'Kestrix Virtual Reader 0')"},
         FailureCase{"ReaderOptionOnReaders", "readers --reader X", 2, "tavro readers: unknown option --reader"},
+        FailureCase{"ReaderNumberOutOfRange", "atr --reader 1", 1,
+                    "tavro atr: no reader named '1' (readers: 'Kestrix Virtual Reader 0')"},
+        FailureCase{"ReaderPrefixOfNone", "atr --reader Virtual", 1, "tavro atr: no reader named 'Virtual'"},
         FailureCase{"ExtraArgument", "script-name now", 2, "tavro script-name: unexpected argument 'now'"},
         FailureCase{"DefinitionFolderMissing", "atr --defs-dir /no/such/folder", 1,
                     "tavro atr: definition folder '/no/such/folder' not found"}),

@@ -1,0 +1,7 @@
+#include "hostlog/TrafficSplitterVersion.h"
+
+namespace KestrixTavroTIP {
+
+const char* TrafficSplitterVersion() { return TAVRO_LIBRARY_VERSION; }
+
+}  // namespace KestrixTavroTIP
