@@ -1,4 +1,5 @@
 #include "app/CardActionOptions.h"
+#include "app/InputFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,9 +49,8 @@ std::string KeyFrom(const Args& args, const char* fileOption, const char* envNam
 }
 
 std::string ReadWholeFile(const std::string& path, const Tavro::FileKind& kind) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw std::runtime_error(std::string(kind.name) + " '" + path + "' not found");
-    return Tavro::ReadBoundedFile(path, kind);
+    if (!IsReadableInput(path)) throw std::runtime_error(std::string(kind.name) + " '" + path + "' not found");
+    return ReadInput(path, kind);
 }
 
 bool WriteAll(std::FILE* to, const std::string& text) {

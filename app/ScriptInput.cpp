@@ -1,4 +1,5 @@
 #include "app/ScriptInput.h"
+#include "app/InputFile.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -34,14 +35,13 @@ std::string LogKeyOption(const Args& args) {
 }
 
 bool ReadPlainScript(const char* command, const std::string& path, const std::string& key, std::string& plaintext) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!IsReadableInput(path)) {
         std::fprintf(stderr, "tavro %s: %s: %s\n", command, path.c_str(),
                      TavroServer::clsScriptError::GetErrorText(TavroServer::ScriptError::FILE_MISSING).c_str());
         return false;
     }
     std::string ciphertext;
-    if (!TavroServer::clsTermScript::DecipherScriptText(TavroServer::ReadScriptFile(path), key, plaintext, ciphertext)) {
+    if (!TavroServer::clsTermScript::DecipherScriptText(ReadScriptInput(path), key, plaintext, ciphertext)) {
         std::fprintf(stderr, "tavro %s: %s: %s\n", command, path.c_str(),
                      TavroServer::clsScriptError::GetErrorText(TavroServer::ScriptError::ERRORINDECRYPTION).c_str());
         return false;

@@ -6,6 +6,7 @@
 #include "app/Args.h"
 #include "app/Commands.h"
 #include "app/DefOptions.h"
+#include "app/InputFile.h"
 #include "core/DataRoot.h"
 #include "core/Settings.h"
 #include "devices/CardStateFile.h"
@@ -95,7 +96,8 @@ int Transact(const Args& args) {
         }
     }
     std::string script;
-    if (auto s = args.Value("script")) script = TavroDevices::ReadScriptFile(*s);
+    if (auto s = args.Value("script"))
+        script = IsStandardInput(*s) ? ReadInput(*s, Tavro::kScriptFile) : TavroDevices::ReadScriptFile(*s);
     auto host = TavroDevices::MakeStoredVirtualCardHost(Tavro::DataRoot(*settings), policy);
     TavroDevices::TransactionResult r = host->TransactNow(script);
     for (const auto& x : r.exchanges)

@@ -4,6 +4,7 @@
 #include "app/Args.h"
 #include "app/Commands.h"
 #include "app/ScriptInput.h"
+#include "app/InputFile.h"
 #include "script/NorvaneCrypto.h"
 #include "script/ScriptText.h"
 
@@ -26,7 +27,7 @@ int RunEncrypt(const std::vector<std::string>& args) {
     }
     ExpectOneFileArgument(parsed, "FILE");
     const std::string key = ScriptKeyOption(parsed);
-    const std::string text = TavroServer::ReadScriptFile(parsed.Positional()[0]);
+    const std::string text = ReadScriptInput(parsed.Positional()[0]);
     const std::string cipher = TavroServer::NorvaneCrypto::EncryptText(text, key) + "\n";
     if (std::fwrite(cipher.data(), 1, cipher.size(), stdout) != cipher.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "tavro encrypt: writing to standard output failed\n");

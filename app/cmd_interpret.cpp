@@ -13,6 +13,7 @@
 #include "app/Commands.h"
 #include "app/DefOptions.h"
 #include "app/ScriptInput.h"
+#include "app/InputFile.h"
 #include "cardlib/CMiscFx.h"
 #include "core/BoundedRead.h"
 #include "core/Settings.h"
@@ -68,9 +69,8 @@ void PrintInterpretUsage() {
 }
 
 std::string ReadWholeFile(const std::string& path, const char* what) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw UsageError(std::string(what) + " " + path + ": no such file");
-    return Tavro::ReadBoundedFile(path, Tavro::kRecordFile);
+    if (!IsReadableInput(path)) throw UsageError(std::string(what) + " " + path + ": no such file");
+    return ReadInput(path, Tavro::kRecordFile);
 }
 
 // The first protocol an answer to reset offers: TD1's low digit (ISO/IEC 7816-3).
@@ -114,6 +114,7 @@ int RunInterpret(const std::vector<std::string>& args) {
 
     const std::string scriptPath = *parsed.Value("script");
     const std::string recordPath = *parsed.Value("record");
+    AtMostOneStandardInput({{"--script", scriptPath}, {"--record", recordPath}});
     const std::string version = parsed.ValueOr("version", "07.05");
     std::vector<std::uint8_t> atr;
     if (const auto atrText = parsed.Value("atr")) {

@@ -8,6 +8,7 @@
 
 #include "app/Args.h"
 #include "app/Commands.h"
+#include "app/InputFile.h"
 #include "core/DataRoot.h"
 #include "core/Settings.h"
 #include "devices/VirtualCardFactory.h"
@@ -68,7 +69,8 @@ int RunVcard(const std::vector<std::string>& args) {
     TavroDevices::OperatorPolicy policy = TavroDevices::OperatorPolicyFromSettings(*settings);
     if (auto v = parsed.Value("pick-up")) policy.pickUp = MillisecondsFrom("pick-up", *v);
     if (auto v = parsed.Value("away")) policy.away = MillisecondsFrom("away", *v);
-    if (auto v = parsed.Value("script")) policy.scriptText = TavroDevices::ReadScriptFile(*v);
+    if (auto v = parsed.Value("script"))
+        policy.scriptText = IsStandardInput(*v) ? ReadInput(*v, Tavro::kScriptFile) : TavroDevices::ReadScriptFile(*v);
     policy.enabled = !parsed.Has("no-operator");
     TavroDevices::FaultPlan faults;
     if (auto v = parsed.Value("refuse-at")) faults.refuseAt = CountFrom("refuse-at", *v);

@@ -29,18 +29,24 @@ inline std::string ReadWhole(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// env: "NAME=value" words put before the command. stdinText goes to the
-// process's standard input (empty: /dev/null).
+// env: "NAME=value" words put before the command. stdinText comes through a
+// pipe, as from another program (empty: /dev/null).
 inline TavroResult RunTavro(const std::vector<std::string>& args, const std::string& stdinText = {},
                             const std::vector<std::string>& env = {}) {
     const auto dir = std::filesystem::temp_directory_path();
     const auto in = dir / "tavro-stdin", out = dir / "tavro-stdout", err = dir / "tavro-stderr";
-    std::ofstream(in, std::ios::binary) << stdinText;
-    std::string command = "env TAVRO_READER_BACKEND=virtual";
+    std::string command;
+    if (stdinText.empty()) {
+        command = "</dev/null ";
+    } else {
+        std::ofstream(in, std::ios::binary) << stdinText;
+        command = "cat " + ShellQuoted(in.string()) + " | ";
+    }
+    command += "env TAVRO_READER_BACKEND=virtual";
     for (const auto& e : env) command += " " + ShellQuoted(e);
     command += " " + ShellQuoted(TAVRO_BINARY);
     for (const auto& a : args) command += " " + ShellQuoted(a);
-    command += " <" + ShellQuoted(in.string()) + " >" + ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string());
+    command += " >" + ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string());
     const int raw = std::system(command.c_str());
     TavroResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -1,0 +1,44 @@
+#include "app/InputFile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/Args.h"
+#include "script/ScriptText.h"
+
+namespace TavroApp {
+
+bool IsStandardInput(const std::string& path) { return path == "-"; }
+
+bool IsReadableInput(const std::string& path) {
+    if (IsStandardInput(path)) return true;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+std::string ReadInput(const std::string& path, const Tavro::FileKind& kind) {
+    if (IsStandardInput(path)) return Tavro::ReadBoundedStream(stdin, "standard input", kind);
+    return Tavro::ReadBoundedFile(path, kind);
+}
+
+std::string ReadScriptInput(const std::string& path) {
+    if (!IsStandardInput(path)) return TavroServer::ReadScriptFile(path);
+    try {
+        return TavroServer::NormaliseLineEnds(ReadInput(path, Tavro::kScriptFile));
+    } catch (const Tavro::FileReadError& e) {
+        throw TavroServer::ScriptFileError(e.what());
+    }
+}
+
+void AtMostOneStandardInput(const std::vector<std::pair<std::string, std::string>>& optionAndPath) {
+    std::string first;
+    for (const auto& [option, path] : optionAndPath) {
+        if (!IsStandardInput(path)) continue;
+        if (!first.empty()) throw UsageError(first + " and " + option + " cannot both read standard input");
+        first = option;
+    }
+}
+
+}  // namespace TavroApp

@@ -1,0 +1,106 @@
+// "-" and /dev/stdin wherever a command reads a file, with the bytes coming
+// through a pipe: the answer must be that of the same file named.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TavroProcess.h"
+
+namespace {
+
+using TavroTest::ReadWhole;
+using TavroTest::RunTavro;
+
+const std::string kSample = TAVRO_SOURCE_DIR "/samples/scripts/sample1-pse-dda-online.txt";
+const std::string kKey = "0123456789ABCDEF";
+
+std::string Enciphered() {
+    const auto r = RunTavro({"encrypt", kSample}, {}, {"TAVRO_SCRIPT_KEY=" + kKey});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+struct InputCase {
+    const char* name;
+    std::vector<std::string> before;  // the command and its options, up to the file
+    std::vector<std::string> after;   // what follows the file
+    bool enciphered;                  // the input is the sample enciphered, else the sample
+};
+
+class StandardInput : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(StandardInput, GivesTheAnswerOfTheFileNamed) {
+    const InputCase& c = GetParam();
+    const std::string text = c.enciphered ? Enciphered() : ReadWhole(kSample);
+    const auto file = std::filesystem::temp_directory_path() / "input.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    auto with = [&](const std::string& path) {
+        std::vector<std::string> args = c.before;
+        args.push_back(path);
+        args.insert(args.end(), c.after.begin(), c.after.end());
+        return args;
+    };
+    const std::vector<std::string> env = {"TAVRO_SCRIPT_KEY=" + kKey};
+    const auto named = RunTavro(with(file.string()), {}, env);
+    ASSERT_EQ(named.status, 0) << named.err;
+    for (const char* stdinName : {"-", "/dev/stdin"}) {
+        const auto piped = RunTavro(with(stdinName), text, env);
+        EXPECT_EQ(piped.status, 0) << stdinName << ": " << piped.err;
+        // encode names the script as given; the rest must be the same.
+        if (c.before.front() == "encode") {
+            EXPECT_NE(piped.out.find(" area: "), std::string::npos) << piped.out;
+        } else {
+            EXPECT_EQ(piped.out, named.out) << stdinName;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFileRead, StandardInput,
+    ::testing::Values(InputCase{"Encrypt", {"encrypt"}, {}, false},
+                      InputCase{"Decrypt", {"decrypt", "--strip-fill"}, {}, true},
+                      InputCase{"Encode", {"encode"}, {}, false},
+                      InputCase{"EncodeEnciphered", {"encode", "--enciphered"}, {}, true}),
+    [](const ::testing::TestParamInfo<InputCase>& p) { return std::string(p.param.name); });
+
+TEST(StandardInputOnce, TwoFilesOfOneCommandCannotBothBeIt) {
+    const auto r = RunTavro({"interpret", "--script", "-", "--record", "-"}, "x");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--script and --record cannot both read standard input"), std::string::npos) << r.err;
+}
+
+TEST(Decrypt, UnderAWrongKeySaysTheBytesAreNoText) {
+    const std::string cipher = Enciphered();
+    const std::vector<std::string> wrongKey = {"TAVRO_SCRIPT_KEY=FEDCBA9876543210"};
+    // To a file or pipe: the bytes are kept, and the failure is told.
+    const auto r = RunTavro({"decrypt", "-"}, cipher, wrongKey);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.out.empty());
+    EXPECT_NE(r.err.find("not a script or log text"), std::string::npos) << r.err;
+    // Asked for, they are no failure.
+    const auto binary = RunTavro({"decrypt", "--binary", "-"}, cipher, wrongKey);
+    EXPECT_EQ(binary.status, 0) << binary.err;
+    EXPECT_EQ(binary.out, r.out);
+    // The right key gives text, with no note.
+    const auto right = RunTavro({"decrypt", "-"}, cipher, {"TAVRO_SCRIPT_KEY=" + kKey});
+    EXPECT_EQ(right.status, 0) << right.err;
+    EXPECT_EQ(right.err, "");
+}
+
+TEST(Decrypt, WritesNoBinaryToATerminalUnlessAsked) {
+    // script(1) gives tavro a pseudo-terminal for standard output.
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    const auto dir = std::filesystem::temp_directory_path();
+    std::ofstream(dir / "cipher.txt") << Enciphered();
+    const std::string tavro = TavroTest::ShellQuoted(TAVRO_BINARY) + " decrypt " +
+                              TavroTest::ShellQuoted((dir / "cipher.txt").string());
+    const std::string run = "TAVRO_SCRIPT_KEY=FEDCBA9876543210 script -qec " + TavroTest::ShellQuoted(tavro) +
+                            " /dev/null >" + TavroTest::ShellQuoted((dir / "tty.txt").string()) + " 2>&1";
+    const int raw = std::system(run.c_str());
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::string seen = ReadWhole(dir / "tty.txt");
+    EXPECT_NE(seen.find("not written to the terminal (--binary writes them)"), std::string::npos) << seen;
+}
+
+}  // namespace
