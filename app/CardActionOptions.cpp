@@ -159,8 +159,11 @@ void WriteLog(const TavroServer::KestrixTavroServer& server, const CardActionOpt
 }
 
 void HandOverLog(const char* command, const TavroServer::KestrixTavroServer& server, const CardActionOptions& options) {
-    WriteLog(server, options);
-    if (server.LogText.empty()) std::fprintf(stderr, "tavro %s: no log was uploaded\n", command);
+    if (!server.LogText.empty()) return WriteLog(server, options);
+    // Stopped while waiting for the log: an earlier log in FILE is kept, not
+    // replaced by nothing.
+    if (options.outFile.empty()) std::fprintf(stderr, "tavro %s: no log was uploaded\n", command);
+    else std::fprintf(stderr, "tavro %s: no log was uploaded; %s is left as it was\n", command, options.outFile.c_str());
 }
 
 namespace {

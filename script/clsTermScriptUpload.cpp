@@ -98,8 +98,9 @@ bool clsTermScript::UploadLogFromICC(bool ForceUploadIfCardPresent) {
     SetAction("Uploading " + StemOfPath(UploadTestFilename) + ".log");
 
     const bool bLogFailed = card->JavaReadCardLogData();
-    // Whatever was read is kept, also when the read failed part way.
-    const std::string fileProblem = WriteCardLogFile(card->CardLogFile.Text());
+    // Only a record read whole replaces the card log file of the last complete
+    // upload: after a failure the record is still on the card, to be read again.
+    const std::string fileProblem = bLogFailed ? std::string() : WriteCardLogFile(card->CardLogFile.Text());
     if (bLogFailed) {
         if (ForceUploadIfCardPresent && card->ErrorMessage == kNoCardLog) {
             card->ErrorMessage.clear();

@@ -68,6 +68,11 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     fs::path CardLogFilePath() const { return dir_ / "root" / TavroServer::kCardLogFileName; }
+    static constexpr const char* kEarlierCardLogFile = "the card log file of an earlier upload";
+    void WriteEarlierCardLogFile() const {
+        fs::create_directories(CardLogFilePath().parent_path());
+        std::ofstream(CardLogFilePath(), std::ios::binary) << kEarlierCardLogFile;
+    }
 
     // One download (or upload) on a card holding state, with faults armed
     // once the tool's reader has the card.
@@ -83,7 +88,8 @@ protected:
         auto result = std::make_shared<TavroServer::StandaloneStatusBox>();
         script.Result = result;
         Outcome o;
-        fs::remove(CardLogFilePath());
+        // An earlier complete upload's file, which only a record read whole may replace.
+        WriteEarlierCardLogFile();
         EXPECT_TRUE(noting.Commands().empty()) << "the tool spoke to the card before the action";
         {
             Watchdog watchdog(what, std::chrono::seconds(30));
@@ -103,6 +109,8 @@ protected:
         o.commands = noting.Commands();
         o.answers = noting.Answers();
         o.cardLogFile = FileText(CardLogFilePath());
+        EXPECT_TRUE(o.cardLogFile) << what << ": the earlier card log file is gone";
+        if (o.cardLogFile == kEarlierCardLogFile) o.cardLogFile.reset();
         o.resultBox = result->Text();
         return o;
     }
@@ -157,7 +165,7 @@ TEST_P(LibrarySweep, DownloadEndsWithItsStatusAtEveryFault) {
     }
 }
 
-TEST_P(LibrarySweep, UploadEndsWithItsStatusAndSavesTheRecordReadAtEveryFault) {
+TEST_P(LibrarySweep, UploadEndsWithItsStatusAndReplacesTheCardLogFileOnlyWithAWholeRecord) {
     CardState afterTransaction;
     {
         SimulatorCard card(fresh_);
@@ -201,18 +209,22 @@ TEST_P(LibrarySweep, UploadEndsWithItsStatusAndSavesTheRecordReadAtEveryFault) {
             EXPECT_EQ(o.resultBox, o.text + " - exiting") << what;
         }
         const bool recordReached = lose ? k > nameAt : k != nameAt;
-        ASSERT_EQ(o.cardLogFile.has_value(), recordReached) << what;
-        if (!recordReached) continue;
-        // What was read of the record, enciphered under the card log file key.
+        // The earlier file is replaced by a record read whole, never by a
+        // part of one or by nothing.
+        if (!recordReached) {
+            ASSERT_FALSE(o.cardLogFile.has_value()) << what;
+        }
+        if (e.ok) {
+            ASSERT_TRUE(o.cardLogFile.has_value()) << what;
+        }
+        if (!o.cardLogFile) continue;
+        // The record, enciphered under the card log file key.
         std::string record;
         ASSERT_NO_THROW(record = Deciphered(*o.cardLogFile, TavroServer::kDefaultCardLogFileKey)) << what;
         // A refused first version read leaves the layout flag unset: the
         // record is then walked in the older layout.
         if (lose || k > 1) {
-            EXPECT_EQ(cleanRecord.substr(0, record.size()), record) << what;
-            if (e.ok) {
-                EXPECT_EQ(record, cleanRecord) << what;
-            }
+            EXPECT_EQ(record, cleanRecord) << what;
         }
     }
 }

@@ -194,7 +194,13 @@ TEST_P(WindowSweep, UploadLogClosesWithItsStatusAtEveryFault) {
             EXPECT_NE(o.logText.find("\nT - "), std::string::npos) << what;
         }
         const bool recordReached = lose ? ku > 2 : ku != 2;  // past the test file name read
-        EXPECT_EQ(o.cardLogFile.has_value(), recordReached) << what;
+        // Written only for a record read whole.
+        if (!recordReached) {
+            EXPECT_FALSE(o.cardLogFile.has_value()) << what;
+        }
+        if (e.ok) {
+            EXPECT_TRUE(o.cardLogFile.has_value()) << what;
+        }
         if (o.cardLogFile) {
             EXPECT_NO_THROW(Deciphered(*o.cardLogFile, TavroServer::kDefaultCardLogFileKey)) << what;
         }

@@ -158,6 +158,7 @@ TEST_F(UploadSequence, TheVersionDecidesTheRecordLayout) {
 
 TEST_F(UploadSequence, AnEmptyRecordFailsWithoutForceAndGoesOnWithIt) {
     {
+        std::ofstream(CardLogFile()) << "an earlier card log";
         auto script = Make();
         CardWithRecord("07.05", "");
         EXPECT_FALSE(script->UploadLogFromICC(false));
@@ -165,12 +166,11 @@ TEST_F(UploadSequence, AnEmptyRecordFailsWithoutForceAndGoesOnWithIt) {
         EXPECT_EQ(script->Status(), kFreeFormat);
         EXPECT_EQ(script->ErrorText(), "No Card Log available");
         EXPECT_EQ(result_->Last(), "No Card Log available - exiting");
-        // Nothing was read: the file holds the encipherment of the empty text.
+        // Nothing was read: the earlier card log file is not replaced by nothing.
         std::ifstream in(CardLogFile());
-        std::string cipher;
-        in >> cipher;
-        EXPECT_EQ(cipher.size(), 16u);
-        EXPECT_EQ(CardLogText(), "");
+        std::string earlier;
+        std::getline(in, earlier);
+        EXPECT_EQ(earlier, "an earlier card log");
     }
     {
         auto script = Make();
@@ -183,7 +183,14 @@ TEST_F(UploadSequence, AnEmptyRecordFailsWithoutForceAndGoesOnWithIt) {
     }
 }
 
-TEST_F(UploadSequence, TheCardLogFileKeepsWhatWasReadWhenTheReadFails) {
+// The card lost while the record is read: the card log file of the last
+// complete upload stays, and the record is still on the card.
+TEST_F(UploadSequence, TheCardLogFileOfTheLastCompleteUploadStaysWhenTheReadFails) {
+    auto complete = Make();
+    CardWithRecord("07.05", Entry("00B2010C00"));
+    card_->Expect("D020000080", "6A82");
+    complete->UploadLogFromICC(false);
+    ASSERT_EQ(CardLogText(), "00B2010C00\n");
     auto script = Make();
     card_->Expect("D050000004", VersionReply("07.05"));
     card_->Expect("D040000040", NameReply("T.txt"));
@@ -192,7 +199,7 @@ TEST_F(UploadSequence, TheCardLogFileKeepsWhatWasReadWhenTheReadFails) {
     card_->Expect("D010000080", Entry("00B2010C00") + Entry("00B2020C00") + "9000");
     card_->Expect("D010000180", "9000");  // the rest is missing
     EXPECT_FALSE(script->UploadLogFromICC(true));
-    EXPECT_EQ(CardLogText(), "00B2010C00\n00B2020C00\n");
+    EXPECT_EQ(CardLogText(), "00B2010C00\n");
     EXPECT_EQ(script->ErrorText().rfind("JavaReadCardLogData ", 0), 0u) << script->ErrorText();
     EXPECT_EQ(result_->Last(), script->ErrorText() + " - exiting");
 }

@@ -206,6 +206,22 @@ INSTANTIATE_TEST_SUITE_P(
                     CardSequence{"CycleDownloadUpload", {"cycle SCRIPT", "download SCRIPT", "upload"}}),
     [](const testing::TestParamInfo<CardSequence>& p) { return std::string(p.param.name); });
 
+// Stopped (Ctrl-C) while the window waits: no log came, so the log file of an
+// earlier run stays as it was instead of being replaced by an empty one.
+TEST_F(TavroCommand, StoppedWithoutALogTheOutFileKeepsTheEarlierLog) {
+    const std::filesystem::path out = dir / "log.txt";
+    std::ofstream(out) << "an earlier log\n";
+    const std::string err = (dir / "err").string();
+    const std::string command = "timeout -k 5 60 '" + std::string(TAVRO_PROGRAM) + "' upload --no-script --out '" +
+                                out.string() + "' </dev/null >/dev/null 2>'" + err + "' & p=$!; " +
+                                "until grep -q 'Press STOP' '" + err + "'; do sleep 0.05; done; kill -INT $p; wait $p";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Slurp(dir / "err");
+    EXPECT_EQ(Slurp(out), "an earlier log\n");
+    EXPECT_NE(Slurp(dir / "err").find("no log was uploaded; " + out.string() + " is left as it was"), std::string::npos)
+        << Slurp(dir / "err");
+}
+
 TEST_F(TavroCommand, HelpOfTheCardActions) {
     for (const char* command : {"download", "upload", "cycle"}) {
         CommandRun help = Tavro(std::string(command) + " --help");
