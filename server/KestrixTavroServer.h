@@ -12,6 +12,7 @@
 #include "cardlib/CWinScard.h"
 #include "interp/DefinitionFiles.h"
 #include "server/ReaderWiring.h"
+#include "server/CardActionLoan.h"
 #include "server/ServerResults.h"
 #include "server/StatusWindowView.h"
 
@@ -40,12 +41,12 @@ struct ServerServices {
     StatusWindowViewFactory statusWindowView;
 };
 
-class KestrixTavroServer {
+class KestrixTavroServer : public CardActionLoan {
 public:
     // Never throws for a failure of its own work: a failure shows a message box
     // and leaves the object usable as far as it was built.
     explicit KestrixTavroServer(bool IsVetraCard, ServerServices services = {});
-    ~KestrixTavroServer();
+    ~KestrixTavroServer() override;
     KestrixTavroServer(const KestrixTavroServer&) = delete;
     KestrixTavroServer& operator=(const KestrixTavroServer&) = delete;
 
@@ -61,7 +62,7 @@ public:
     // read throws (the constructor's guard shows it in its message box).
     [[nodiscard]] int32_t ReadDefFiles();
     // A card is connected.
-    bool CheckForCardPresence();
+    bool CheckForCardPresence() override;
     ATR AnswerToReset();
     LoadedScriptName GetLoadedScriptName();
     CardVersion GetCardVersion();
@@ -113,13 +114,22 @@ public:
     const std::string& DefaultDevice() const { return m_DefaultDevice; }
     const std::vector<std::string>& ActiveCardCouplers() const { return m_ActiveCardCouplers; }
     const DefinitionPaths& DefFilePaths() const { return m_DefFiles; }
-    clsInterpretationDefs& Interpretations() { return *m_Interpretations; }
-    bool IsVetraCard() const { return bVetraCard; }
+    clsInterpretationDefs& Interpretations() override { return *m_Interpretations; }
+    bool IsVetraCard() const override { return bVetraCard; }
     Tavro::Settings& Settings() { return *m_Settings; }
-    std::shared_ptr<Tavro::Settings> SharedSettings() const { return m_Settings; }
-    Tavro::MessageBoxPort& MessageBox() { return *m_MessageBox; }
-    Tavro::Sleeper& Sleeper() { return *m_Sleeper; }
+    std::shared_ptr<Tavro::Settings> SharedSettings() const override { return m_Settings; }
+    Tavro::MessageBoxPort& MessageBox() override { return *m_MessageBox; }
+    Tavro::Sleeper& Sleeper() override { return *m_Sleeper; }
     const std::string& DownloadScriptName() const { return m_DownloadScriptName; }
+    // What a card action lends its status window (CardActionLoan.h).
+    Norvane::SmartCard::CWinScard& LentReader() override { return *m_SmartCard; }
+    bool CardPresentNow() const override { return m_CardPresent; }
+    const std::string& HostAppName() const override { return AppName; }
+    std::atomic<bool>& ObsRequiredFlag() override { return ObsRequired; }
+    bool NoScriptNow() const override { return NoScript; }
+    void SetLogOnCard(bool onCard) override { LogOnCard = onCard; }
+    void SetCurrentScript(const std::string& script) override { currentScript = script; }
+
     // The status window kept from the last download, or none.
     frmStatusWindow* StatusWindow() { return StatusWindowObject.get(); }
 

@@ -10,7 +10,7 @@
 #include "core/MessageBox.h"
 #include "core/Settings.h"
 #include "core/Sleeper.h"
-#include "server/KestrixTavroServer.h"
+#include "cardlib/CWinScard.h"
 
 namespace TavroServer {
 
@@ -61,11 +61,11 @@ int WholePercentage(const std::string& text, const char* name) {
 
 }  // namespace
 
-frmStatusWindow::frmStatusWindow(KestrixTavroServer& server, std::unique_ptr<StatusWindowView> view)
-    : Server(server),
-      m_SmartCard(server.m_SmartCard.get()),
-      Interpretations(&server.Interpretations()),
-      bVetraCard(server.IsVetraCard()),
+frmStatusWindow::frmStatusWindow(CardActionLoan& loan, std::unique_ptr<StatusWindowView> view)
+    : Loan(loan),
+      m_SmartCard(&loan.LentReader()),
+      Interpretations(&loan.Interpretations()),
+      bVetraCard(loan.IsVetraCard()),
       m_View(std::move(view)) {
     m_View->SetSignVisible(Sign::TerminalObservation, false);
     m_View->SetSignVisible(Sign::NoScript, false);
@@ -89,12 +89,12 @@ void frmStatusWindow::DoAction(WorkerAction ActionRequested) {
     // only has to be collected before the next one starts.
     if (m_Worker.joinable()) m_Worker.join();
 
-    // The upload's settings (card log key, data root) and pauses are the server's.
+    // The upload's settings (card log key, data root) and pauses are the card action's.
     TermScriptContext context;
-    context.settings = Server.SharedSettings();
-    context.sleeper = &Server.Sleeper();
+    context.settings = Loan.SharedSettings();
+    context.sleeper = &Loan.Sleeper();
     ScriptProcessor = std::make_unique<clsTermScript>(*m_SmartCard, bVetraCard, std::move(context));
-    ScriptProcessor->csAppName = Server.AppName;
+    ScriptProcessor->csAppName = Loan.HostAppName();
     ScriptProcessor->Interpretations = Interpretations;
     ScriptProcessor->ScriptFilename = m_ScriptName;
     ScriptProcessor->Action = std::make_shared<WindowStatusBox>(*m_View, StatusBoxId::Action);
@@ -200,17 +200,17 @@ std::string frmStatusWindow::VetraAdvice() const {
 // The waits poll without a pause: each check is a round trip to the reader,
 // which sets the pace.
 bool frmStatusWindow::WaitForCard(const std::stop_token& stop) {
-    while (!Server.m_CardPresent) {
+    while (!Loan.CardPresentNow()) {
         if (stop.stop_requested()) return false;
-        Server.CheckForCardPresence();
+        Loan.CheckForCardPresence();
     }
     return true;
 }
 
 bool frmStatusWindow::WaitForRemoval(const std::stop_token& stop) {
-    while (Server.m_CardPresent) {
+    while (Loan.CardPresentNow()) {
         if (stop.stop_requested()) return false;
-        Server.CheckForCardPresence();
+        Loan.CheckForCardPresence();
     }
     return true;
 }
@@ -225,11 +225,11 @@ void frmStatusWindow::WaitForCancellation(const std::stop_token& stop) {
 }
 
 void frmStatusWindow::Pause(std::chrono::milliseconds duration, const std::stop_token& stop) {
-    Server.Sleeper().Sleep(duration, stop);
+    Loan.Sleeper().Sleep(duration, stop);
 }
 
 void frmStatusWindow::Reconnect() {
-    ScriptProcessor->m_SmartCard = Server.m_SmartCard.get();
+    ScriptProcessor->m_SmartCard = &Loan.LentReader();
     ScriptProcessor->m_SmartCard->ReConnect();
 }
 
@@ -245,9 +245,9 @@ void frmStatusWindow::bwDownloadScript_DoWork(std::stop_token stop) {
 
     PostStatusSign(kLawnGreen, "Downloading the Test Script");
     PostSignVisible(Sign::TerminalObservation, false);
-    Server.ObsRequired = false;
+    Loan.ObsRequiredFlag() = false;
 
-    Server.CheckForCardPresence();
+    Loan.CheckForCardPresence();
     if (!WaitForCard(stop)) return;
     Pause(750ms, stop);
     Reconnect();
@@ -285,7 +285,7 @@ void frmStatusWindow::bwDownloadScript_DoWork(std::stop_token stop) {
             PostBox(StatusBoxId::Result, ErrorText, true);
             if (bVetraCard && Status == static_cast<int32_t>(ScriptError::VETRACARD_REQUIRED)) {
                 // The wrong card: ask for the Vetra card and try the whole download again.
-                Server.MessageBox().Show(ErrorText);
+                Loan.MessageBox().Show(ErrorText);
                 PostBox(StatusBoxId::Advice, "Please remove card");
                 if (!WaitForRemoval(stop)) return;
                 PostBox(StatusBoxId::Advice, "Place Vetra Card in or on reader");
@@ -301,7 +301,7 @@ void frmStatusWindow::bwDownloadScript_DoWork(std::stop_token stop) {
                 PostBox(StatusBoxId::Result, "User Cancelled");
             } else {
                 PostBox(StatusBoxId::Result, "Script Downloaded OK");
-                Server.currentScript = m_ScriptName;
+                Loan.SetCurrentScript(m_ScriptName);
             }
         }
         if (stop.stop_requested()) return;
@@ -315,7 +315,7 @@ void frmStatusWindow::bwWaitForCardRelease_DoWork(std::stop_token stop) {
     PostBox(StatusBoxId::Action, "Wait for card removal");
     PostBox(StatusBoxId::Result, "");
     PostBox(StatusBoxId::Advice, "Please remove card and perform transaction in device");
-    if (Server.m_CardPresent && !WaitForRemoval(stop)) return;
+    if (Loan.CardPresentNow() && !WaitForRemoval(stop)) return;
     Pause(750ms, stop);
     PostBox(StatusBoxId::Result, "OK");
     PostBox(StatusBoxId::Advice, "");
@@ -333,10 +333,11 @@ void frmStatusWindow::bwWaitForLog_DoWork(std::stop_token stop) {
         PostBox(StatusBoxId::Advice, "Please perform transaction in device");
         if (stop.stop_requested()) return;
 
-        Server.CheckForCardPresence();
-        if (Server.m_CardPresent) {
-            Server.LogOnCard = script.TestForCardLog();
-            if (Server.LogOnCard) {
+        Loan.CheckForCardPresence();
+        if (Loan.CardPresentNow()) {
+            const bool bLogOnCard = script.TestForCardLog();
+            Loan.SetLogOnCard(bLogOnCard);
+            if (bLogOnCard) {
                 PostBox(StatusBoxId::Result, "Log Present");
                 PostBox(StatusBoxId::Advice, "");
                 return;
@@ -344,7 +345,7 @@ void frmStatusWindow::bwWaitForLog_DoWork(std::stop_token stop) {
         }
         // The card is let go between two tests, so that the next one finds
         // it afresh whether it stayed, left or came back.
-        script.m_SmartCard = Server.m_SmartCard.get();
+        script.m_SmartCard = &Loan.LentReader();
         script.m_SmartCard->DisConnect();
         if (stop.stop_requested()) return;
         Pause(2000ms, stop);
@@ -358,7 +359,7 @@ bool frmStatusWindow::SwapForVetraCard(const std::stop_token& stop) {
     clsTermScript& script = *ScriptProcessor;
     const std::string text = script.ErrorText();
     PostBox(StatusBoxId::Result, text, true);
-    Server.MessageBox().Show(text);
+    Loan.MessageBox().Show(text);
     PostBox(StatusBoxId::Advice, "Please remove card");
     if (!WaitForRemoval(stop)) return false;
     PostBox(StatusBoxId::Advice, "Place Vetra Card in or on reader");
@@ -375,7 +376,7 @@ void frmStatusWindow::bwUploadLog_DoWork(std::stop_token stop) {
     PostBox(StatusBoxId::Result, "");
     PostStatusSign(kGold, "Perform the Transaction");
 
-    if (Server.NoScript) {
+    if (Loan.NoScriptNow()) {
         // Nothing is asked of the card: Stop ends the upload as a success
         // with an empty log.
         WaitForCancellation(stop);
@@ -401,14 +402,14 @@ void frmStatusWindow::bwUploadLog_DoWork(std::stop_token stop) {
         PostBox(StatusBoxId::Advice, "Please perform transaction in device");
         if (stop.stop_requested()) return;
 
-        Server.CheckForCardPresence();
+        Loan.CheckForCardPresence();
         bool bLogOnCard = false;
-        if (Server.m_CardPresent) {
+        if (Loan.CardPresentNow()) {
             if (ForceUploadIfCardPresent) {
                 bLogOnCard = true;
             } else {
-                Server.LogOnCard = script.TestForCardLog();
-                bLogOnCard = Server.LogOnCard;
+                bLogOnCard = script.TestForCardLog();
+                Loan.SetLogOnCard(bLogOnCard);
             }
         }
 
@@ -445,7 +446,7 @@ void frmStatusWindow::bwUploadLog_DoWork(std::stop_token stop) {
             PostStatusSign(kGold, "Perform the Transaction");
         }
 
-        script.m_SmartCard = Server.m_SmartCard.get();
+        script.m_SmartCard = &Loan.LentReader();
         script.m_SmartCard->DisConnect();
         if (stop.stop_requested()) return;
         Pause(2000ms, stop);
@@ -473,7 +474,7 @@ void frmStatusWindow::frmStatusWindow_Load() {
         }
         GetWindowProportionsFromRegistry();
     } catch (const std::exception& e) {
-        Server.MessageBox().Show("Error accessing resources!", e.what());
+        Loan.MessageBox().Show("Error accessing resources!", e.what());
     }
 }
 
@@ -484,7 +485,7 @@ void frmStatusWindow::frmStatusWindow_SizeChanged() {
 }
 
 void frmStatusWindow::btnStop_Click() {
-    if (Server.NoScript) {
+    if (Loan.NoScriptNow()) {
         ActionStatus = ActionState::Complete;
         m_LogText.clear();
         m_UploadTestFilename.clear();
@@ -509,11 +510,11 @@ void frmStatusWindow::btnForce_Click(KeyModifiers keys) {
 }
 
 void frmStatusWindow::timer1_Tick() {
-    if (Server.ObsRequired) {
+    if (Loan.ObsRequiredFlag()) {
         m_TerminalObsVisible = !m_TerminalObsVisible;
         m_View->SetSignVisible(Sign::TerminalObservation, m_TerminalObsVisible);
     }
-    if (Server.NoScript) {
+    if (Loan.NoScriptNow()) {
         m_NoScriptVisible = !m_NoScriptVisible;
         m_View->SetSignVisible(Sign::NoScript, m_NoScriptVisible);
     }
@@ -521,7 +522,7 @@ void frmStatusWindow::timer1_Tick() {
 
 // ---- Pane proportions ---------------------------------------------------------------
 
-Tavro::Settings& frmStatusWindow::RegistrySettings() { return Server.Settings(); }
+Tavro::Settings& frmStatusWindow::RegistrySettings() { return *Loan.SharedSettings(); }
 
 void frmStatusWindow::StoreWindowProportionsInRegistry() {
     for (const auto& p : kProportions) {

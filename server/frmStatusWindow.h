@@ -7,8 +7,9 @@
 // the window closes, and the server reads ActionStatus, Status, ErrorText,
 // m_LogText and m_UploadTestFilename.
 //
-// The logic here knows no toolkit: it talks to a StatusWindowView. The worker
-// never touches the view; it posts each change to the view's thread.
+// The logic here knows no toolkit and no server: it talks to a StatusWindowView
+// and to what the card action lends it (CardActionLoan). The worker never
+// touches the view; it posts each change to the view's thread.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "script/clsTermScript.h"
+#include "server/CardActionLoan.h"
 #include "server/StatusWindowView.h"
 
 namespace Tavro {
@@ -26,8 +28,6 @@ class Settings;
 }
 
 namespace TavroServer {
-
-class KestrixTavroServer;
 
 enum class WorkerAction : int32_t { DownloadScriptToCard = 0, WaitForCardRelease = 1, WaitForLog = 2, UploadLogFromCard = 3 };
 
@@ -43,7 +43,8 @@ enum class ActionState : int32_t {
 
 class frmStatusWindow : public StatusWindowEvents {
 public:
-    frmStatusWindow(KestrixTavroServer& server, std::unique_ptr<StatusWindowView> view);
+    // loan is what the card action lends the window; it outlives the window.
+    frmStatusWindow(CardActionLoan& loan, std::unique_ptr<StatusWindowView> view);
     // Ends a worker that still runs (cancellation, then a join).
     ~frmStatusWindow() override;
     frmStatusWindow(const frmStatusWindow&) = delete;
@@ -81,7 +82,7 @@ public:
     // Window state.
     WorkerAction ActionRequired = WorkerAction::DownloadScriptToCard;
     std::atomic<ActionState> ActionStatus{ActionState::Downloading};
-    KestrixTavroServer& Server;
+    CardActionLoan& Loan;
     Norvane::SmartCard::CWinScard* m_SmartCard;
     std::unique_ptr<clsTermScript> ScriptProcessor;
     clsInterpretationDefs* Interpretations;

@@ -2,6 +2,12 @@
 // proportions and the wait-for-removal worker.
 #include <gtest/gtest.h>
 
+#include "cardlib/CWinScard.h"
+#include "cardlib/NullReaderBackend.h"
+#include "core/MessageBox.h"
+#include "core/Settings.h"
+#include "core/Sleeper.h"
+#include "interp/clsInterpretationDefs.h"
 #include "server/WindowFixture.h"
 #include "server/frmStatusWindow.h"
 
@@ -43,6 +49,49 @@ TEST(StatusWindow, TimerBlinksOnlyTheSignsWhoseFlagIsSet) {
     EXPECT_FALSE(record.signVisible.at(Sign::NoScript));
     s.server->NoScript = true;
     w.window->timer1_Tick();
+    EXPECT_FALSE(record.signVisible.at(Sign::TerminalObservation));
+    EXPECT_TRUE(record.signVisible.at(Sign::NoScript));
+}
+
+// What a card action lends the window, without a server: a reader stack with
+// no reader, and the flags as the host would set them.
+class LoanWithoutServer : public TavroServer::CardActionLoan {
+public:
+    Norvane::SmartCard::CWinScard& LentReader() override { return reader; }
+    TavroServer::clsInterpretationDefs& Interpretations() override { return defs; }
+    bool IsVetraCard() const override { return false; }
+    bool CheckForCardPresence() override { return false; }
+    bool CardPresentNow() const override { return false; }
+    std::shared_ptr<Tavro::Settings> SharedSettings() const override { return settings; }
+    Tavro::Sleeper& Sleeper() override { return sleeper; }
+    Tavro::MessageBoxPort& MessageBox() override { return boxes; }
+    const std::string& HostAppName() const override { return appName; }
+    std::atomic<bool>& ObsRequiredFlag() override { return obsRequired; }
+    bool NoScriptNow() const override { return noScript; }
+    void SetLogOnCard(bool) override {}
+    void SetCurrentScript(const std::string&) override {}
+
+    Norvane::SmartCard::CWinScard reader{std::make_unique<Norvane::SmartCard::NullReaderBackend>()};
+    TavroServer::clsInterpretationDefs defs{std::filesystem::path(TAVRO_DEFAULT_DEFS_DIR)};
+    std::shared_ptr<Tavro::MemorySettings> settings = std::make_shared<Tavro::MemorySettings>();
+    Tavro::FastSleeper sleeper;
+    Tavro::RecordingMessageBox boxes;
+    std::string appName = "window test";
+    std::atomic<bool> obsRequired{false};
+    bool noScript = false;
+};
+
+TEST(StatusWindow, TimerBlinksFromTheLentFlagsWithoutAServer) {
+    LoanWithoutServer loan;
+    auto made = std::make_unique<RecordingStatusView>();
+    const auto& record = *made->Record();
+    TavroServer::frmStatusWindow window(loan, std::move(made));
+    loan.obsRequired = true;
+    window.timer1_Tick();
+    EXPECT_TRUE(record.signVisible.at(Sign::TerminalObservation));
+    EXPECT_FALSE(record.signVisible.at(Sign::NoScript));
+    loan.noScript = true;
+    window.timer1_Tick();
     EXPECT_FALSE(record.signVisible.at(Sign::TerminalObservation));
     EXPECT_TRUE(record.signVisible.at(Sign::NoScript));
 }
