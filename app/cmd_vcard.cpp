@@ -41,7 +41,7 @@ std::size_t CountFrom(const std::string& option, const std::string& text) {
 
 int RunVcard(const std::vector<std::string>& args) {
     Args parsed(args, {"port", "host", "pick-up", "away", "script", "refuse-at", "refuse-sw", "lose-at", "delay"},
-                {"help", "no-operator"});
+                {"help", "no-operator", "mute"});
     if (parsed.Has("help")) {
         std::printf(
             "Usage: tavro vcard --port N [--host ADDRESS] [--pick-up MS] [--away MS] [--script FILE] [--no-operator]\n"
@@ -57,7 +57,8 @@ int RunVcard(const std::vector<std::string>& args) {
             "Faults, counted over the card's exchanges from 1:\n"
             "  --refuse-at K [--refuse-sw XXXX]  answer the K-th with that status word alone (6F00)\n"
             "  --lose-at K                       the card leaves in the middle of the K-th (no answer)\n"
-            "  --delay MS                        wait before every answer\n");
+            "  --delay MS                        wait before every answer\n"
+            "  --mute                            the card is in the reader but gives no answer to reset\n");
         return 0;
     }
     parsed.ExpectPositional(0, "arguments");
@@ -81,6 +82,7 @@ int RunVcard(const std::vector<std::string>& args) {
     }
     if (auto v = parsed.Value("lose-at")) faults.loseAt = CountFrom("lose-at", *v);
     if (auto v = parsed.Value("delay")) faults.answerDelay = MillisecondsFrom("delay", *v);
+    faults.mute = parsed.Has("mute");
 
     // The signals are taken by this thread alone; every thread made after this
     // inherits the mask.

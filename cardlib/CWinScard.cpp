@@ -99,11 +99,25 @@ int CWinScard::Connect(const std::string& reader, int shareMode, ProtocolType pr
         m_Reader = reader;
         m_ActiveProtocol = active;
     }
+    if (mode != ShareMode::Direct) m_FailedReader = m_LastError == SCARD_S_SUCCESS_CODE ? std::string() : reader;
     return m_LastError;
 }
 
 int CWinScard::ReConnect() {
     uint32_t active = 0;
+    if (!m_Connected && !m_FailedReader.empty()) {
+        // A card that did not answer the connection leaves no handle to reset:
+        // a connection to its reader alone gives one, and the reset then
+        // powers the card up, so that a card that answers only a second reset
+        // is still reached.
+        m_LastError = m_Backend->Connect(m_FailedReader, ShareMode::Direct, 0, active);
+        if (m_LastError != SCARD_S_SUCCESS_CODE) {
+            StoreAtr(*this, {});
+            return m_LastError;
+        }
+        m_Connected = true;
+        m_Reader = m_FailedReader;
+    }
     m_LastError = m_Backend->Reconnect(active);
     if (m_LastError != SCARD_S_SUCCESS_CODE) {
         // No stale answer to reset may be read after a failed reset.

@@ -31,6 +31,7 @@ public:
     int Connect(const std::string& reader, int shareMode);
     int Connect(const std::string& reader, int shareMode, ProtocolType protocol);
     // Resets the card; on 0, m_ActiveAtr / m_ActiveAtrLength / m_ActiveProtocol hold the new state.
+    // After a card connection that failed, the reset is tried on that reader's card.
     int ReConnect();
     // 0 = the connected card is still present.
     int GetConnectedCardStatus(bool updateAtr);
@@ -57,6 +58,8 @@ public:
 private:
     std::unique_ptr<ReaderBackend> m_Backend;
     std::string m_Reader;
+    // The reader of the last card connection that failed; empty after one that worked.
+    std::string m_FailedReader;
     bool m_Connected = false;
     int m_LastError = 0;
 };

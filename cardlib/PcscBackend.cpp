@@ -93,8 +93,14 @@ public:
         activeProtocol = 0;
         if (!m_HaveCard) return SCARD_E_INVALID_HANDLE_CODE;
         DWORD active = 0;
-        const LONG rv = SCardReconnect(m_Card, static_cast<DWORD>(m_Mode), m_Protocols, SCARD_RESET_CARD, &active);
+        // A reset on a connection to the reader alone asks for the card: shared, either protocol.
+        const bool direct = m_Mode == ShareMode::Direct;
+        const ShareMode mode = direct ? ShareMode::Shared : m_Mode;
+        const uint32_t protocols = direct ? SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1 : m_Protocols;
+        const LONG rv = SCardReconnect(m_Card, static_cast<DWORD>(mode), protocols, SCARD_RESET_CARD, &active);
         if (rv != SCARD_S_SUCCESS) return ToCode(rv);
+        m_Mode = mode;
+        m_Protocols = protocols;
         m_Active = static_cast<uint32_t>(active);
         activeProtocol = m_Active;
         return SCARD_S_SUCCESS_CODE;

@@ -7,8 +7,7 @@ public:
     Side(SimulatorCard& card, bool toolSide) : card_(card), toolSide_(toolSide) {}
     bool IsPresent() override { return card_.Where() == (toolSide_ ? CardPlace::Reader : CardPlace::Terminal); }
     std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override {
-        if (!IsPresent()) return std::nullopt;
-        card_.PowerOn(toolSide_);
+        if (!IsPresent() || !card_.PowerOn(toolSide_)) return std::nullopt;
         if (toolSide_) card_.Notify({CardEvent::ToolPoweredOn});
         Protocol protocol = card_.State().variant.protocol;
         return Norvane::SmartCard::PowerOnResult{Atr(protocol), protocol == Protocol::T0 ? 1u : 2u};
@@ -112,8 +111,9 @@ void SimulatorCard::SetListener(std::function<void(CardEvent)> listener) {
     listener_ = std::move(listener);
 }
 
-void SimulatorCard::PowerOn(bool toolSide) {
+bool SimulatorCard::PowerOn(bool toolSide) {
     std::lock_guard lock(mutex_);
+    if (faults_.mute) return false;
     if (toolSide) {
         tool_ = ToolSession{};
         toolPowered_ = true;
@@ -121,6 +121,7 @@ void SimulatorCard::PowerOn(bool toolSide) {
     } else {
         StartTerminalSession();
     }
+    return true;
 }
 
 std::optional<Bytes> SimulatorCard::Exchange(bool toolSide, const Bytes& command) {

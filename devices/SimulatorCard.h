@@ -28,6 +28,7 @@ struct FaultPlan {
     uint16_t refuseStatus = 0x6F00;
     std::optional<std::size_t> loseAt;  // the card leaves in the middle of this exchange: no answer
     std::chrono::milliseconds answerDelay{0};  // before every answer
+    bool mute = false;  // present, but gives no answer to reset
 };
 
 enum class CardPlace { Reader, Terminal, Away };
@@ -115,7 +116,8 @@ private:
 
     std::optional<Bytes> Exchange(bool toolSide, const Bytes& command);
     std::optional<Bytes> AnswerInTurn(bool toolSide, const Bytes& command, std::vector<CardEvent>& events);
-    void PowerOn(bool toolSide);
+    // false when the card gives no answer to reset (a mute card).
+    bool PowerOn(bool toolSide);
     // false when the tool had not powered the card on.
     bool ToolPowerOff();
 

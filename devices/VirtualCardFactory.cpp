@@ -38,10 +38,20 @@ std::shared_ptr<VirtualCardHost> MakeStoredVirtualCardHost(const std::filesystem
     return std::make_shared<VirtualCardHost>(CardStateFilePath(dataRoot), std::move(policy), sleeper, std::move(note));
 }
 
+FaultPlan FaultsFromSettings(const Tavro::Settings& settings) {
+    FaultPlan faults;
+    const std::string mute = settings.GetOr("VirtualCardMute", "0");
+    if (mute != "0" && mute != "1" && !mute.empty())
+        throw std::runtime_error("the setting VirtualCardMute must be 0 or 1, not '" + mute + "'");
+    faults.mute = mute == "1";
+    return faults;
+}
+
 std::shared_ptr<Norvane::SmartCard::CardDevice> MakeStoredVirtualCard(const std::filesystem::path& dataRoot,
                                                                       OperatorPolicy policy, Tavro::Sleeper& sleeper,
-                                                                      OperatorNote note) {
+                                                                      OperatorNote note, FaultPlan faults) {
     auto host = MakeStoredVirtualCardHost(dataRoot, std::move(policy), sleeper, std::move(note));
+    host->Card().SetFaults(faults);
     Norvane::SmartCard::CardDevice& device = host->ReaderDevice();
     return std::shared_ptr<Norvane::SmartCard::CardDevice>(host, &device);
 }

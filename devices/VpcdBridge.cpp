@@ -269,7 +269,11 @@ bool VpcdBridge::ApplyPowerMessage(Link& link, uint8_t control) {
         return true;
     }
     const auto result = m_Card.PowerOn();
-    if (!result) return false;  // no answer to reset: the card is not there
+    // No answer to reset: a card that is gone ends the connection; one that
+    // stays (a mute card) is left in the reader, and vpcd's question for the
+    // answer to reset that follows gets a byte that is none (no TS).
+    link.resetUnanswered = !result;
+    if (!result) return m_Card.IsPresent();
     link.atr = result->atr;
     return true;
 }
@@ -278,10 +282,16 @@ bool VpcdBridge::ApplyPowerMessage(Link& link, uint8_t control) {
 // the card's state is kept. The first ask of a connection powers the card up
 // to learn it.
 bool VpcdBridge::AnswerAtrRequest(Link& link) {
+    if (link.resetUnanswered) {
+        link.resetUnanswered = false;
+        return SendMessage(link.fd, {0x00});
+    }
     if (!link.atr) {
         const auto result = m_Card.PowerOn();
-        if (!result) return false;
-        link.atr = result->atr;
+        if (!result && !m_Card.IsPresent()) return false;
+        // A mute card is still in the reader: the presence polls get the
+        // shortest answer to reset there is, which the next power on tests.
+        link.atr = result ? result->atr : Bytes{0x3B, 0x00};
     }
     return SendMessage(link.fd, *link.atr);
 }

@@ -70,6 +70,7 @@ private:
     struct Link {
         int fd = -1;
         std::optional<Bytes> atr;  // from the last power on, for the presence polls
+        bool resetUnanswered = false;  // the card gave no answer to the last power on or reset
         // A one-byte 00, 01 or 02 not yet known to be power or a command.
         std::optional<uint8_t> undecided;
         Clock::time_point undecidedSince;

@@ -186,7 +186,7 @@ bool KestrixTavroServer::CheckForCardPresence() {
                 m_SmartCard->DisConnect();
                 m_ActiveDevice.clear();
                 if (!isNoCard(lastCode)) {
-                    ShowPowerOnFailure(lastCode);
+                    ShowPowerOnFailure(name, lastCode);
                     break;
                 }
             }
@@ -198,6 +198,7 @@ bool KestrixTavroServer::CheckForCardPresence() {
         }
     }
     if (found) m_CardInterfaceType = CardInterfaceType::Dual;
+    if (found || isNoCard(lastCode)) m_PowerOnFailureShown.reset();
     if (lastCode == SC::SCARD_F_INTERNAL_ERROR_CODE) {
         m_CardPresent = false;
         m_SmartCard->DisConnect();
@@ -206,7 +207,9 @@ bool KestrixTavroServer::CheckForCardPresence() {
     return m_CardPresent;
 }
 
-void KestrixTavroServer::ShowPowerOnFailure(int32_t code) {
+void KestrixTavroServer::ShowPowerOnFailure(const std::string& reader, int32_t code) {
+    if (m_PowerOnFailureShown == std::make_pair(reader, code)) return;
+    m_PowerOnFailureShown = std::make_pair(reader, code);
     std::string text = "Failed to power on Smartcard!\r\n\r\nError Code: 0x";
     text += UpperHex(static_cast<uint32_t>(code));
     text += "\r\n";

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cardlib/CWinScard.h"
@@ -134,7 +136,10 @@ public:
     frmStatusWindow* StatusWindow() { return StatusWindowObject.get(); }
 
 private:
-    void ShowPowerOnFailure(int32_t code);
+    // The power-on failure box, once for a reader and code: a wait for a card
+    // asks again and again, and the operator is told again only when the
+    // failure changes, or comes back after a card or no card was seen.
+    void ShowPowerOnFailure(const std::string& reader, int32_t code);
     std::unique_ptr<frmStatusWindow> NewStatusWindow();
     // Where the window of DownloadScript and UploadLog goes, from the host's window.
     void PlaceStatusWindow(frmStatusWindow& window, bool forTestCycle = false);
@@ -151,6 +156,7 @@ private:
     std::string m_DownloadScriptName;
     std::string m_UploadTestFileName;
     std::vector<std::string> m_ActiveCardCouplers;
+    std::optional<std::pair<std::string, int32_t>> m_PowerOnFailureShown;
     DefinitionPaths m_DefFiles;
     std::unique_ptr<clsInterpretationDefs> m_Interpretations;
     bool bVetraCard = false;

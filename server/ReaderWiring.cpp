@@ -115,7 +115,8 @@ std::unique_ptr<SC::ReaderBackend> MakeReaderBackend(const ReaderWiring& wiring,
     SC::VirtualCardSource storedCard = [&settings] {
         return TavroDevices::MakeStoredVirtualCard(
             Tavro::DataRoot(settings), TavroDevices::OperatorPolicyFromSettings(settings), Tavro::DefaultSleeper(),
-            [](const std::string& note) { std::fprintf(stderr, "virtual card operator: %s\n", note.c_str()); });
+            [](const std::string& note) { std::fprintf(stderr, "virtual card operator: %s\n", note.c_str()); },
+            TavroDevices::FaultsFromSettings(settings));
     };
     std::unique_ptr<SC::ReaderBackend> backend =
         SC::MakeReaderBackend(choice, wiring.virtualCard ? wiring.virtualCard : storedCard);

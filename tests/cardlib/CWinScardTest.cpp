@@ -82,6 +82,23 @@ TEST_F(ReaderTest, ReConnectIsAColdResetAndFailsWithoutACard) {
     EXPECT_EQ(reader.m_ActiveAtrLength, 0) << "no stale answer to reset after a failed reset";
 }
 
+// A failed connection leaves no handle, yet the reset after it is the card's:
+// a card that answers only a second reset is reached, and one that stays mute
+// gives the reset's own code.
+TEST_F(ReaderTest, ReConnectAfterAFailedConnectResetsThatReadersCard) {
+    card.unansweredPowerOns = 1;
+    EXPECT_EQ(reader.Connect(kReader, 2), SCARD_W_UNRESPONSIVE_CARD_CODE);
+    ASSERT_EQ(reader.ReConnect(), 0);
+    EXPECT_EQ(Atr(), card.powerOn->atr);
+    EXPECT_EQ(reader.GetConnectedCardStatus(false), 0);
+    EXPECT_EQ(reader.Transmit(CApduCommand("D050000004")).m_StatusWords, 0x6D00);
+
+    reader.DisConnect();
+    card.unansweredPowerOns = 2;
+    EXPECT_EQ(reader.Connect(kReader, 2), SCARD_W_UNRESPONSIVE_CARD_CODE);
+    EXPECT_EQ(reader.ReConnect(), SCARD_W_UNRESPONSIVE_CARD_CODE);
+}
+
 TEST_F(ReaderTest, ConnectionsThatCannotBeMade) {
     EXPECT_EQ(reader.Connect("Other Reader 0", 2), SCARD_E_UNKNOWN_READER_CODE);
     EXPECT_EQ(reader.Connect(kReader, 7), SCARD_E_INVALID_PARAMETER_CODE);

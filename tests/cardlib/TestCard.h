@@ -21,10 +21,16 @@ public:
     std::map<Bytes, std::optional<Bytes>> answers;
     std::vector<Bytes> received;
     int powerOns = 0;
+    // The next so many power-ons get no answer while the card stays (a mute card).
+    int unansweredPowerOns = 0;
 
     bool IsPresent() override { return present; }
     std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override {
         ++powerOns;
+        if (present && unansweredPowerOns > 0) {
+            --unansweredPowerOns;
+            return std::nullopt;
+        }
         return present ? powerOn : std::nullopt;
     }
     void PowerOff() override {}

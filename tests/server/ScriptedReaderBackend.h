@@ -2,6 +2,8 @@
 // A reader stack whose answers a test sets: the readers, the code each
 // reader's Connect gives, what a reset and a status query give. It notes every
 // call, so that a test can say which readers were tried and what was released.
+// Like a real reader stack it keeps a handle only from a Connect that worked:
+// a reset, status query or command without one gives SCARD_E_INVALID_HANDLE.
 #include <deque>
 #include <map>
 #include <string>
@@ -23,6 +25,7 @@ public:
     int32_t statusCode = 0;
     std::vector<uint8_t> atr{0x3B, 0x02, 0x14, 0x50};
     std::vector<std::string> calls;
+    bool handle = false;  // a Connect worked and no Disconnect came since
 
     // The readers a shared Connect was tried on, in order.
     std::vector<std::string> SharedConnects() const {
@@ -61,19 +64,26 @@ public:
                     uint32_t& activeProtocol) override {
         bool direct = mode == Norvane::SmartCard::ShareMode::Direct;
         calls.push_back(std::string(direct ? "Connect direct " : "Connect shared ") + reader);
-        if (direct) return 0;
+        handle = false;
+        if (direct) {
+            handle = true;
+            return 0;
+        }
         auto it = connectCodes.find(reader);
         int32_t code = it == connectCodes.end() ? Norvane::SmartCard::SCARD_E_NO_SMARTCARD_CODE : it->second;
         if (code == 0) activeProtocol = 2;
+        handle = code == 0;
         return code;
     }
     int32_t Reconnect(uint32_t& activeProtocol) override {
         calls.push_back("Reconnect");
+        if (!handle) return Norvane::SmartCard::SCARD_E_INVALID_HANDLE_CODE;
         if (reconnectCode == 0) activeProtocol = 2;
         return reconnectCode;
     }
     int32_t Status(std::vector<uint8_t>& out, uint32_t& activeProtocol) override {
         calls.push_back("Status");
+        if (!handle) return Norvane::SmartCard::SCARD_E_INVALID_HANDLE_CODE;
         if (statusCode != 0) return statusCode;
         out = atr;
         activeProtocol = 2;
@@ -90,6 +100,7 @@ public:
     }
     int32_t Disconnect() override {
         calls.push_back("Disconnect");
+        handle = false;
         return 0;
     }
     std::string ErrorText(int32_t code) const override { return "scripted error " + std::to_string(code); }

@@ -77,6 +77,27 @@ TEST(CardSearch, PowerOnFailureBoxNamesTheCode) {
     EXPECT_EQ(shown[0].icon, Tavro::MessageIcon::Error);
 }
 
+// A wait for a card searches again and again: the operator is told once, and
+// again only when the failure changes or comes back after a card was found.
+TEST(CardSearch, PowerOnFailureIsShownOnceUntilItChanges) {
+    TavroTest::ServerOnScriptedReaders s;
+    s.server->DiscoverDevices();
+    s.backend->connectCodes = {{"Reader A", kUnresponsive}};
+    s.backend->reconnectCode = kUnresponsive;
+    for (int pass = 0; pass < 5; ++pass) EXPECT_FALSE(s.server->CheckForCardPresence());
+    EXPECT_EQ(s.boxes->Shown().size(), 1u);
+
+    s.backend->reconnectCode = kSharing;
+    for (int pass = 0; pass < 5; ++pass) EXPECT_FALSE(s.server->CheckForCardPresence());
+    EXPECT_EQ(s.boxes->Shown().size(), 2u);
+
+    s.backend->connectCodes = {{"Reader A", kNoCard}};
+    EXPECT_FALSE(s.server->CheckForCardPresence());
+    s.backend->connectCodes = {{"Reader A", kUnresponsive}};
+    EXPECT_FALSE(s.server->CheckForCardPresence());
+    EXPECT_EQ(s.boxes->Shown().size(), 3u);
+}
+
 TEST(CardSearch, InternalErrorReleasesTheContext) {
     TavroTest::ServerOnScriptedReaders s;
     s.server->DiscoverDevices();

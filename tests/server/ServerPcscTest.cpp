@@ -164,3 +164,44 @@ TEST(ServerPcscCycle, WholeTestCycleGivesTheSameLogAsTheVirtualReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A card in the reader that gives no answer to reset, served through pcscd:
+// the wait for a card says so once, with the code of the call that failed.
+TEST(ServerPcscMuteCard, PowerOnFailureIsSaidOnceWithTheResetsCode) {
+    ::unsetenv("KESTRIX50_HOME");
+    TavroTest::PrivatePcscd pcscd;
+    const std::string reader = TavroTest::PrivatePcscd::ReaderName(0);
+    TavroDevices::OperatorPolicy none;
+    none.enabled = false;
+    TavroDevices::VirtualCardHost host("", none, Tavro::DefaultSleeper());
+    TavroDevices::FaultPlan mute;
+    mute.mute = true;
+    host.Card().SetFaults(mute);
+    TavroDevices::VpcdBridge bridge(host.ReaderDevice(), pcscd.VpcdPort());
+    bridge.Start();
+    ASSERT_TRUE(pcscd.WaitForCard(reader, true)) << pcscd.Log();
+
+    auto boxes = std::make_shared<Tavro::RecordingMessageBox>();
+    TavroServer::ServerServices services;
+    auto settings = std::make_shared<Tavro::MemorySettings>();
+    settings->Set("DataRoot", TavroTest::FreshTempDir("root").string());
+    services.settings = settings;
+    services.messageBox = boxes;
+    TavroServer::ReaderWiring wiring;
+    wiring.backend = "pcsc";
+    services.readerBackend = TavroServer::MakeReaderBackendFactory(wiring);
+    auto server = std::make_unique<TavroServer::KestrixTavroServer>(false, std::move(services));
+    ASSERT_EQ(server->ServerSettings("", "", reader), 0);
+    for (int pass = 0; pass < 50; ++pass) EXPECT_FALSE(server->CheckForCardPresence());
+    const auto shown = boxes->Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    // The code of the reset that failed, not the "invalid handle" of a reset
+    // with nothing to reset.
+    EXPECT_EQ(shown[0].text.rfind("Failed to power on Smartcard!\r\n\r\nError Code: 0x801000", 0), 0u) << shown[0].text;
+    EXPECT_EQ(shown[0].text.find("0x80100003"), std::string::npos) << shown[0].text;
+    server.reset();
+}
+
+}  // namespace
