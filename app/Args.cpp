@@ -54,6 +54,7 @@ Args::Args(const std::vector<std::string>& words, const std::set<std::string>& v
             } else {
                 throw UsageError("option --" + name + " needs a value");
             }
+            every_[name].push_back(values_[name]);
         } else if (flags.count(name)) {
             if (inlineValue) throw UsageError("option --" + name + " takes no value");
             flags_.insert(name);
@@ -67,6 +68,11 @@ std::optional<std::string> Args::Value(const std::string& name) const {
     auto it = values_.find(name);
     if (it == values_.end()) return std::nullopt;
     return it->second;
+}
+
+std::vector<std::string> Args::Values(const std::string& name) const {
+    auto it = every_.find(name);
+    return it == every_.end() ? std::vector<std::string>{} : it->second;
 }
 
 std::string Args::ValueOr(const std::string& name, const std::string& fallback) const {

@@ -25,6 +25,8 @@ public:
     bool Has(const std::string& name) const { return flags_.count(name) || values_.count(name); }
     std::optional<std::string> Value(const std::string& name) const;
     std::string ValueOr(const std::string& name, const std::string& fallback) const;
+    // Every value of an option given several times, in order (Value gives the last).
+    std::vector<std::string> Values(const std::string& name) const;
     const std::vector<std::string>& Positional() const { return positional_; }
     // Exactly n positional words, or a UsageError naming what is missing or extra.
     void ExpectPositional(std::size_t n, const std::string& what) const;
@@ -32,6 +34,7 @@ public:
 private:
     std::set<std::string> flags_;
     std::map<std::string, std::string> values_;
+    std::map<std::string, std::vector<std::string>> every_;
     std::vector<std::string> positional_;
 };
 

@@ -36,18 +36,6 @@ const FieldOption kFieldOptions[] = {
     {"previous-script", &CardActionOptions::previousScript},
 };
 
-// A key from its key file when one is named, else from the environment value
-// when that is set; neither: no key (the text is plain).
-std::string KeyFrom(const Args& args, const char* fileOption, const char* envName) {
-    if (auto file = args.Value(fileOption)) {
-        if (file->empty()) throw UsageError(std::string("--") + fileOption + " needs a file name");
-        return TavroServer::LoadDesKey(fs::path(*file), envName);
-    }
-    const char* value = std::getenv(envName);
-    if (!value || !*value) return {};
-    return TavroServer::LoadDesKey(std::nullopt, envName);
-}
-
 std::string ReadWholeFile(const std::string& path, const Tavro::FileKind& kind) {
     if (!IsReadableInput(path)) throw std::runtime_error(std::string(kind.name) + " '" + path + "' not found");
     return ReadInput(path, kind);
@@ -58,6 +46,16 @@ bool WriteAll(std::FILE* to, const std::string& text) {
 }
 
 }  // namespace
+
+std::string KeyFrom(const Args& args, const char* fileOption, const char* envName) {
+    if (auto file = args.Value(fileOption)) {
+        if (file->empty()) throw UsageError(std::string("--") + fileOption + " needs a file name");
+        return TavroServer::LoadDesKey(fs::path(*file), envName);
+    }
+    const char* value = std::getenv(envName);
+    if (!value || !*value) return {};
+    return TavroServer::LoadDesKey(std::nullopt, envName);
+}
 
 std::set<std::string> CardActionValuedOptions() {
     std::set<std::string> names = ServerValuedOptions(true);

@@ -30,6 +30,9 @@ struct CardActionOptions {
 };
 
 std::set<std::string> CardActionValuedOptions();
+// A key from its key file when fileOption names one, else from the environment
+// value envName when that is set; neither: no key (the text is plain).
+std::string KeyFrom(const Args& args, const char* fileOption, const char* envName);
 // Exactly n words besides the options (a script path or none); the refusal
 // never repeats an extra word, which may be a key typed by mistake.
 void ExpectCardActionArguments(const Args& args, std::size_t n);

@@ -24,6 +24,7 @@ const std::vector<CommandEntry>& Commands() {
         {"tlv", "TLV analysis of a response's data, as the log shows it", &RunTlv},
         {"card", "the virtual reader's simulator card: show, reset, or run a transaction on it", &RunCard},
         {"vcard", "serve the simulator card to a pcscd vpcd reader", &RunVcard},
+        {"campaign", "run a plan of test cases, keep their results, list, show and report them", &RunCampaign},
     };
     return table;
 }

@@ -21,6 +21,7 @@ int RunUpload(const std::vector<std::string>& args);
 int RunCycle(const std::vector<std::string>& args);
 
 int RunCard(const std::vector<std::string>& args);
+int RunCampaign(const std::vector<std::string>& args);
 int RunVcard(const std::vector<std::string>& args);
 
 }  // namespace TavroApp

@@ -140,8 +140,17 @@ void VirtualCardHost::Save() {
     }
 }
 
+void VirtualCardHost::FollowScript(std::string scriptText) {
+    std::lock_guard lock(mutex_);
+    followScript_ = std::move(scriptText);
+}
+
 std::string VirtualCardHost::ScriptFor(const std::string& given) const {
     if (!given.empty()) return given;
+    {
+        std::lock_guard lock(mutex_);
+        if (!followScript_.empty()) return followScript_;
+    }
     if (!policy_.scriptText.empty()) return policy_.scriptText;
     CardState s = card_.State();
     if (!s.hasName) throw std::runtime_error("the card holds no test file name, so there is no script to follow");

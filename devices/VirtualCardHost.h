@@ -79,6 +79,11 @@ public:
     // script to follow.
     TransactionResult TransactNow(const std::string& scriptText = "");
 
+    // The script the terminal follows after the next downloads, in place of
+    // the policy's (a campaign knows each case's script, whatever the name on
+    // the card); empty: the policy's again.
+    void FollowScript(std::string scriptText);
+
     // Waits until the operator has nothing to do (the card is back after a due
     // transaction, or the transaction waits for the tool to wait); false when
     // timeout passed first.
@@ -119,6 +124,7 @@ private:
     bool slotTransactionEnded_ = false;
     bool movedByHand_ = false;
     std::string saveError_;
+    std::string followScript_;
     std::function<void()> moveListener_;
     std::mutex saveMutex_;
     std::unique_ptr<Slot> slot_;
