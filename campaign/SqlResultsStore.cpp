@@ -252,10 +252,11 @@ void SqlResultsStore::RecordCase(const CaseRecord& c) {
         q.addBindValue(c.seconds);
         for (const std::string* v : {&c.hostRequest, &c.hostResponse, &c.hostNote}) q.addBindValue(Q(*v));
         if (!q.exec()) {
+            // PostgreSQL takes no further statement in a failed transaction.
+            Rollback();
             QSqlQuery again = Prepare("SELECT COUNT(*) FROM cases WHERE run_id = ? AND case_id = ?");
             again.addBindValue(static_cast<qlonglong>(c.runId));
             again.addBindValue(Q(c.caseId));
-            Rollback();
             if (again.exec() && again.next() && again.value(0).toInt() > 0)
                 throw StoreError("case " + c.caseId + " already has a result in run " + std::to_string(c.runId));
             Fail("cannot record case " + c.caseId, q);

@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev nettle-dev libgmp-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
   clang-14 libclang-rt-14-dev
+  # tavro campaign: plans, the results database; its tests start a PostgreSQL
+  # server of their own, render the HTML report and validate the JUnit one.
+  libtomlplusplus-dev libqt6sql6-sqlite libqt6sql6-psql postgresql chromium libxml2-utils
 )
 
 missing=()
