@@ -27,7 +27,7 @@
 #include "script/NorvaneCrypto.h"
 #include "server/ConsoleStatusView.h"
 #include "server/RtfText.h"
-#include "server/qt/QtStatusWindow.h"
+#include "server/QtWindowModule.h"
 
 namespace TavroApp {
 

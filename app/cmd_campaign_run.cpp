@@ -11,6 +11,7 @@
 
 #include "app/Args.h"
 #include "app/CardActionOptions.h"
+#include "app/GuiApplication.h"
 #include "app/Commands.h"
 #include "app/ServerOptions.h"
 #include "campaign/CampaignPlan.h"
@@ -21,7 +22,7 @@
 #include "core/Settings.h"
 #include "server/ConsoleStatusView.h"
 #include "server/KestrixTavroServer.h"
-#include "server/qt/QtStatusWindow.h"
+#include "server/QtWindowModule.h"
 
 #ifndef TAVRO_VERSION_TEXT
 #define TAVRO_VERSION_TEXT "unknown"
@@ -176,6 +177,9 @@ int RunCampaignRun(const Args& args, const std::shared_ptr<Tavro::Settings>& set
         setup.hostLog = *hostLog;
     }
     setup.stop = std::make_shared<std::atomic<bool>>(false);
+    // With --gui, the Qt application that the window needs is also the one
+    // the database drivers are found through.
+    GuiApplication gui(args.Has("gui"), TavroServer::MakeQtApplication);
     auto store = std::make_unique<C::SqlResultsStore>(C::ResultsDatabaseAddress(args.Value("db"), *settings));
 
     std::optional<C::RunRecord> resumed;
@@ -186,7 +190,6 @@ int RunCampaignRun(const Args& args, const std::shared_ptr<Tavro::Settings>& set
     }
     setup.positions = ChosenCases(plan, args.Values("case"), done);
 
-    std::unique_ptr<GuiApplication> gui = std::make_unique<GuiApplication>(args.Has("gui"));
     auto stations = StationsFor(args, jobs, settings, setup.stop);
     setup.runId = resumed ? resumed->id : store->BeginRun(NewRun(plan, stations));
     std::fprintf(stderr, "campaign run %lld: %s, %zu of %zu cases\n", static_cast<long long>(setup.runId),

@@ -51,6 +51,9 @@ public:
         fs::create_directories(dir / "config" / "Norvane Limited.");
         std::ofstream(dir / "config" / "Norvane Limited." / "KestrixTavro Server.conf")
             << "[General]\nVirtualCardPickUp=" << pace << "\nVirtualCardAway=" << pace << "\n";
+        // tavro refuses a settings file that other users can read.
+        fs::permissions(dir / "config" / "Norvane Limited." / "KestrixTavro Server.conf",
+                        fs::perms::owner_read | fs::perms::owner_write);
     }
     std::string Environment() const {
         return "KESTRIX50_HOME=" + Quoted((m_Dir / "data").string()) +

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -77,17 +76,12 @@ public:
 class Store : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
         if (std::string(GetParam()) == "PostgreSQL" && TavroTest::PrivatePostgres::BinDir().empty())
             GTEST_SKIP() << "PostgreSQL 15 is not installed";
         address = std::string(GetParam()) == "SQLite" ? Databases::Sqlite() : Databases::Postgres();
     }
     // The server is shared by the suite's tests and stopped with it.
     static void TearDownTestSuite() { Databases::server.reset(); }
-    static inline int argc = 1;
-    static inline char name[] = "campaign_tests";
-    static inline char* argv[] = {name, nullptr};
-    static inline std::unique_ptr<QCoreApplication> app;
     DatabaseAddress address;
 };
 
@@ -191,11 +185,6 @@ INSTANTIATE_TEST_SUITE_P(Campaign, Store, testing::Values("SQLite", "PostgreSQL"
 
 TEST(SqliteStore, MakesItsFileReadableByItsOwnerOnly) {
     const DatabaseAddress address = Databases::Sqlite();
-    int argc = 1;
-    char name[] = "campaign_tests";
-    char* argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
     SqlResultsStore store(address);
     struct stat st {};
     ASSERT_EQ(::stat(address.sqliteFile.c_str(), &st), 0);
