@@ -1,5 +1,7 @@
 #include "devices/SimulatorCard.h"
 
+#include <algorithm>
+
 namespace TavroDevices {
 
 class SimulatorCard::Side : public Norvane::SmartCard::CardDevice {
@@ -106,7 +108,7 @@ std::size_t SimulatorCard::ExchangeCount() const {
     return exchanges_;
 }
 
-void SimulatorCard::SetListener(std::function<void(CardEvent)> listener) {
+void SimulatorCard::SetListener(Listener listener) {
     std::lock_guard lock(mutex_);
     listener_ = std::move(listener);
 }
@@ -146,7 +148,8 @@ std::optional<Bytes> SimulatorCard::Exchange(bool toolSide, const Bytes& command
         const Ended ended{*this};
         reply = AnswerInTurn(toolSide, command, events);
     }
-    Notify(events);
+    // A reply the card could not keep what it stands for is a failed write.
+    if (!Notify(std::move(events)) && reply) reply = Bytes{0x65, 0x81};
     return reply;
 }
 
@@ -173,15 +176,20 @@ std::optional<Bytes> SimulatorCard::AnswerInTurn(bool toolSide, const Bytes& com
     return toolSide ? ToolCommand(command, events) : TerminalCommand(command, events);
 }
 
-void SimulatorCard::Notify(const std::vector<CardEvent>& events) {
-    if (events.empty()) return;
-    std::function<void(CardEvent)> listener;
+bool SimulatorCard::Notify(std::vector<CardEvent> events) {
+    if (events.empty()) return true;
+    Listener listener;
     {
         std::lock_guard lock(mutex_);
         listener = listener_;
     }
-    if (!listener) return;
-    for (CardEvent e : events) listener(e);
+    if (!listener) return true;
+    // The change is told before what it completes (the end of a download), so
+    // that a listener keeping the state sees both at once.
+    std::stable_partition(events.begin(), events.end(), [](CardEvent e) { return e == CardEvent::Changed; });
+    bool kept = true;
+    for (CardEvent e : events) kept = listener(e) && kept;
+    return kept;
 }
 
 }  // namespace TavroDevices

@@ -78,8 +78,12 @@ public:
     // answer and change nothing.
     void StopWaiting();
 
-    // Called after the change, outside the card's lock.
-    void SetListener(std::function<void(CardEvent)> listener);
+    // Called after the change, outside the card's lock. A listener that
+    // returns false could not keep what a command wrote (its state was not
+    // saved): the command is then answered 65 81, memory failure (ISO/IEC
+    // 7816-4), as a card whose write failed answers.
+    using Listener = std::function<bool(CardEvent)>;
+    void SetListener(Listener listener);
 
     // One command of the tool's reader (ToolCommands.cpp); public so that its
     // table of handlers can name it.
@@ -135,7 +139,8 @@ private:
     void RecordResponse(const Bytes& response);
     void RecordGac(const Bytes& command, bool& inCommandRecord);
 
-    void Notify(const std::vector<CardEvent>& events);
+    // false when the listener refused an event.
+    bool Notify(std::vector<CardEvent> events);
 
     mutable std::mutex mutex_;
     std::condition_variable exchangeEnded_;
@@ -150,7 +155,7 @@ private:
     std::stop_source stopWaiting_;
     ToolSession tool_;
     TerminalSession terminal_;
-    std::function<void(CardEvent)> listener_;
+    Listener listener_;
     std::unique_ptr<Side> readerSide_, terminalSide_;
 };
 

@@ -36,7 +36,7 @@ VirtualCardHost::VirtualCardHost(std::filesystem::path stateFile, OperatorPolicy
       note_(std::move(note)),
       card_(stateFile_.empty() ? CardState() : LoadCardState(stateFile_), &sleeper) {
     due_ = card_.State().transactionDue;
-    card_.SetListener([this](CardEvent e) { OnEvent(e); });
+    card_.SetListener([this](CardEvent e) { return OnEvent(e); });
     slot_ = std::make_unique<Slot>(*this);
     if (policy_.enabled) operator_ = std::jthread([this](std::stop_token stop) { OperatorLoop(stop); });
 }
@@ -48,6 +48,8 @@ VirtualCardHost::~VirtualCardHost() {
         operator_.join();
     }
     card_.SetListener({});
+    // The end of the process is the end of its card session.
+    SaveIfChanged();
 }
 
 Norvane::SmartCard::CardDevice& VirtualCardHost::SlotDevice() { return *slot_; }
@@ -93,28 +95,39 @@ std::string VirtualCardHost::SaveError() const {
     return saveError_;
 }
 
-void VirtualCardHost::OnEvent(CardEvent e) {
+bool VirtualCardHost::OnEvent(CardEvent e) {
     switch (e) {
-        case CardEvent::Changed:
-            Save();
+        case CardEvent::Changed: {
+            std::lock_guard lock(mutex_);
+            changed_ = true;
             break;
+        }
         case CardEvent::DownloadStarted:
         case CardEvent::DownloadFinished: {
-            // A new download replaces a transaction still due for the last one.
-            std::lock_guard lock(mutex_);
-            due_ = e == CardEvent::DownloadFinished;
-            wake_.notify_all();
+            {
+                // A new download replaces a transaction still due for the last one.
+                std::lock_guard lock(mutex_);
+                due_ = e == CardEvent::DownloadFinished;
+                wake_.notify_all();
+            }
+            // The script is on the card only once it is kept: the download's
+            // last step fails when the state cannot be saved.
+            if (e == CardEvent::DownloadFinished) return SaveIfChanged();
             break;
         }
         case CardEvent::ToolPoweredOn:
         case CardEvent::ToolLetGo:
         case CardEvent::ToolLooksForLog: {
-            std::lock_guard lock(mutex_);
-            toolWaits_ = e != CardEvent::ToolPoweredOn;
-            wake_.notify_all();
+            {
+                std::lock_guard lock(mutex_);
+                toolWaits_ = e != CardEvent::ToolPoweredOn;
+                wake_.notify_all();
+            }
+            if (e == CardEvent::ToolLetGo) SaveIfChanged();
             break;
         }
         case CardEvent::Moved: {
+            SaveIfChanged();
             std::function<void()> listener;
             {
                 std::lock_guard lock(mutex_);
@@ -124,25 +137,41 @@ void VirtualCardHost::OnEvent(CardEvent e) {
             break;
         }
     }
+    return true;
 }
 
-void VirtualCardHost::Save() {
-    if (stateFile_.empty()) return;
+bool VirtualCardHost::SaveIfChanged() {
+    if (stateFile_.empty()) return true;
     std::lock_guard saving(saveMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (!changed_) return true;
+        // Cleared before the state is taken: a change after this is saved next time.
+        changed_ = false;
+    }
     try {
         SaveCardState(stateFile_, card_.State());
         std::lock_guard lock(mutex_);
         saveError_.clear();
+        ++saves_;
+        return true;
     } catch (const std::exception& e) {
         std::lock_guard lock(mutex_);
+        changed_ = true;
         if (saveError_.empty() && note_) note_(std::string("card state not saved: ") + e.what());
         saveError_ = e.what();
+        return false;
     }
 }
 
 void VirtualCardHost::FollowScript(std::string scriptText) {
     std::lock_guard lock(mutex_);
     followScript_ = std::move(scriptText);
+}
+
+std::size_t VirtualCardHost::Saves() const {
+    std::lock_guard lock(mutex_);
+    return saves_;
 }
 
 std::string VirtualCardHost::ScriptFor(const std::string& given) const {

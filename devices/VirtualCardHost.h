@@ -48,8 +48,10 @@ using OperatorNote = std::function<void(const std::string&)>;
 
 class VirtualCardHost {
 public:
-    // stateFile: where the card's state is kept (loaded now, saved after every
-    // change). An empty path keeps the state in memory only.
+    // stateFile: where the card's state is kept: loaded now, and saved once per
+    // card session when it changed: when the tool lets go of the card, when
+    // the card changes place (the end of a transaction), when a download ends,
+    // and when the host ends. An empty path keeps the state in memory only.
     VirtualCardHost(std::filesystem::path stateFile, OperatorPolicy policy, Tavro::Sleeper& sleeper,
                     OperatorNote note = {});
     ~VirtualCardHost();
@@ -91,15 +93,18 @@ public:
 
     // The last save failure, empty when every save worked.
     std::string SaveError() const;
+    // How often the state was written to its file.
+    std::size_t Saves() const;
 
 private:
     class Slot;
-    void OnEvent(CardEvent e);
+    bool OnEvent(CardEvent e);
     bool SlotHasCard() const;
     void OnSlotPowerOff();
     void PerformTransaction();
     void AwaitOutsideTerminal(std::stop_token stop);
-    void Save();
+    // Saves the state when it changed since the last save; false when that failed.
+    bool SaveIfChanged();
     void OperatorLoop(std::stop_token stop);
     // Waits for a due transaction and a tool that waits, and takes the card
     // out; false when it stays (the tool went on with it, or stop).
@@ -125,6 +130,8 @@ private:
     bool movedByHand_ = false;
     std::string saveError_;
     std::string followScript_;
+    bool changed_ = false;
+    std::size_t saves_ = 0;
     std::function<void()> moveListener_;
     std::mutex saveMutex_;
     std::unique_ptr<Slot> slot_;

@@ -191,6 +191,37 @@ TEST(VirtualCardHost, DownloadInOneProcessTransactionAndUploadInTheNext) {
     }
 }
 
+// The state is written once per card session, not at every command: the
+// download, the transaction, the upload and the end of the host.
+TEST(VirtualCardHost, AWholeCycleSavesTheStateOncePerCardSession) {
+    TempDir dir;
+    const auto file = CardStateFilePath(dir.path);
+    Script script = SmallScript();
+    Tavro::FastSleeper sleeper;
+    OperatorPolicy policy;
+    policy.scriptText = script.text;
+    Download d;
+    d.file = BuildTestFile(script.expected);
+    CardState afterUpload;
+    {
+        VirtualCardHost host(file, policy, sleeper);
+        ASSERT_EQ(ToolSession(host.ReaderDevice(), [&] { return RunDownload(host.ReaderDevice(), d); }), "");
+        EXPECT_EQ(host.Saves(), 1u) << "the download is kept when it ends";
+        // The tool polls for a log; the operator takes the card and brings it back.
+        for (int poll = 0; poll < 3; ++poll)
+            ToolSession(host.ReaderDevice(), [&] { return Send(host.ReaderDevice(), "D012000006"); });
+        ASSERT_TRUE(host.WaitIdle(std::chrono::seconds(10)));
+        ASSERT_TRUE(host.Card().Where() == CardPlace::Reader);
+        UploadView view = ToolSession(host.ReaderDevice(), [&] { return Upload(host.ReaderDevice(), true); });
+        EXPECT_EQ(view.lines.size(), 3u);
+        afterUpload = host.Card().State();
+        // The download, the transaction's end, the upload's end; the end of
+        // the host saves only a change still unsaved (at most a fourth).
+        EXPECT_LE(host.Saves(), 3u);
+    }
+    EXPECT_EQ(CardStateText(LoadCardState(file)), CardStateText(afterUpload)) << "the last state is saved";
+}
+
 // A download left due by an earlier process is no reason to take the card
 // from a tool that works with it: the next download goes through, and replaces
 // the transaction that was due; the operator then waits for this tool to let go.

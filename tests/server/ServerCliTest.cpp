@@ -1,6 +1,7 @@
 // The tavro commands that make a server, run as the program they are: their
 // output, their one-line reasons and their exit status.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
@@ -220,6 +221,27 @@ TEST_F(TavroCommand, StoppedWithoutALogTheOutFileKeepsTheEarlierLog) {
     EXPECT_EQ(Slurp(out), "an earlier log\n");
     EXPECT_NE(Slurp(dir / "err").find("no log was uploaded; " + out.string() + " is left as it was"), std::string::npos)
         << Slurp(dir / "err");
+}
+
+// The virtual card on a read-only data root: its state cannot be kept, so the
+// download fails at its last step, as on a card whose write failed, and the
+// card keeps its earlier script.
+TEST_F(TavroCommand, ADownloadTheCardCannotKeepFails) {
+    const std::filesystem::path data = dir / "data";
+    std::filesystem::create_directories(data);
+    if (::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string first = Sample();
+    ASSERT_EQ(Tavro("download '" + first + "'").status, 0);
+    ASSERT_EQ(::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const std::string other = TavroTest::ShortSample("sample3-options-offline-decline.txt");
+    CommandRun download = Tavro("download '" + other + "'");
+    EXPECT_NE(download.status, 0);
+    EXPECT_EQ(download.out, "");
+    EXPECT_NE(download.err.find("card state not saved"), std::string::npos) << download.err;
+    EXPECT_NE(download.err.find("Read-only file system"), std::string::npos) << download.err;
+    CommandRun name = Tavro("script-name");
+    EXPECT_EQ(name.out, first + "\n");
+    ::umount(data.c_str());
 }
 
 TEST_F(TavroCommand, HelpOfTheCardActions) {
