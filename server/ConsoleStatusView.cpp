@@ -347,15 +347,21 @@ void ConsoleStatusView::Line(const std::string& text) {
 
 void ConsoleStatusView::RedrawStatus() {
     if (!m_Output->IsTerminal()) return;
+    // What changes comes first, the Result before all: the line is cut at
+    // the terminal's width (80 columns, often), and the title, which stays
+    // the same for the whole showing, is what may be cut away.
     std::vector<std::string> parts;
-    if (const std::string title = Trimmed(Title()); !title.empty()) parts.push_back(title);
+    auto addBox = [&](StatusBoxId box) {
+        const std::string text = BoxText(box);
+        if (!text.empty()) parts.push_back(BoxLabel(box) + std::string(BoxBold(box) ? "!! " : "") + text);
+    };
+    addBox(StatusBoxId::Result);
+    addBox(StatusBoxId::Action);
     if (!StatusSignText().empty()) parts.push_back("[" + StatusSignText() + "]");
     for (Sign sign : {Sign::TerminalObservation, Sign::NoScript})
         if (SignVisible(sign)) parts.push_back(std::string("** ") + SignText(sign) + " **");
-    for (StatusBoxId box : {StatusBoxId::Action, StatusBoxId::Result, StatusBoxId::Advice}) {
-        const std::string text = BoxText(box);
-        if (!text.empty()) parts.push_back(BoxLabel(box) + std::string(BoxBold(box) ? "!! " : "") + text);
-    }
+    addBox(StatusBoxId::Advice);
+    if (const std::string title = Trimmed(Title()); !title.empty()) parts.push_back(title);
     std::string line;
     for (const auto& part : parts) line += (line.empty() ? "" : " | ") + part;
     m_Output->StatusLine(Printable(line, true));

@@ -141,11 +141,24 @@ TEST(ConsoleStatusViewTerminal, CompactStatusLineFitsTheTerminal) {
             *s.server, std::make_unique<ConsoleStatusView>(ConsoleStatusView::Options{wide.Out(), -1, false}));
         window.DoAction(WorkerAction::WaitForCardRelease);
         EXPECT_EQ(window.ShowDialog(), DialogResult::OK);
-        ASSERT_TRUE(wide.WaitFor("Result: OK\r\n"));
+        ASSERT_TRUE(wide.WaitFor("Card Interface Controls\r\n"));
         EXPECT_EQ(LastStatusLine(wide.Screen()),
-                  "Card Interface Controls | [Downloading the Test Script] | Action: Wait for card removal | Result: OK");
+                  "Result: OK | Action: Wait for card removal | [Downloading the Test Script] | Card Interface Controls");
         EXPECT_EQ(wide.Screen().find("Advice: Please remove card and perform transaction in device\n"), std::string::npos)
             << "a terminal gets the status line, not a line for each change";
+    }
+    {
+        // The usual terminal: the line is cut at its width, and the Result is kept.
+        Pty usual(80);
+        TavroServer::frmStatusWindow window(
+            *s.server, std::make_unique<ConsoleStatusView>(ConsoleStatusView::Options{usual.Out(), -1, false}));
+        window.DoAction(WorkerAction::WaitForCardRelease);
+        EXPECT_EQ(window.ShowDialog(), DialogResult::OK);
+        ASSERT_TRUE(usual.WaitFor("Wait for card removal"));
+        ASSERT_TRUE(usual.WaitFor("\n"));
+        const std::string last = LastStatusLine(usual.Screen());
+        EXPECT_LE(last.size(), 79u) << last;
+        EXPECT_EQ(last.rfind("Result: OK | Action: Wait for card removal", 0), 0u) << last;
     }
     Pty narrow(40);
     TavroServer::frmStatusWindow window(
