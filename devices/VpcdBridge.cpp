@@ -151,9 +151,11 @@ void VpcdBridge::Drain() {
 
 void VpcdBridge::Run(std::stop_token stop) {
     const std::stop_callback onStop(stop, [this] { Wake(); });
+    std::optional<Clock::time_point> leftAt;
     while (!stop.stop_requested()) {
         int waitMs = kPresencePollMs;
-        if (m_Card.IsPresent()) {
+        const bool outLongEnough = !leftAt || Clock::now() - *leftAt >= m_Timing.minimumAbsence;
+        if (m_Card.IsPresent() && outLongEnough) {
             const int fd = ConnectTo(m_Host, m_Port, m_WakeFd);
             if (fd >= 0) {
                 m_Connected = true;
@@ -162,6 +164,7 @@ void VpcdBridge::Run(std::stop_token stop) {
                 close(fd);
                 m_Connected = false;
                 if (stopped) break;
+                leftAt = Clock::now();
                 continue;
             }
             waitMs = kReconnectPollMs;  // vpcd not listening (yet)

@@ -40,6 +40,11 @@ public:
         // real power off: a real power message taken for a command would put
         // every later answer one message out of step.
         std::chrono::milliseconds controlFollowUp{2000};
+        // How long a card that left stays out before it is inserted again.
+        // pcscd sees a card only by its presence poll: a card back before the
+        // next poll is never seen removed, and a client's power up that failed
+        // meanwhile leaves pcscd taking the reader as empty for good.
+        std::chrono::milliseconds minimumAbsence{1000};
     };
 
     // card is not owned and must outlive the bridge. host is an IPv4 address;

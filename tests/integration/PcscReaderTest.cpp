@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "cardlib/BackendChoice.h"
 #include "cardlib/CWinScard.h"
@@ -82,6 +84,25 @@ TEST_F(PcscReader, CardIsSeenRemovedAndSeenAgain) {
     ASSERT_EQ(reader.ReConnect(), 0);
     EXPECT_EQ(Atr(), FixedAnswerCard::kAtrT1);
     EXPECT_EQ(bridge->ConnectionCount(), 2);
+}
+
+TEST_F(PcscReader, ACardTakenOutAndPutBackAtOnceIsSeenGoneAndBack) {
+    Insert();
+    card.SetPresent(false);
+    bridge->NotifyPresenceChanged();
+    for (int i = 0; i < 5000 && bridge->IsConnected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(bridge->IsConnected());
+    // Before pcscd's poll has seen the card go, a client's power up and
+    // reset fail.
+    if (reader.Connect(kReader, 2) == 0) reader.ReConnect();
+    reader.DisConnect();
+    card.SetPresent(true);
+    bridge->NotifyPresenceChanged();
+    // Clients see it removed and inserted again, as with a person's hand.
+    ASSERT_TRUE(pcscd->WaitForCard(kReader, false)) << pcscd->Log();
+    ASSERT_TRUE(pcscd->WaitForCard(kReader, true)) << "pcscd takes the reader for empty\n" << pcscd->Log();
+    ASSERT_EQ(reader.Connect(kReader, 2), 0);
+    EXPECT_EQ(reader.GetCardSoftwareVersion(), "07.02");
 }
 
 TEST_F(PcscReader, ReadsTheCardsVersionAndScriptName) {

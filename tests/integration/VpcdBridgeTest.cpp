@@ -100,7 +100,7 @@ protected:
     // Short, so that the tests of a power byte that nothing follows are quick;
     // the messages of one test are sent back to back, well within it.
     static constexpr std::chrono::milliseconds kFollowUp{500};
-    VpcdBridge bridge{card, vpcd.Port(), "127.0.0.1", VpcdBridge::Timing{kFollowUp}};
+    VpcdBridge bridge{card, vpcd.Port(), "127.0.0.1", VpcdBridge::Timing{kFollowUp, std::chrono::milliseconds(100)}};
 
     void SetUp() override {
         bridge.Start();
