@@ -1,6 +1,7 @@
 #pragma once
 // The maker's PC/SC reader library Norvane.SmartCard: one context and one card
 // connection. The server owns one instance and lends it to every layer.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ public:
     int ReConnect();
     // 0 = the connected card is still present.
     int GetConnectedCardStatus(bool updateAtr);
+    // Blocks until a card comes to or leaves one of readers, or timeout has passed.
+    void WaitForReaderChange(const std::vector<std::string>& readers, std::chrono::milliseconds timeout) {
+        m_Backend->WaitForReaderChange(readers, timeout);
+    }
     void DisConnect();
     void ReleaseContext();
     void Close();

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <thread>
 
 #include "cardlib/ReaderBackend.h"
 
@@ -149,6 +151,7 @@ public:
         return ToCode(SCardDisconnect(m_Card, SCARD_LEAVE_CARD));
     }
 
+    void WaitForReaderChange(const std::vector<std::string>& readers, std::chrono::milliseconds timeout) override;
     std::string ErrorText(int32_t code) const override { return pcsc_stringify_error(ToLong(code)); }
     std::string Kind() const override { return "pcsc"; }
 
@@ -161,7 +164,46 @@ private:
     uint32_t m_Protocols = 0;
     uint32_t m_Active = 0;
     std::vector<BYTE> m_Receive;
+    // What the last wait saw of each reader, so that the next one waits for a change from there.
+    std::map<std::string, DWORD> m_KnownStates;
 };
+
+// The reader service tells a change itself: the wait sleeps in
+// SCardGetStatusChange. The service's own notification reader stands for a
+// reader plugged in or out, and is all there is to watch with no reader.
+void PcscBackend::WaitForReaderChange(const std::vector<std::string>& readers, std::chrono::milliseconds timeout) {
+    static const std::string kPlugAndPlay = "\\\\?PnP?\\Notification";
+    if (!m_HaveContext) {
+        std::this_thread::sleep_for(timeout);
+        return;
+    }
+    std::vector<std::string> names;
+    for (const auto& name : readers)
+        if (name != "none") names.push_back(name);
+    names.push_back(kPlugAndPlay);
+    std::vector<SCARD_READERSTATE> states(names.size());
+    bool known = true;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        states[i].szReader = names[i].c_str();
+        const auto found = m_KnownStates.find(names[i]);
+        known = known && found != m_KnownStates.end();
+        states[i].dwCurrentState = found == m_KnownStates.end() ? SCARD_STATE_UNAWARE : found->second;
+    }
+    // A first look at a reader returns at once; its answer is the state to wait from.
+    const auto waitFor = known ? timeout : std::chrono::milliseconds(0);
+    const LONG rv = SCardGetStatusChange(m_Context, static_cast<DWORD>(waitFor.count()), states.data(),
+                                         static_cast<DWORD>(states.size()));
+    if (rv != SCARD_S_SUCCESS && rv != SCARD_E_TIMEOUT) {
+        // A reader that is gone, or no service: nothing to wait on, so the time passes here.
+        m_KnownStates.clear();
+        if (known) std::this_thread::sleep_for(timeout);
+        return;
+    }
+    if (rv == SCARD_E_TIMEOUT) return;  // nothing changed: the known states stand
+    m_KnownStates.clear();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        m_KnownStates[names[i]] = states[i].dwEventState & ~static_cast<DWORD>(SCARD_STATE_CHANGED);
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // What CWinScard needs of a reader stack. PcscBackend speaks pcsc-lite (the same
 // WinSCard API as Windows); VirtualBackend is an in-process reader that holds a
 // CardDevice. Codes are PC/SC result codes (0 = success).
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,11 @@ public:
     virtual int32_t Transmit(const std::vector<uint8_t>& command, std::vector<uint8_t>& response) = 0;
     virtual int32_t EndTransaction() = 0;
     virtual int32_t Disconnect() = 0;
+    // Blocks until a card comes to or leaves one of readers, or timeout has
+    // passed, so that a wait for a card costs nothing between two checks. The
+    // first call after a change of the list returns at once. A stack that
+    // cannot tell a change lets the time pass.
+    virtual void WaitForReaderChange(const std::vector<std::string>& readers, std::chrono::milliseconds timeout);
     virtual std::string ErrorText(int32_t code) const = 0;
     // Short name for messages: "pcsc" or "virtual".
     virtual std::string Kind() const = 0;

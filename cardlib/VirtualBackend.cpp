@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "cardlib/ReaderBackend.h"
 
@@ -122,6 +123,20 @@ public:
         return SCARD_S_SUCCESS_CODE;
     }
 
+    // The card tells no change itself: its presence is looked at every few
+    // milliseconds, which costs next to nothing, until it differs from what
+    // the last wait saw.
+    void WaitForReaderChange(const std::vector<std::string>& /*readers*/, std::chrono::milliseconds timeout) override {
+        constexpr std::chrono::milliseconds kLook{10};
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const std::optional<bool> known = m_SeenPresent;
+        m_SeenPresent = m_Device->IsPresent();
+        while (known == m_SeenPresent && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(kLook);
+            m_SeenPresent = m_Device->IsPresent();
+        }
+    }
+
     std::string ErrorText(int32_t code) const override {
         return pcsc_stringify_error(static_cast<LONG>(static_cast<uint32_t>(code)));
     }
@@ -171,6 +186,7 @@ private:
     uint32_t m_Protocols = 0;
     std::vector<uint8_t> m_Atr;
     uint32_t m_Protocol = 0;
+    std::optional<bool> m_SeenPresent;  // by the last wait for a change
 };
 
 }  // namespace

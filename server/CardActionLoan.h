@@ -33,6 +33,9 @@ public:
     virtual bool CheckForCardPresence() = 0;
     // What the last CheckForCardPresence found.
     virtual bool CardPresentNow() const = 0;
+    // Between two checks of a wait for a card or its removal: blocks until a
+    // card comes or goes, for a short time at most.
+    virtual void WaitForCardChange() = 0;
 
     // ---- Services ---------------------------------------------------------------
     // The settings (card log key, data root, the window's proportions).

@@ -207,6 +207,11 @@ bool KestrixTavroServer::CheckForCardPresence() {
     return m_CardPresent;
 }
 
+void KestrixTavroServer::WaitForCardChange() {
+    constexpr std::chrono::milliseconds kLongestWait{200};
+    m_SmartCard->WaitForReaderChange(m_ActiveCardCouplers, kLongestWait);
+}
+
 void KestrixTavroServer::ShowPowerOnFailure(const std::string& reader, int32_t code) {
     if (m_PowerOnFailureShown == std::make_pair(reader, code)) return;
     m_PowerOnFailureShown = std::make_pair(reader, code);

@@ -65,6 +65,10 @@ public:
     [[nodiscard]] int32_t ReadDefFiles();
     // A card is connected.
     bool CheckForCardPresence() override;
+    // Between two presence checks of a wait: blocks until a card comes to or
+    // leaves a reader, for a fifth of a second at most, so that a wait costs
+    // nothing and Stop still acts at once.
+    void WaitForCardChange() override;
     ATR AnswerToReset();
     LoadedScriptName GetLoadedScriptName();
     CardVersion GetCardVersion();

@@ -47,6 +47,9 @@ public:
     }
     int32_t EndTransaction() override { return inner_->EndTransaction(); }
     int32_t Disconnect() override { return inner_->Disconnect(); }
+    void WaitForReaderChange(const std::vector<std::string>& readers, std::chrono::milliseconds timeout) override {
+        inner_->WaitForReaderChange(readers, timeout);
+    }
     std::string ErrorText(int32_t code) const override { return inner_->ErrorText(code); }
     std::string Kind() const override { return inner_->Kind(); }
 

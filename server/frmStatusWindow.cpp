@@ -197,12 +197,12 @@ std::string frmStatusWindow::VetraAdvice() const {
     return bVetraCard ? "Place Vetra Card in or on reader" : "Place card in or on reader";
 }
 
-// The waits poll without a pause: each check is a round trip to the reader,
-// which sets the pace.
+// The waits have no fixed pause: between two checks the reader service is
+// asked to say when a card comes or goes, for a short time at most.
 bool frmStatusWindow::WaitForCard(const std::stop_token& stop) {
     while (!Loan.CardPresentNow()) {
         if (stop.stop_requested()) return false;
-        Loan.CheckForCardPresence();
+        if (!Loan.CheckForCardPresence() && !stop.stop_requested()) Loan.WaitForCardChange();
     }
     return true;
 }
@@ -210,7 +210,7 @@ bool frmStatusWindow::WaitForCard(const std::stop_token& stop) {
 bool frmStatusWindow::WaitForRemoval(const std::stop_token& stop) {
     while (Loan.CardPresentNow()) {
         if (stop.stop_requested()) return false;
-        Loan.CheckForCardPresence();
+        if (Loan.CheckForCardPresence() && !stop.stop_requested()) Loan.WaitForCardChange();
     }
     return true;
 }

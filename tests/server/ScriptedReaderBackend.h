@@ -98,6 +98,10 @@ public:
         calls.push_back("EndTransaction");
         return 0;
     }
+    // The test moves the card between two checks: every wait sees a change at once.
+    void WaitForReaderChange(const std::vector<std::string>&, std::chrono::milliseconds) override {
+        calls.push_back("WaitForReaderChange");
+    }
     int32_t Disconnect() override {
         calls.push_back("Disconnect");
         handle = false;

@@ -62,6 +62,7 @@ public:
     bool IsVetraCard() const override { return false; }
     bool CheckForCardPresence() override { return false; }
     bool CardPresentNow() const override { return false; }
+    void WaitForCardChange() override {}
     std::shared_ptr<Tavro::Settings> SharedSettings() const override { return settings; }
     Tavro::Sleeper& Sleeper() override { return sleeper; }
     Tavro::MessageBoxPort& MessageBox() override { return boxes; }
