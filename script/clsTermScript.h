@@ -140,6 +140,12 @@ private:
     // CardLogFile.txt := the record text enciphered; empty, or why it could
     // not be written.
     std::string WriteCardLogFile(const std::string& recordText);
+    // CardUpload.txt := everything the upload read for the log, enciphered;
+    // empty, or why it could not be written.
+    std::string WriteUploadFile(const clsJavaCard& card);
+    // fileName in the data root := text enciphered under the card log file
+    // key, owner-only, whole or not at all; empty, or why not (what names it).
+    std::string WriteEncipheredFile(const char* fileName, const std::string& what, const std::string& text);
 
     clsScriptError ErrorStatus;
     std::stop_token m_StopToken;

@@ -1,6 +1,7 @@
 // The upload half of clsTermScript: the test for a log on the card, the upload
 // of the card's record with the test file it answered from, the card log file,
 // the log generation, and the log handed to the host.
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "script/NorvaneCrypto.h"
 #include "script/clsTermScript.h"
 #include "simcard/LogFiles.h"
+#include "simcard/LogUpload.h"
 #include "simcard/clsJavaCard.h"
 
 namespace TavroServer {
@@ -44,24 +46,39 @@ bool clsTermScript::FailUpload(const clsJavaCard& card, bool bExiting) {
 }
 
 std::string clsTermScript::WriteCardLogFile(const std::string& recordText) {
+    return WriteEncipheredFile(kCardLogFileName, "The card log file", recordText);
+}
+
+std::string clsTermScript::WriteUploadFile(const clsJavaCard& card) {
+    UploadedTransaction upload;
+    upload.recorded = card.RecordedFromUpload();
+    const Norvane::SmartCard::CWinScard& reader = *m_SmartCard;
+    const std::size_t atrLength = std::min<std::size_t>(reader.m_ActiveAtrLength, sizeof(reader.m_ActiveAtr));
+    upload.atr.assign(reader.m_ActiveAtr, reader.m_ActiveAtr + atrLength);
+    upload.protocol = reader.m_ActiveProtocol;
+    upload.csAppName = card.csAppName;
+    return WriteEncipheredFile(kUploadFileName, "The card upload file", UploadText(upload));
+}
+
+std::string clsTermScript::WriteEncipheredFile(const char* fileName, const std::string& what, const std::string& text) {
     const Tavro::Settings& settings = UploadSettings();
     fs::path path;
     try {
-        path = Tavro::DataRoot(settings) / kCardLogFileName;
+        path = Tavro::DataRoot(settings) / fileName;
     } catch (const std::exception& e) {
-        return std::string("The card log file was not written: ") + e.what();
+        return what + " was not written: " + e.what();
     }
     // The key from the settings is used and never shown.
     const std::string key = settings.GetOr(kCardLogFileKeySetting, kDefaultCardLogFileKey);
     if (key.size() != NorvaneCrypto::KeyLength)
-        return "The card log file " + path.string() + " was not written: the setting " + kCardLogFileKeySetting +
-               " holds " + std::to_string(key.size()) + " characters, not 16";
+        return what + " " + path.string() + " was not written: the setting " + kCardLogFileKeySetting + " holds " +
+               std::to_string(key.size()) + " characters, not 16";
     try {
         // The record holds the transaction's commands, a PIN block among them:
         // the file is its owner's only, and replaces the earlier one whole.
-        Tavro::WriteOwnerOnlyFile(path, NorvaneCrypto::EncryptText(recordText, key));
+        Tavro::WriteOwnerOnlyFile(path, NorvaneCrypto::EncryptText(text, key));
     } catch (const std::exception& e) {
-        return std::string("The card log file was not written: ") + e.what();
+        return what + " was not written: " + e.what();
     }
     return {};
 }
@@ -86,9 +103,7 @@ bool clsTermScript::UploadLogFromICC(bool ForceUploadIfCardPresent) {
 
     // Without a version the upload goes on with neither flag set.
     if (!ReadVersion(*card)) {
-        // The 07.x9 cards keep their record in the older layout.
-        const std::string& v = card->csVersion;
-        card->bNewLogging = !(v.rfind("07", 0) == 0 && v.size() > 4 && v[4] == '9');
+        card->bNewLogging = KeepsNewerLogLayout(card->csVersion);
     }
 
     const bool bNameFailed = card->JavaReadTestFileName();
@@ -121,6 +136,12 @@ bool clsTermScript::UploadLogFromICC(bool ForceUploadIfCardPresent) {
     SetResult("Read Test File Data OK");
     if (card->JavaReadTestOutcome()) return FailUpload(*card, true);
     SetResult("Read Test Outcome OK");
+    // Kept before the log is made, so that a log that cannot be generated
+    // today can be made from it once the definition files are mended.
+    if (std::string problem = WriteUploadFile(*card); !problem.empty()) {
+        card->ErrorMessage = problem;
+        return FailUpload(*card, true);
+    }
 
     card->m_Log.Clear();
     SetResult("Preparing Log");

@@ -248,6 +248,9 @@ void clsJavaCard::UseRecordedTransaction(const RecordedTransaction& recorded) {
     };
     csInputTestFileData = recorded.csInputTestFileData;
     csOutputTestFileData = recorded.csOutputTestFileData;
+    IntAuthReplies = recorded.IntAuthReplies;
+    bReplayIntAuthReplies = !IntAuthReplies.empty();
+    nIntAuthReplay = 0;
     InputTestFileData = decode(csInputTestFileData, false);
     OutputTestFileData = decode(csOutputTestFileData, true);
     bPSEConfigured = csInputTestFileData.find("00A404000E") != std::string::npos;
@@ -272,6 +275,33 @@ void clsJavaCard::UseRecordedTransaction(const RecordedTransaction& recorded) {
         Interpretations->EMVFields.TVRTemplate = recorded.TVRTemplate;
         Interpretations->EMVFields.TSITemplate = recorded.TSITemplate;
     }
+}
+
+RecordedTransaction clsJavaCard::RecordedFromUpload() const {
+    RecordedTransaction recorded;
+    recorded.csTestFile = csTestFile;
+    recorded.csVersion = csVersion;
+    recorded.bNewLogging = bNewLogging;
+    recorded.CardLogFile = CardLogFile.Text();
+    recorded.csInputTestFileData = csInputTestFileData;
+    recorded.csOutputTestFileData = csOutputTestFileData;
+    // JavaReadTestOutcome hands the two templates to the interpretation, as
+    // read (a line break in one would make m_Outcome's lines ambiguous).
+    if (Interpretations) {
+        recorded.TVRTemplate = Interpretations->EMVFields.TVRTemplate;
+        recorded.TSITemplate = Interpretations->EMVFields.TSITemplate;
+    }
+    // The log uses the first three responses and whether there were any.
+    for (const std::string* slot : {&cs1stGACResponse, &cs2ndGACResponse, &cs3rdGACResponse}) {
+        if (slot->empty()) break;
+        recorded.GACResponses.push_back(*slot);
+    }
+    if (recorded.GACResponses.empty() && !csGACResponse.empty()) recorded.GACResponses.push_back("");
+    recorded.IntAuthReplies = IntAuthReplies;
+    recorded.bAppletT0 = bAppletT0;
+    recorded.bFudge8C = bFudge8C;
+    recorded.bFudge444C = bFudge444C;
+    return recorded;
 }
 
 void clsJavaCard::SaveFailureFiles() {

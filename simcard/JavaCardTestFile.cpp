@@ -105,6 +105,15 @@ bool clsJavaCard::JavaWriteTestOutcome() {
     return false;
 }
 
+std::string clsJavaCard::InternalAuthDynamicReply() {
+    if (bReplayIntAuthReplies) return nIntAuthReplay < IntAuthReplies.size() ? IntAuthReplies[nIntAuthReplay++] : "";
+    csCommandData = CardCommand::kReadInternalAuthDynamic;
+    static_cast<void>(Send(true));  // judged by the reply and status word
+    std::string reply = nSWBytes == CardStatus::kOk ? csResponseData : std::string();
+    IntAuthReplies.push_back(reply);
+    return reply;
+}
+
 std::vector<CommandResponsePair> clsJavaCard::DecodeTestFileData(const std::string& TestFileData, bool IsOutput) {
     using Tavro::Mid;
     std::vector<CommandResponsePair> entries;
@@ -147,10 +156,8 @@ std::vector<CommandResponsePair> clsJavaCard::DecodeTestFileData(const std::stri
             if (entry.Command.compare(0, 4, "0088") == 0 && entry.FirstResponse != "6102") {
                 // The card signs with its own dynamic data; it keeps what it
                 // sent, from a position of its own, for the log to show.
-                csCommandData = CardCommand::kReadInternalAuthDynamic;
-                static_cast<void>(Send(true));  // judged by the reply and status word below
-                const std::string reply = csResponseData;
-                if (!reply.empty() && nSWBytes == CardStatus::kOk) {
+                const std::string reply = InternalAuthDynamicReply();
+                if (!reply.empty()) {
                     const std::string& s = entry.SecondResponse;
                     const long p = static_cast<long>(CMiscFx::AllHexStrToBin(Mid(reply, 0, 4)));
                     const long a = Mid(s, 2, 2) == "80" ? 2 : 0;

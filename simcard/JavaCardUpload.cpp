@@ -443,6 +443,7 @@ bool clsJavaCard::ReadTestFileArea(bool bOutput) {
 
 bool clsJavaCard::JavaReadTestFileData() {
     try {
+        IntAuthReplies.clear();
         if (ReadTestFileArea(false)) return true;
         // The payment system environment's SELECT among the expected commands.
         bPSEConfigured = csInputTestFileData.find("00A404000E") != std::string::npos;

@@ -69,6 +69,10 @@ public:
     // for Internal Authenticate entries. Throws Tavro::CutError when the area is
     // shorter than its index says; the caller's guard reports it.
     std::vector<CommandResponsePair> DecodeTestFileData(const std::string& TestFileData, bool IsOutput);
+    // The card's replies to the read of its Internal Authenticate dynamic data,
+    // in the order the decoding asked (empty: none usable). Kept by an upload;
+    // given back, instead of asking a card, for a recorded upload.
+    std::vector<std::string> IntAuthReplies;
 
     // ---- Card key data --------------------------------------------------------
     [[nodiscard]] bool JavaWriteCardDESData();
@@ -129,6 +133,9 @@ public:
     // What an upload leaves for the log generation, given without a card (an
     // offline reading of a saved record; tests of the log).
     void UseRecordedTransaction(const RecordedTransaction& recorded);
+    // What the upload steps read from the card for the log, as plain data:
+    // UseRecordedTransaction on it sets up the same log.
+    RecordedTransaction RecordedFromUpload() const;
     // The log under construction (the whole log once PrepareLog is done).
     const TextHolder& LogText() const { return LogFile; }
 
@@ -226,6 +233,11 @@ private:
     void FindInputResponse();
     void FindOutputResponse();
     bool FullAnswerAtOnce() const;
+    // The card's dynamic data for an Internal Authenticate entry, asked of the
+    // card and kept, or the next kept one of a recorded upload.
+    std::string InternalAuthDynamicReply();
+    bool bReplayIntAuthReplies = false;
+    std::size_t nIntAuthReplay = 0;
     void SaveFailureFiles();
 
     Norvane::SmartCard::CWinScard* m_SmartCard;

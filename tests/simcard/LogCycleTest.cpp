@@ -28,6 +28,8 @@
 #include "script/DesKey.h"
 #include "script/NorvaneCrypto.h"
 #include "script/clsTermScript.h"
+#include "simcard/LogUpload.h"
+#include "support/SampleScripts.h"
 #include "support/ShortSample.h"
 
 namespace {
@@ -83,6 +85,8 @@ struct Cycle {
     std::string log;
     std::string cardLogFile;  // as the upload saved it
     std::string cardLogText;  // deciphered
+    std::string uploadText;   // the upload file, deciphered
+    bool uploadFileOwnerOnly = false;
     std::vector<uint8_t> atr;
     uint32_t protocol = 0;
     bool newLogging = false;
@@ -159,10 +163,18 @@ Cycle RunCycle(const CycleCase& c) {
     std::string deciphered = TavroServer::NorvaneCrypto::DecryptTextOrThrow(out.cardLogFile, kDefaultCardLogFileKey);
     while (!deciphered.empty() && deciphered.back() == '\0') deciphered.pop_back();
     out.cardLogText = deciphered;
+    // ... and everything it read for the log, under the same key.
+    const auto uploadPath = Tavro::DataRoot(*settings) / TavroServer::kUploadFileName;
+    std::string kept =
+        TavroServer::NorvaneCrypto::DecryptTextOrThrow(FileText(uploadPath.string()), kDefaultCardLogFileKey);
+    while (!kept.empty() && kept.back() == '\0') kept.pop_back();
+    out.uploadText = kept;
+    const auto perms = std::filesystem::status(uploadPath).permissions();
+    out.uploadFileOwnerOnly = (perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all)) ==
+                              std::filesystem::perms::none;
     out.atr.assign(reader.m_ActiveAtr, reader.m_ActiveAtr + reader.m_ActiveAtrLength);
     out.protocol = reader.m_ActiveProtocol;
-    const std::string version = c.version;
-    out.newLogging = !(version.rfind("07", 0) == 0 && version[4] == '9');
+    out.newLogging = TavroServer::KeepsNewerLogLayout(c.version);
     std::filesystem::remove_all(ownRoot);
     return out;
 }
@@ -249,6 +261,86 @@ INSTANTIATE_TEST_SUITE_P(
                   "sample2-t0-enciphered-pin.07.09.T0.log"},
         CycleCase{"sample3-options-offline-decline.txt", false, "07.05", Protocol::T1,
                   "sample3-options-offline-decline.07.05.T1.log"}));
+
+// The log an upload gave, made again from what it kept of the card (the
+// upload file), without a card and with the same definition files.
+std::string LogFromUpload(const std::string& uploadText) {
+    const TavroServer::UploadedTransaction upload = TavroServer::ParseUploadText(uploadText);
+    const auto defs = LogTest::DefaultDefinitions();
+    const auto reader = TavroServer::MakeOfflineReader(upload.atr, upload.protocol);
+    Tavro::MemorySettings settings;
+    TavroServer::clsJavaCard card(*reader, false);
+    card.Interpretations = defs.get();
+    card.csAppName = upload.csAppName;
+    card.m_Settings = &settings;
+    card.UseRecordedTransaction(upload.recorded);
+    EXPECT_FALSE(card.PrepareLog()) << card.ErrorMessage;
+    return card.m_Log.Text();
+}
+
+// Every sample under both protocols and both record layouts: the
+// upload file gives the uploaded log byte for byte, the card's own answers
+// (its logged Generate AC responses, its signed dynamic data) included.
+TEST(LogCycleUpload, EveryUploadIsMadeAgainByteForByteFromItsUploadFile) {
+    for (const std::string& script : TavroTest::TransactionSampleScripts()) {
+        for (const Protocol protocol : {Protocol::T0, Protocol::T1}) {
+            for (const char* version : {"07.05", "07.09"}) {
+                const Cycle cycle = RunCycle(CycleCase{script.c_str(), false, version, protocol, ""});
+                const std::string what = script + (protocol == Protocol::T0 ? " T=0 " : " T=1 ") + version;
+                ASSERT_TRUE(cycle.failure.empty()) << what << ": " << cycle.failure;
+                EXPECT_TRUE(cycle.uploadFileOwnerOnly) << what;
+                const std::string again = LogFromUpload(cycle.uploadText);
+                EXPECT_TRUE(again == cycle.log) << what << ": " << FirstDifference(again, cycle.log);
+            }
+        }
+    }
+}
+
+TEST(LogUploadText, WhatIsNotAsWrittenIsNamed) {
+    TavroServer::UploadedTransaction upload;
+    upload.csAppName = "App = name\nwith a line break";
+    upload.recorded.csTestFile = "T1.txt";
+    upload.recorded.csVersion = "07.05";
+    upload.recorded.bNewLogging = true;
+    upload.recorded.CardLogFile = "00A4040007A0000000031010\n80AE800000\n";
+    upload.recorded.GACResponses = {"C0771E9000", "6985"};
+    upload.recorded.IntAuthReplies = {"", "00AA0102"};
+    upload.recorded.TVRTemplate = "TVR line";
+    upload.atr = {0x3B, 0x02, 0x14, 0x50};
+    upload.protocol = 2;
+    const std::string text = TavroServer::UploadText(upload);
+    const TavroServer::UploadedTransaction back = TavroServer::ParseUploadText(text);
+    EXPECT_EQ(TavroServer::UploadText(back), text);
+    EXPECT_EQ(back.csAppName, upload.csAppName);
+    EXPECT_EQ(back.recorded.CardLogFile, upload.recorded.CardLogFile);
+    EXPECT_EQ(back.recorded.IntAuthReplies, upload.recorded.IntAuthReplies);
+    EXPECT_EQ(back.atr, upload.atr);
+
+    const auto without = [&text](const std::string& field) {
+        const auto at = text.find("\n" + field + "=");
+        return text.substr(0, at + 1) + text.substr(text.find('\n', at + 1) + 1);
+    };
+    struct Case {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"", "the text is empty"},
+        {"Kestrix Tavro card upload 2\n", "line 1 is not"},
+        {text + "Record=0G\n", "is not NAME=hex"},
+        {text + "no equals sign\n", "is not NAME=hex"},
+        {without("Version"), "the field Version is missing or given more than once"},
+        {text + "Protocol=01\n", "the field Protocol is missing or given more than once"},
+        {without("AppletT0") + "AppletT0=02\n", "the field AppletT0 is neither 00 nor 01"},
+    };
+    for (const Case& c : cases) {
+        try {
+            TavroServer::ParseUploadText(c.text);
+            ADD_FAILURE() << c.reason << ": not refused";
+        } catch (const TavroServer::UploadTextError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
 
 TEST(LogCycleVerify, TheVerifyBlocksShowTheSamplePinBlocks) {
     struct Case {

@@ -71,5 +71,19 @@ printf '00A4040007A000000003101000\n00A4040007A0000000031010\n' >"$WORK/two.txt"
     fail "shared response"
 [ "$(grep -c '^C - 6F 0A 84 07 A0 00 00 00 03 10 10 90 00 $' "$WORK/out")" -eq 2 ] || fail "shared response: both answered"
 
+# A whole cycle on the virtual reader, then its log made again from what the
+# upload kept: the same bytes, from the data root's last upload or a copy.
+TAVRO_READER_BACKEND=virtual "$TAVRO" cycle "$D" "$SRC/samples/scripts/sample1-pse-dda-online.txt" \
+    >"$WORK/cycle.log" 2>"$WORK/err" || fail "cycle"
+"$TAVRO" interpret "$D" --upload >"$WORK/out" 2>"$WORK/err" || fail "upload"
+cmp -s "$WORK/out" "$WORK/cycle.log" || { fail "upload: not the uploaded log"; diff "$WORK/out" "$WORK/cycle.log" | head; }
+[ "$(stat -c %a "$KESTRIX50_HOME/CardUpload.txt")" = 600 ] || fail "upload file: not owner-only"
+cp "$KESTRIX50_HOME/CardUpload.txt" "$WORK/kept.txt"
+"$TAVRO" interpret "$D" --upload "$WORK/kept.txt" >"$WORK/out" 2>"$WORK/err" || fail "upload FILE"
+cmp -s "$WORK/out" "$WORK/cycle.log" || fail "upload FILE: not the uploaded log"
+expect_error "upload and script" "does not go with it" --upload --script "$SCRIPT"
+expect_error "upload of a card log file" "not a card upload file" --upload "$GOLDEN.CardLogFile.txt"
+expect_error "upload of a text file" "not a card upload file" --upload "$WORK/bad.txt"
+
 [ "$failures" -eq 0 ] && echo "interpret CLI: all passed"
 exit "$failures"
