@@ -174,7 +174,7 @@ int RunCampaignRun(const Args& args, const std::shared_ptr<Tavro::Settings>& set
     if (auto hostLog = args.Value("host-log")) {
         std::error_code ec;
         if (!fs::is_regular_file(*hostLog, ec)) throw std::runtime_error("the host log '" + *hostLog + "' not found");
-        setup.hostLog = *hostLog;
+        setup.hostLog = fs::absolute(*hostLog);
     }
     setup.stop = std::make_shared<std::atomic<bool>>(false);
     // With --gui, the Qt application that the window needs is also the one
@@ -191,6 +191,12 @@ int RunCampaignRun(const Args& args, const std::shared_ptr<Tavro::Settings>& set
     setup.positions = ChosenCases(plan, args.Values("case"), done);
 
     auto stations = StationsFor(args, jobs, settings, setup.stop);
+    // The cases run in the plan's folder, so that the card keeps each script's
+    // name as the plan writes it: a name relative to another folder can pass
+    // the card's 63 characters.
+    std::error_code ec;
+    fs::current_path(fs::absolute(plan.file).parent_path(), ec);
+    if (ec) throw std::runtime_error("cannot change to the plan's folder: " + ec.message());
     setup.runId = resumed ? resumed->id : store->BeginRun(NewRun(plan, stations));
     std::fprintf(stderr, "campaign run %lld: %s, %zu of %zu cases\n", static_cast<long long>(setup.runId),
                  plan.title.c_str(), setup.positions.size(), plan.cases.size());

@@ -160,13 +160,14 @@ Plan ReadPlan(const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) throw PlanError(file.string() + ": plan not found");
     Plan plan;
-    plan.file = file;
+    std::error_code absolute;
+    plan.file = fs::absolute(file, absolute).lexically_normal();
     const std::string bytes = ReadFileBytes(file);
     plan.sha256 = Sha256Hex(bytes);
     const toml::table root = ParsePlanFile(place, file, bytes);
     RefuseUnknownKeys(place, root, {"title", "host_log", "case"}, "");
     plan.title = Text(place, root, "title");
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const fs::path folder = plan.file.parent_path();
     plan.hostLog = NamedFile(place, root, "host_log", folder, "the host log");
 
     const toml::node* cases = root.get("case");

@@ -34,7 +34,7 @@ struct HostCriteria {
 struct PlanCase {
     std::string id;
     std::string name;
-    std::filesystem::path script;  // as resolved against the plan's folder
+    std::filesystem::path script;  // absolute, as resolved against the plan's folder
     std::string scriptName;        // as the plan writes it
     Expectation expect = Expectation::Pass;
     // The status window's boxes.
@@ -49,7 +49,7 @@ struct PlanCase {
 };
 
 struct Plan {
-    std::filesystem::path file;
+    std::filesystem::path file;  // absolute
     std::string title;
     std::string sha256;  // of the plan file's bytes, upper-case hex
     std::optional<std::filesystem::path> hostLog;  // for every case without its own

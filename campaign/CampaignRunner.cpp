@@ -53,8 +53,9 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-// The script as the card keeps its name: short, relative to the current
-// folder where it can be, since the card holds at most 63 characters.
+// The script as the card keeps its name: relative to the current folder (the
+// plan's, where tavro campaign runs its cases), since the card holds at most
+// 63 characters.
 std::string ScriptArgument(const fs::path& script) {
     std::error_code ec;
     fs::path near = fs::proximate(script, ec);

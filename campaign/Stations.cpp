@@ -37,9 +37,12 @@ private:
     bool m_Pressed = false;
 };
 
+// Absolute, since the cases run in the plan's folder.
 fs::path StationCardFile(const fs::path& dataRoot, int k) {
-    if (k == 0) return TavroDevices::CardStateFilePath(dataRoot);
-    return dataRoot / ("SimulatorCard." + std::to_string(k) + ".state");
+    std::error_code ec;
+    const fs::path root = fs::absolute(dataRoot, ec);
+    if (k == 0) return TavroDevices::CardStateFilePath(root);
+    return root / ("SimulatorCard." + std::to_string(k) + ".state");
 }
 
 std::unique_ptr<Station> VirtualStation(const StationSetup& setup, int k) {

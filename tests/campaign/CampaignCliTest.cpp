@@ -67,8 +67,9 @@ public:
         return Environment() + "exec " + (background ? "" : "timeout -k 5 100 ") + Quoted(TAVRO_PROGRAM) + " " + arguments + " </dev/null >" +
                Quoted((m_Dir / (name + ".out")).string()) + " 2>" + Quoted((m_Dir / (name + ".err")).string());
     }
-    CommandRun Tavro(const std::string& arguments) const {
-        const int raw = std::system(Command(arguments, "last").c_str());
+    CommandRun Tavro(const std::string& arguments, const fs::path& folder = {}) const {
+        const std::string in = folder.empty() ? "" : "cd " + Quoted(folder.string()) + " && ";
+        const int raw = std::system((in + Command(arguments, "last")).c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(m_Dir / "last.out"), Slurp(m_Dir / "last.err")};
     }
     // Started in the background; Wait gives what it did.
@@ -222,12 +223,19 @@ TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
                            "[[case]]\nid = \"F.2\"\nname = \"Expected to fail\"\nscript = \"tvr-fails.txt\"\n"
                            "expect = \"fail\"\n"
                            "[[case]]\nid = \"F.3\"\nname = \"Left out\"\nscript = \"tvr-fails.txt\"\n";
-    const CommandRun run = station.Tavro("campaign run --case F.1 --case F.2 " + Quoted(plan.string()));
+    // Run from a folder far from the plan's: the card still gets each script
+    // by the short name the plan gives it.
+    fs::path far = station.Dir();
+    for (int depth = 0; depth < 24; ++depth) far /= "d";  // 72 characters of "../" back to the plan
+    fs::create_directories(far);
+    const CommandRun run = station.Tavro("campaign run --case F.1 --case F.2 " + Quoted(plan.string()), far);
     EXPECT_EQ(run.status, 1) << "a failing case gave exit status 0";
     EXPECT_NE(run.err.find("case 1 of 2: F.1 Fails its TVR ... fail: TVR Analysis : FAIL"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("case 2 of 2: F.2 Expected to fail ... pass"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("3 cases: 1 pass, 1 fail, 0 error, 0 stopped, 1 not run"), std::string::npos) << run.out;
+    EXPECT_TRUE(ShowJson(station, "")["results"].toArray()[0].toObject()["log"].toString().contains(
+        "Terminal Test Script Name is tvr-fails.txt"));
 
     const fs::path html = station.Dir() / "report.html", junit = station.Dir() / "report.xml";
     const CommandRun report = station.Tavro("campaign report last --html " + Quoted(html.string()) + " --junit " +
