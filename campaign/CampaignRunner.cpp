@@ -97,6 +97,8 @@ CaseRecord RunOneCase(Station& station, const CaseWork& work, const RunSetup& se
         outcome = JudgeCycle(r.status, r.errorText, plain);
         r.atr = server.AnswerToReset().Response;
         std::optional<fs::path> hostLog = c.hostLog ? c.hostLog : setup.hostLog ? setup.hostLog : setup.plan->hostLog;
+        std::error_code ec;
+        if (!hostLog && !station.HostLog().empty() && fs::exists(station.HostLog(), ec)) hostLog = station.HostLog();
         if (hostLog && !plain.empty()) {
             HostMatch match = PairHostMessages(*hostLog, plain, c.host);
             r.hostRequest = match.request;

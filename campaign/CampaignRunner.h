@@ -23,7 +23,9 @@ struct RunSetup {
     std::vector<int> positions;     // 1-based places in the plan of the cases to run, in order
     std::string scriptKey;          // for cases without a script_key_file of their own; empty: plain
     std::string logKey;             // empty: logs are kept plain
-    std::optional<std::filesystem::path> hostLog;  // --host-log, over the plan's own
+    // --host-log, over the plan's own; neither: the host log that a virtual
+    // station's simulated terminal writes.
+    std::optional<std::filesystem::path> hostLog;
     std::shared_ptr<std::atomic<bool>> stop;       // set: no further case starts
 };
 

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/Sleeper.h"
 #include "devices/CardStateFile.h"
+#include "devices/SimulatedHostLog.h"
 #include "devices/VirtualCardFactory.h"
 #include "devices/VirtualCardHost.h"
 #include "server/QueuedStatusView.h"
@@ -48,8 +49,13 @@ fs::path StationCardFile(const fs::path& dataRoot, int k) {
 std::unique_ptr<Station> VirtualStation(const StationSetup& setup, int k) {
     const Tavro::Settings& settings = *setup.settings;
     const std::string reader = "Kestrix Virtual Reader " + std::to_string(k);
+    TavroDevices::OperatorPolicy policy = TavroDevices::OperatorPolicyFromSettings(settings);
+    std::error_code ec;
+    // One host log for every reader's terminal, as one acquirer host would keep.
+    policy.hostLog = TavroDevices::HostLogPath(fs::absolute(Tavro::DataRoot(settings), ec));
+    const fs::path hostLog = policy.hostLog;
     auto host = std::make_shared<TavroDevices::VirtualCardHost>(
-        StationCardFile(Tavro::DataRoot(settings), k), TavroDevices::OperatorPolicyFromSettings(settings),
+        StationCardFile(Tavro::DataRoot(settings), k), std::move(policy),
         Tavro::DefaultSleeper(), [reader](const std::string& note) {
             std::fprintf(stderr, "virtual card operator (%s): %s\n", reader.c_str(), note.c_str());
         });
@@ -61,7 +67,9 @@ std::unique_ptr<Station> VirtualStation(const StationSetup& setup, int k) {
     services.readerBackend = [backend](const Tavro::Settings&) { return std::move(*backend); };
     services.statusWindowView = setup.view(k);
     auto server = setup.makeServer(std::move(services));
-    return std::make_unique<Station>(std::move(server), reader, host);
+    auto station = std::make_unique<Station>(std::move(server), reader, host);
+    station->SetHostLog(hostLog);
+    return station;
 }
 
 std::unique_ptr<TavroServer::KestrixTavroServer> PcscServer(const StationSetup& setup, const std::string& reader,

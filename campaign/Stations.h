@@ -5,6 +5,7 @@
 // (station 0 the usual SimulatorCard.state, station k SimulatorCard.k.state),
 // with its own operator. Through PC/SC each station is one reader.
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,11 +32,16 @@ public:
     // On a virtual reader, the script the card's operator performs at the
     // terminal; through PC/SC a person does, so this does nothing.
     void FollowScript(const std::string& scriptText);
+    // The host log the station's simulated terminal writes, or empty: a
+    // virtual reader's cases pair their host messages without a --host-log.
+    const std::filesystem::path& HostLog() const { return m_HostLog; }
+    void SetHostLog(std::filesystem::path hostLog) { m_HostLog = std::move(hostLog); }
 
 private:
     std::shared_ptr<TavroDevices::VirtualCardHost> m_VirtualCard;
     std::unique_ptr<TavroServer::KestrixTavroServer> m_Server;
     std::string m_Reader;
+    std::filesystem::path m_HostLog;
 };
 
 struct StationSetup {

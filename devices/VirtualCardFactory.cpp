@@ -4,6 +4,7 @@
 
 #include "core/BoundedRead.h"
 #include "devices/CardStateFile.h"
+#include "devices/SimulatedHostLog.h"
 
 namespace TavroDevices {
 
@@ -35,6 +36,7 @@ OperatorPolicy OperatorPolicyFromSettings(const Tavro::Settings& settings) {
 
 std::shared_ptr<VirtualCardHost> MakeStoredVirtualCardHost(const std::filesystem::path& dataRoot, OperatorPolicy policy,
                                                            Tavro::Sleeper& sleeper, OperatorNote note) {
+    if (policy.hostLog.empty()) policy.hostLog = HostLogPath(dataRoot);
     return std::make_shared<VirtualCardHost>(CardStateFilePath(dataRoot), std::move(policy), sleeper, std::move(note));
 }
 

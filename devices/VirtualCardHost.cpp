@@ -4,6 +4,7 @@
 
 #include "core/BoundedRead.h"
 #include "devices/CardStateFile.h"
+#include "devices/SimulatedHostLog.h"
 
 namespace TavroDevices {
 
@@ -208,9 +209,22 @@ TransactionResult VirtualCardHost::RunTransaction(const std::string& scriptText)
     } holding(*this);
     card_.MoveTo(CardPlace::Terminal);
     TransactionResult r = SimulatedTerminal(card_.TerminalSide(), policy_.profile).Run(commands);
+    LogOnline(r);
     // A card lost in the middle of the transaction stays lost.
     if (card_.Where() == CardPlace::Terminal) card_.MoveTo(CardPlace::Away);
     return r;
+}
+
+void VirtualCardHost::LogOnline(const TransactionResult& r) {
+    if (policy_.hostLog.empty()) return;
+    auto authorisation = OnlineAuthorisation(r);
+    if (!authorisation) return;
+    try {
+        AppendToHostLog(policy_.hostLog, *authorisation);
+    } catch (const std::exception& e) {
+        // The transaction stands; only its host messages are missing.
+        if (note_) note_(std::string("host log not written: ") + e.what());
+    }
 }
 
 TransactionResult VirtualCardHost::TransactNow(const std::string& scriptText) {

@@ -41,6 +41,9 @@ struct OperatorPolicy {
     // test file name names, when it can be read as a plain script.
     std::string scriptText;
     TerminalChoice terminal = TerminalChoice::BuiltIn;
+    // Where the simulated terminal's host logs the authorisation of a
+    // transaction that goes online; empty: no host log is kept.
+    std::filesystem::path hostLog;
 };
 
 // What the operator did, for the host's messages.
@@ -111,6 +114,8 @@ private:
     bool PickUp(std::stop_token stop);
     std::string ScriptFor(const std::string& given) const;
     TransactionResult RunTransaction(const std::string& scriptText);
+    // The transaction's authorisation into the host log, when it went online.
+    void LogOnline(const TransactionResult& r);
 
     std::filesystem::path stateFile_;
     OperatorPolicy policy_;

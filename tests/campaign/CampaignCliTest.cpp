@@ -164,6 +164,11 @@ TEST_F(Campaign, RunsTheSamplePlanAndKeepsEveryCaseInTheDatabase) {
     EXPECT_TRUE(fs::exists(station.Dir() / "data" / "results.sqlite"));
     const QJsonObject shown = ShowJson(station, "");
     ExpectEveryCaseOnceAndPassing(shown);
+    // The simulated terminal's host logged the online case, and the case found it.
+    const QJsonObject online = shown["results"].toArray()[0].toObject();
+    EXPECT_TRUE(online["host_note"].toString().startsWith("by the cryptogram ")) << online["host_note"].toString().toStdString();
+    EXPECT_TRUE(online["host_request"].toString().startsWith("0100 Authorisation Request\n"));
+    EXPECT_TRUE(online["host_response"].toString().startsWith("0110 Authorisation Request Response\n"));
     EXPECT_EQ(shown["card_version"].toString().size(), 5);
 
     // Four readers, a card each in the data root, into the same database.

@@ -2,7 +2,14 @@
 // else by the plan's criteria, in the sample acquirer host log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
 #include "campaign/HostPairing.h"
+#include "devices/SimulatedHostLog.h"
+#include "hostlog/TrafficSplitter.h"
+
+namespace fs = std::filesystem;
 
 using namespace TavroCampaign;
 
@@ -59,6 +66,40 @@ TEST(HostPairing, AHostLogThatCannotBeReadIsANoteNotAFailure) {
     const HostMatch m = PairHostMessages("/nonexistent/host.html", LogWithCryptograms("01 ", "02 "), {});
     EXPECT_TRUE(m.request.empty());
     EXPECT_NE(m.note.find("the host log cannot be read"), std::string::npos) << m.note;
+}
+
+}  // namespace
+
+namespace {
+
+TavroDevices::Authorisation SampleAuthorisation(const std::string& cryptogram) {
+    TavroDevices::Authorisation a;
+    a.pan = "4761730000000011";
+    a.amount = "000000001500";
+    a.cryptogram = cryptogram;
+    a.cid = "80";
+    a.atc = "0013";
+    a.tvr = "0000008000";
+    return a;
+}
+
+// What the simulated terminal's host writes is what the splitter reads: each
+// authorisation a pair of its own, found by its cryptogram.
+TEST(SimulatedHostLog, SplitsIntoOnePairPerOnlineTransaction) {
+    const fs::path log = fs::path(testing::TempDir()) / "HostLog.html";
+    fs::remove(log);
+    TavroDevices::AppendToHostLog(log, SampleAuthorisation("65F86422A7EF10B0"));
+    TavroDevices::AppendToHostLog(log, SampleAuthorisation("1817F8E4DDEF7ABE"));
+    KestrixTavroTIP::TrafficSplitter splitter(log.string(), std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
+    splitter.SplitFullLogIntoPairs();
+    ASSERT_EQ(splitter.FullHostLogPairs.Count(), 2);
+    const auto second = splitter.FullHostLogPairs.FindHostPair("1817F8E4DDEF7ABE", "-");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->TraceAuditNumber, "000002");
+    EXPECT_EQ(second->PAN, "4761730000000011");
+    EXPECT_EQ(second->AmountTrans, "000000001500");
+    EXPECT_EQ(second->AuthCode, "S00002");
+    EXPECT_FALSE(second->Response0110.empty());
 }
 
 }  // namespace
