@@ -161,6 +161,11 @@ void CWinScard::ReleaseContext() {
 
 void CWinScard::Close() { ReleaseContext(); }
 
+bool CWinScard::BeginTransaction() {
+    m_LastError = m_Backend->BeginTransaction();
+    return m_LastError == SCARD_S_SUCCESS_CODE;
+}
+
 void CWinScard::EndTransaction() { m_LastError = m_Backend->EndTransaction(); }
 
 std::string CWinScard::GetActiveCardErrorString(int code) const { return m_Backend->ErrorText(code); }

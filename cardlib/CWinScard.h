@@ -43,6 +43,10 @@ public:
     void DisConnect();
     void ReleaseContext();
     void Close();
+    // Around each card operation, so that another program's work on the same
+    // card waits instead of interleaving with it. false (m_LastError set) when
+    // the card cannot be had.
+    bool BeginTransaction();
     void EndTransaction();
     std::string GetActiveCardErrorString(int code) const;
     int GetLastWinScardError() const { return m_LastError; }
@@ -67,6 +71,23 @@ private:
     std::string m_FailedReader;
     bool m_Connected = false;
     int m_LastError = 0;
+};
+
+// One card operation as one reader transaction: begun when made, ended when it
+// goes, also on an early return.
+class CardTransaction {
+public:
+    explicit CardTransaction(CWinScard& card) : m_Card(card), m_Held(card.BeginTransaction()) {}
+    ~CardTransaction() {
+        if (m_Held) m_Card.EndTransaction();
+    }
+    CardTransaction(const CardTransaction&) = delete;
+    CardTransaction& operator=(const CardTransaction&) = delete;
+    bool Held() const { return m_Held; }
+
+private:
+    CWinScard& m_Card;
+    bool m_Held;
 };
 
 }  // namespace Norvane::SmartCard

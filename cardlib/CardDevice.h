@@ -24,6 +24,11 @@ public:
     // One command APDU in, the response (data + SW1 SW2) out. Nothing when the
     // card gives no answer (it left the reader in the middle of the command).
     virtual std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& command) = 0;
+    // A reader's transaction: the card is the caller's alone until
+    // EndTransaction, and a second caller waits for it. false when the card
+    // cannot be had. A card that only one reader can reach has nothing to wait for.
+    virtual bool BeginTransaction() { return true; }
+    virtual void EndTransaction() {}
 };
 
 }  // namespace Norvane::SmartCard

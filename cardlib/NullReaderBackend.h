@@ -28,6 +28,7 @@ public:
         response.clear();
         return SCARD_E_NO_SMARTCARD_CODE;
     }
+    int32_t BeginTransaction() override { return SCARD_S_SUCCESS_CODE; }
     int32_t EndTransaction() override { return SCARD_S_SUCCESS_CODE; }
     int32_t Disconnect() override { return SCARD_S_SUCCESS_CODE; }
     std::string ErrorText(int32_t code) const override { return "reader code " + std::to_string(code); }

@@ -139,6 +139,12 @@ public:
         return SCARD_S_SUCCESS_CODE;
     }
 
+    int32_t BeginTransaction() override {
+        if (!m_HaveCard) return SCARD_E_INVALID_HANDLE_CODE;
+        // pcsc-lite waits while another handle holds a transaction on the card.
+        return ToCode(SCardBeginTransaction(m_Card));
+    }
+
     int32_t EndTransaction() override {
         if (!m_HaveCard) return SCARD_E_INVALID_HANDLE_CODE;
         return ToCode(SCardEndTransaction(m_Card, SCARD_LEAVE_CARD));

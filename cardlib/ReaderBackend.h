@@ -44,6 +44,10 @@ public:
     virtual int32_t Reconnect(uint32_t& activeProtocol) = 0;
     virtual int32_t Status(std::vector<uint8_t>& atr, uint32_t& activeProtocol) = 0;
     virtual int32_t Transmit(const std::vector<uint8_t>& command, std::vector<uint8_t>& response) = 0;
+    // The connected card alone until EndTransaction (SCardBeginTransaction):
+    // another holder's transaction is waited for, and a card that cannot be
+    // had gives SCARD_E_SHARING_VIOLATION.
+    virtual int32_t BeginTransaction() = 0;
     virtual int32_t EndTransaction() = 0;
     virtual int32_t Disconnect() = 0;
     // Blocks until a card comes to or leaves one of readers, or timeout has

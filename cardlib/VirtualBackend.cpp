@@ -111,13 +111,25 @@ public:
         return SCARD_S_SUCCESS_CODE;
     }
 
+    int32_t BeginTransaction() override {
+        if (m_Session == Session::None) return SCARD_E_INVALID_HANDLE_CODE;
+        if (m_InTransaction) return SCARD_S_SUCCESS_CODE;
+        if (!m_Device->BeginTransaction()) return SCARD_E_SHARING_VIOLATION_CODE;
+        m_InTransaction = true;
+        return SCARD_S_SUCCESS_CODE;
+    }
+
     int32_t EndTransaction() override {
-        return m_Session == Session::None ? SCARD_E_INVALID_HANDLE_CODE : SCARD_S_SUCCESS_CODE;
+        if (m_Session == Session::None) return SCARD_E_INVALID_HANDLE_CODE;
+        EndAnyTransaction();
+        return SCARD_S_SUCCESS_CODE;
     }
 
     int32_t Disconnect() override {
         // Nobody else holds the card, so it is powered down as pcscd does
         // with a card no handle holds.
+        // As pcscd does, a handle that goes ends its transaction.
+        EndAnyTransaction();
         if (m_Session == Session::Card) m_Device->PowerOff();
         m_Session = Session::None;
         return SCARD_S_SUCCESS_CODE;
@@ -172,6 +184,12 @@ private:
         return std::nullopt;
     }
 
+    void EndAnyTransaction() {
+        if (!m_InTransaction) return;
+        m_InTransaction = false;
+        m_Device->EndTransaction();
+    }
+
     // false when the card of the session has left the reader.
     bool NoticeRemoval() {
         if (m_Device->IsPresent()) return true;
@@ -183,6 +201,7 @@ private:
     std::string m_ReaderName;
     bool m_HaveContext = false;
     Session m_Session = Session::None;
+    bool m_InTransaction = false;
     uint32_t m_Protocols = 0;
     std::vector<uint8_t> m_Atr;
     uint32_t m_Protocol = 0;

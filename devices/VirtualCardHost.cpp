@@ -1,5 +1,14 @@
 #include "devices/VirtualCardHost.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "core/BoundedRead.h"
@@ -29,6 +38,22 @@ private:
     VirtualCardHost& host_;
 };
 
+class VirtualCardHost::ToolReader : public Norvane::SmartCard::CardDevice {
+public:
+    explicit ToolReader(VirtualCardHost& host) : host_(host) {}
+    bool IsPresent() override { return host_.card_.ReaderSide().IsPresent(); }
+    std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override { return host_.card_.ReaderSide().PowerOn(); }
+    void PowerOff() override { host_.card_.ReaderSide().PowerOff(); }
+    std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& command) override {
+        return host_.card_.ReaderSide().Exchange(command);
+    }
+    bool BeginTransaction() override { return host_.BeginToolTransaction(); }
+    void EndTransaction() override { host_.EndToolTransaction(); }
+
+private:
+    VirtualCardHost& host_;
+};
+
 VirtualCardHost::VirtualCardHost(std::filesystem::path stateFile, OperatorPolicy policy, Tavro::Sleeper& sleeper,
                                  OperatorNote note)
     : stateFile_(std::move(stateFile)),
@@ -39,6 +64,8 @@ VirtualCardHost::VirtualCardHost(std::filesystem::path stateFile, OperatorPolicy
     due_ = card_.State().transactionDue;
     card_.SetListener([this](CardEvent e) { return OnEvent(e); });
     slot_ = std::make_unique<Slot>(*this);
+    toolReader_ = std::make_unique<ToolReader>(*this);
+    NoteFileStamp();
     if (policy_.enabled) operator_ = std::jthread([this](std::stop_token stop) { OperatorLoop(stop); });
 }
 
@@ -51,9 +78,104 @@ VirtualCardHost::~VirtualCardHost() {
     card_.SetListener({});
     // The end of the process is the end of its card session.
     SaveIfChanged();
+    UnlockStateFile();
 }
 
 Norvane::SmartCard::CardDevice& VirtualCardHost::SlotDevice() { return *slot_; }
+
+Norvane::SmartCard::CardDevice& VirtualCardHost::ReaderDevice() { return *toolReader_; }
+
+bool VirtualCardHost::BeginToolTransaction(std::stop_token stop) {
+    {
+        std::unique_lock lock(mutex_);
+        if (!wake_.wait(lock, stop, [this] { return !toolTransaction_; })) return false;
+        toolTransaction_ = true;
+    }
+    if (stateFile_.empty()) return true;
+    if (!LockStateFile()) {
+        std::lock_guard lock(mutex_);
+        toolTransaction_ = false;
+        wake_.notify_all();
+        return false;
+    }
+    TakeStateSavedElsewhere();
+    return true;
+}
+
+void VirtualCardHost::EndToolTransaction() {
+    // The end of the tool's work is the end of a card session: saved before
+    // another process may take the card up.
+    SaveIfChanged();
+    UnlockStateFile();
+    std::lock_guard lock(mutex_);
+    toolTransaction_ = false;
+    wake_.notify_all();
+}
+
+#ifndef _WIN32
+bool VirtualCardHost::LockStateFile() {
+    std::error_code ec;
+    if (stateFile_.has_parent_path()) std::filesystem::create_directories(stateFile_.parent_path(), ec);
+    const std::string lockFile = stateFile_.string() + ".lock";
+    // Read-only: a lock needs no write, and a read-only data root still locks.
+    int fd = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) fd = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (note_) note_("the card's lock file " + lockFile + " cannot be opened: " + std::strerror(errno));
+        return false;
+    }
+    // Waits for the other process's transaction, as pcscd has a second
+    // handle wait.
+    int rv;
+    do {
+        rv = ::flock(fd, LOCK_EX);
+    } while (rv != 0 && errno == EINTR);
+    if (rv != 0) {
+        ::close(fd);
+        return false;
+    }
+    lockFd_ = fd;
+    return true;
+}
+
+void VirtualCardHost::UnlockStateFile() {
+    if (lockFd_ < 0) return;
+    ::close(lockFd_);  // releases the flock
+    lockFd_ = -1;
+}
+
+void VirtualCardHost::NoteFileStamp() {
+    struct stat st {};
+    fileStamp_.clear();
+    if (stateFile_.empty() || ::stat(stateFile_.c_str(), &st) != 0) return;
+    fileStamp_ = std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+                 "." + std::to_string(st.st_mtim.tv_nsec);
+}
+#else
+bool VirtualCardHost::LockStateFile() { return true; }
+void VirtualCardHost::UnlockStateFile() {}
+void VirtualCardHost::NoteFileStamp() {}
+#endif
+
+void VirtualCardHost::TakeStateSavedElsewhere() {
+    std::lock_guard saving(saveMutex_);
+    const std::string before = fileStamp_;
+    NoteFileStamp();
+    if (fileStamp_ == before || fileStamp_.empty()) return;
+    CardState saved;
+    try {
+        saved = LoadCardState(stateFile_);
+    } catch (const std::exception& e) {
+        if (note_) note_(std::string("the card state saved by another program cannot be read: ") + e.what());
+        return;
+    }
+    card_.SetState(saved);
+    std::lock_guard lock(mutex_);
+    // What was taken up is what the file holds: nothing to save.
+    changed_ = false;
+    due_ = saved.transactionDue;
+    wake_.notify_all();
+}
 
 bool VirtualCardHost::SlotHasCard() const {
     if (card_.Where() != CardPlace::Terminal) return false;
@@ -152,6 +274,7 @@ bool VirtualCardHost::SaveIfChanged() {
     }
     try {
         SaveCardState(stateFile_, card_.State());
+        NoteFileStamp();
         std::lock_guard lock(mutex_);
         saveError_.clear();
         ++saves_;
@@ -268,8 +391,10 @@ void VirtualCardHost::OperatorLoop(std::stop_token stop) {
         if (PickUp(stop)) {
             if (policy_.terminal == TerminalChoice::External) {
                 AwaitOutsideTerminal(stop);
-            } else {
+            } else if (BeginToolTransaction(stop)) {
+                // Another program's work on the card waits for the terminal's.
                 PerformTransaction();
+                EndToolTransaction();
             }
             if (sleeper_.Sleep(policy_.away, stop) && card_.Where() == CardPlace::Away) card_.MoveTo(CardPlace::Reader);
         }

@@ -62,8 +62,11 @@ public:
     VirtualCardHost& operator=(const VirtualCardHost&) = delete;
 
     SimulatorCard& Card() { return card_; }
-    // The card as the tool's reader sees it.
-    Norvane::SmartCard::CardDevice& ReaderDevice() { return card_.ReaderSide(); }
+    // The card as the tool's reader sees it. Its transactions hold the card
+    // for one tool alone: a second one, in this process or in another on the
+    // same state file (locked beside it), waits; the state another process
+    // saved meanwhile is taken up when a transaction begins.
+    Norvane::SmartCard::CardDevice& ReaderDevice();
     // The card in the terminal's slot, as outside terminal software sees it:
     // there while the card is at the terminal and the simulated terminal does
     // not hold it. Its power off after a Generate AC ends the transaction
@@ -101,6 +104,18 @@ public:
 
 private:
     class Slot;
+    class ToolReader;
+    // Also the operator's, who holds the card as a tool would while it is at
+    // the terminal; false when stop came first or the card cannot be had.
+    bool BeginToolTransaction(std::stop_token stop = {});
+    void EndToolTransaction();
+    // The state file's lock, held between processes; false when it cannot be had.
+    bool LockStateFile();
+    void UnlockStateFile();
+    // Takes the state file's content when another process saved it since this
+    // host last loaded or saved it.
+    void TakeStateSavedElsewhere();
+    void NoteFileStamp();
     bool OnEvent(CardEvent e);
     bool SlotHasCard() const;
     void OnSlotPowerOff();
@@ -140,6 +155,11 @@ private:
     std::function<void()> moveListener_;
     std::mutex saveMutex_;
     std::unique_ptr<Slot> slot_;
+    std::unique_ptr<ToolReader> toolReader_;
+    bool toolTransaction_ = false;
+    int lockFd_ = -1;
+    // The state file as this host last loaded or saved it: inode, size, time.
+    std::string fileStamp_;
     std::jthread operator_;
 };
 

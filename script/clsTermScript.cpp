@@ -1,5 +1,6 @@
 #include "script/clsTermScript.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -128,7 +129,21 @@ std::string StemOfPath(const std::string& path) {
     return name;
 }
 
+bool clsTermScript::CardHeld(const Norvane::SmartCard::CardTransaction& transaction) {
+    if (transaction.Held()) return true;
+    char code[16];
+    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(m_SmartCard->GetLastWinScardError()));
+    SetFreeFormatError(std::string("The card could not be held for this card action; it may be in use by another "
+                                   "program (reader code ") +
+                       code + ")");
+    return false;
+}
+
 bool clsTermScript::DownloadToICC() {
+    // The whole download is one transaction: another program's work on the
+    // card waits for it, and cannot mix its test file with this one.
+    const Norvane::SmartCard::CardTransaction transaction(*m_SmartCard);
+    if (!CardHeld(transaction)) return false;
     const std::unique_ptr<clsJavaCard> card = NewCard();
     if (!VetraCheck(*card)) return false;
 
@@ -164,7 +179,6 @@ bool clsTermScript::DownloadToICC() {
         if (!bFailed && bAllDone && !CancelRequested()) SetResult("Write Test Outcome OK");
     }
 
-    m_SmartCard->EndTransaction();
     if (bFailed) {
         SetFreeFormatError(card->ErrorMessage);
         return false;

@@ -129,6 +129,9 @@ private:
     bool ReadVersion(clsJavaCard& card);
     // A FREE_FORMAT failure with the card layer's text.
     void SetFreeFormatError(const std::string& text);
+    // false, with the error set, when the card could not be held for a card
+    // action (another program's transaction could not be waited for).
+    bool CardHeld(const Norvane::SmartCard::CardTransaction& transaction);
 
     // Upload helpers (clsTermScriptUpload.cpp).
     bool EncryptLog(const std::string& EncryptKey);

@@ -84,6 +84,8 @@ std::string clsTermScript::WriteEncipheredFile(const char* fileName, const std::
 }
 
 bool clsTermScript::TestForCardLog() {
+    const Norvane::SmartCard::CardTransaction transaction(*m_SmartCard);
+    if (!CardHeld(transaction)) return false;
     const std::unique_ptr<clsJavaCard> card = NewCard();
     LendUploadServices(*card);
     // A fresh card object, so the record is walked in the older layout: only
@@ -97,6 +99,10 @@ bool clsTermScript::TestForCardLog() {
 }
 
 bool clsTermScript::UploadLogFromICC(bool ForceUploadIfCardPresent) {
+    // One transaction, so that another program's download cannot replace the
+    // record half way through its reading.
+    const Norvane::SmartCard::CardTransaction transaction(*m_SmartCard);
+    if (!CardHeld(transaction)) return false;
     const std::unique_ptr<clsJavaCard> card = NewCard();
     LendUploadServices(*card);
     if (!VetraCheck(*card)) return false;

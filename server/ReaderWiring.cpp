@@ -45,6 +45,7 @@ public:
     int32_t Transmit(const std::vector<uint8_t>& command, std::vector<uint8_t>& response) override {
         return inner_->Transmit(command, response);
     }
+    int32_t BeginTransaction() override { return inner_->BeginTransaction(); }
     int32_t EndTransaction() override { return inner_->EndTransaction(); }
     int32_t Disconnect() override { return inner_->Disconnect(); }
     void WaitForReaderChange(const std::vector<std::string>& readers, std::chrono::milliseconds timeout) override {
@@ -79,6 +80,7 @@ public:
         response.clear();
         return SC::SCARD_E_NO_SERVICE_CODE;
     }
+    int32_t BeginTransaction() override { return SC::SCARD_E_NO_SERVICE_CODE; }
     int32_t EndTransaction() override { return SC::SCARD_E_NO_SERVICE_CODE; }
     int32_t Disconnect() override { return SC::SCARD_E_NO_SERVICE_CODE; }
     std::string ErrorText(int32_t) const override { return "No reader stack: " + reason_; }

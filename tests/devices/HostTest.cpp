@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <thread>
 
 #include "LogSide.h"
@@ -220,6 +224,52 @@ TEST(VirtualCardHost, AWholeCycleSavesTheStateOncePerCardSession) {
         EXPECT_LE(host.Saves(), 3u);
     }
     EXPECT_EQ(CardStateText(LoadCardState(file)), CardStateText(afterUpload)) << "the last state is saved";
+}
+
+// Two programs on the one card in the data root: the second one's transaction
+// waits for the first one's to end, and then works on what the first saved.
+TEST(VirtualCardHost, ASecondProcessWaitsForTheTransactionAndTakesUpItsWork) {
+    TempDir dir;
+    const auto file = CardStateFilePath(dir.path);
+    Tavro::FastSleeper sleeper;
+    OperatorPolicy none;
+    none.enabled = false;
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const std::string nameWrite = "D070000005" + ToHex(Bytes{'A', '.', 't', 'x', 't'});
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // No GoogleTest in the child: its exit status says how it went.
+        VirtualCardHost first(file, none, sleeper);
+        auto& reader = first.ReaderDevice();
+        const bool ok = reader.PowerOn() && reader.BeginTransaction() && Send(reader, nameWrite) == "9000";
+        char c = ok ? 'y' : 'n';
+        (void)!::write(held[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        reader.EndTransaction();
+        reader.PowerOff();
+        ::_exit(ok ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    VirtualCardHost second(file, none, sleeper);
+    auto& reader = second.ReaderDevice();
+    ASSERT_TRUE(reader.PowerOn());
+    std::atomic<bool> begun{false};
+    std::thread waiting([&] { begun = reader.BeginTransaction(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(begun) << "the second transaction began while the first held the card";
+    c = 'r';
+    ASSERT_EQ(::write(release[1], &c, 1), 1);
+    waiting.join();
+    EXPECT_TRUE(begun);
+    EXPECT_EQ(second.Card().State().name, "A.txt") << "the first program's name write is taken up";
+    reader.EndTransaction();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // A download left due by an earlier process is no reason to take the card

@@ -152,7 +152,9 @@ TEST_F(Download, VetraEditionWithAnOrdinaryCardEndsAtOnceWithStatus6) {
     EXPECT_EQ(script->Status(), 6);
     EXPECT_EQ(script->ErrorText(), "VetraCard expected. Not a Vetra Card");
     EXPECT_EQ(card_->Sent().size(), 1u);
-    EXPECT_EQ(card_->EndTransactions(), 0u);
+    // The download's one transaction is ended on the early return too.
+    EXPECT_EQ(card_->BeginTransactions(), 1u);
+    EXPECT_EQ(card_->EndTransactions(), 1u);
 
     auto vetra = Make(true);
     ASSERT_TRUE(vetra->InitialiseScript(Write("T1.txt", kScript), ""));

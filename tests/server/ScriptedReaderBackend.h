@@ -94,6 +94,10 @@ public:
         response = {0x6D, 0x00};
         return 0;
     }
+    int32_t BeginTransaction() override {
+        calls.push_back("BeginTransaction");
+        return 0;
+    }
     int32_t EndTransaction() override {
         calls.push_back("EndTransaction");
         return 0;

@@ -94,6 +94,11 @@ int32_t ScriptedCard::Transmit(const std::vector<uint8_t>& command, std::vector<
     return 0;
 }
 
+int32_t ScriptedCard::BeginTransaction() {
+    ++beginTransactions_;
+    return Norvane::SmartCard::SCARD_S_SUCCESS_CODE;
+}
+
 int32_t ScriptedCard::EndTransaction() {
     ++endTransactions_;
     return 0;

@@ -51,6 +51,7 @@ public:
     // Sent() with the commands of these instruction bytes (INS, two digits) left out.
     std::vector<std::string> SentExcept(const std::vector<std::string>& ins) const;
     std::size_t EndTransactions() const { return endTransactions_; }
+    std::size_t BeginTransactions() const { return beginTransactions_; }
     std::size_t Reconnects() const { return reconnects_; }
 
     static std::string Normalise(const std::string& hex);
@@ -62,6 +63,7 @@ public:
     int32_t Reconnect(uint32_t& activeProtocol) override;
     int32_t Status(std::vector<uint8_t>& atr, uint32_t& activeProtocol) override;
     int32_t Transmit(const std::vector<uint8_t>& command, std::vector<uint8_t>& response) override;
+    int32_t BeginTransaction() override;
     int32_t EndTransaction() override;
     std::string ErrorText(int32_t code) const override;
     std::string Kind() const override { return "scripted"; }
@@ -78,6 +80,7 @@ private:
     std::vector<std::string> sent_;
     std::vector<std::string> unexpected_;
     std::size_t endTransactions_ = 0;
+    std::size_t beginTransactions_ = 0;
     std::size_t reconnects_ = 0;
 };
 
