@@ -22,6 +22,7 @@
 #include "core/Settings.h"
 #include "server/ConsoleStatusView.h"
 #include "server/KestrixTavroServer.h"
+#include "server/ServerVersion.h"
 #include "server/QtWindowModule.h"
 
 #ifndef TAVRO_VERSION_TEXT
@@ -138,7 +139,9 @@ C::RunRecord NewRun(const C::Plan& plan, std::vector<std::unique_ptr<C::Station>
     std::error_code ec;
     run.planFile = fs::absolute(plan.file, ec).lexically_normal().string();
     run.planSha256 = plan.sha256;
-    run.toolVersion = TAVRO_VERSION_TEXT;
+    // The program and the server library it loaded, which an installation may have apart.
+    run.toolVersion = std::string("tavro ") + TAVRO_VERSION_TEXT + ", KestrixTavroServer " +
+                      TavroServer::ServerLibraryVersion();
     TavroServer::KestrixTavroServer& first = stations.front()->Server();
     if (first.ServerSettings("", "", stations.front()->Reader()) == 0 && first.CheckForCardPresence())
         run.cardVersion = first.GetCardVersion().Version;

@@ -111,9 +111,15 @@ std::vector<std::unique_ptr<Station>> PcscStations(const StationSetup& setup) {
     std::vector<std::unique_ptr<Station>> stations;
     for (std::size_t k = 0; k < readers.size(); ++k) {
         auto server = PcscServer(setup, readers[k], static_cast<int>(k));
-        if (server->ServerSettings("", "", readers[k]) != 0)
-            throw std::runtime_error("no reader named '" + readers[k] + "' (see tavro readers)");
-        stations.push_back(std::make_unique<Station>(std::move(server), readers[k], nullptr));
+        // A reader given by its number or the start of its name, as --reader takes it elsewhere.
+        const std::vector<std::string> named = TavroServer::MatchReaders(readers[k], server->DiscoverDevices());
+        if (named.size() != 1 || server->ServerSettings("", "", named.front()) != 0)
+            throw std::runtime_error("'" + readers[k] + "' names " + (named.empty() ? "no reader" : "more than one reader") +
+                                     " (see tavro readers)");
+        for (const auto& s : stations)
+            if (s->Reader() == named.front())
+                throw std::runtime_error("the reader '" + named.front() + "' is given twice: one job a reader");
+        stations.push_back(std::make_unique<Station>(std::move(server), named.front(), nullptr));
     }
     return stations;
 }

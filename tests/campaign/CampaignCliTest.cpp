@@ -62,14 +62,17 @@ public:
     }
     // timeout ends a run that hangs well before the test runner's limit; a
     // run in the background is tavro itself, so that a kill reaches it.
-    std::string Command(const std::string& arguments, const std::string& name, bool background = false) const {
-        // No keys from a terminal: the console status window reads none.
-        return Environment() + "exec " + (background ? "" : "timeout -k 5 100 ") + Quoted(TAVRO_PROGRAM) + " " + arguments + " </dev/null >" +
+    // input: the operator's keys as lines on a pipe; none: no keys at all.
+    std::string Command(const std::string& arguments, const std::string& name, bool background = false,
+                        const std::string& input = "") const {
+        const std::string keys = input.empty() ? " </dev/null" : "";
+        return (input.empty() ? "" : "printf " + Quoted(input) + " | ") + Environment() + "exec " +
+               (background ? "" : "timeout -k 5 100 ") + Quoted(TAVRO_PROGRAM) + " " + arguments + keys + " >" +
                Quoted((m_Dir / (name + ".out")).string()) + " 2>" + Quoted((m_Dir / (name + ".err")).string());
     }
-    CommandRun Tavro(const std::string& arguments, const fs::path& folder = {}) const {
+    CommandRun Tavro(const std::string& arguments, const fs::path& folder = {}, const std::string& input = "") const {
         const std::string in = folder.empty() ? "" : "cd " + Quoted(folder.string()) + " && ";
-        const int raw = std::system((in + Command(arguments, "last")).c_str());
+        const int raw = std::system((in + Command(arguments, "last", false, input)).c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(m_Dir / "last.out"), Slurp(m_Dir / "last.err")};
     }
     // Started in the background; Wait gives what it did.
@@ -271,6 +274,42 @@ TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
     const std::string xml = Slurp(junit);
     EXPECT_NE(xml.find("tests=\"2\" failures=\"1\" errors=\"0\" skipped=\"0\""), std::string::npos) << xml.substr(0, 600);
     EXPECT_NE(xml.find("<failure message=\"TVR Analysis : FAIL\""), std::string::npos);
+}
+
+TEST_F(Campaign, StopEndsTheRunAndTheLogKeyKeepsEveryLogEnciphered) {
+    const Station station(Dir("stopped"), 0);
+    const fs::path key = station.Dir() / "log.key";
+    std::ofstream(key) << "0123456789ABCDEF\n";
+    fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string plan = " " + Quoted(kSamplePlan.string());
+    const std::string withKey = " --log-key-file " + Quoted(key.string());
+
+    // The operator presses STOP in the first case's window.
+    const CommandRun stopped = station.Tavro("campaign run" + withKey + plan, {}, "s\n");
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_NE(stopped.err.find("case 1 of 4: 2CM.001.00 Online approval ... stopped"), std::string::npos) << stopped.err;
+    EXPECT_EQ(stopped.err.find("case 2 of 4"), std::string::npos) << "a case started after STOP";
+    EXPECT_NE(stopped.out.find("4 cases: 0 pass, 0 fail, 0 error, 1 stopped, 3 not run"), std::string::npos);
+
+    // A stopped case has its verdict: the resumed run takes the three others.
+    const CommandRun resumed = station.Tavro("campaign run --resume last" + withKey + plan);
+    EXPECT_EQ(resumed.status, 1) << "a run with a stopped case gave exit status 0";
+    EXPECT_NE(resumed.out.find("4 cases: 3 pass, 0 fail, 0 error, 1 stopped, 0 not run"), std::string::npos)
+        << resumed.out << resumed.err;
+    const QJsonArray results = ShowJson(station, "")["results"].toArray();
+    ASSERT_EQ(results.size(), 4);
+    const QJsonObject passed = results[1].toObject();
+    EXPECT_EQ(passed["verdict"].toString(), "pass");
+    EXPECT_TRUE(passed["log_enciphered"].toBool());
+    EXPECT_FALSE(passed["log"].toString().contains("TVR Analysis"));
+    EXPECT_TRUE(passed["analysis"].toString().contains("TVR Analysis : "));
+
+    const fs::path plain = station.Dir() / "plain.html", hidden = station.Dir() / "hidden.html";
+    ASSERT_EQ(station.Tavro("campaign report last" + withKey + " --html " + Quoted(plain.string())).status, 0);
+    ASSERT_EQ(station.Tavro("campaign report last --html " + Quoted(hidden.string())).status, 0);
+    EXPECT_NE(Slurp(plain).find("Terminal Test Script Name is"), std::string::npos);
+    EXPECT_EQ(Slurp(hidden).find("Terminal Test Script Name is"), std::string::npos);
+    EXPECT_NE(Slurp(hidden).find("(kept enciphered under the log key"), std::string::npos);
 }
 
 class CampaignOnPostgres : public Campaign {
