@@ -109,7 +109,11 @@ PlanCase ReadCase(const PlanPlace& place, const toml::table& table, const fs::pa
     c.expect = ReadExpectation(place, table);
     if (auto plan = NamedFile(place, table, "test_plan", folder, "the test plan")) {
         c.testPlanFile = *plan;
-        c.testPlanRtf = ReadFileBytes(*plan);
+        try {
+            c.testPlanRtf = ReadFileBytes(*plan);
+        } catch (const std::runtime_error& e) {
+            place.Fail(table.get("test_plan")->source(), std::string("the test plan ") + e.what());
+        }
     }
     c.cardRequired = Text(place, table, "card_required");
     c.terminalPrerequisites = Text(place, table, "terminal_prerequisites");
@@ -156,13 +160,16 @@ std::string ReadFileBytes(const fs::path& file) {
 }
 
 Plan ReadPlan(const fs::path& file) {
-    const PlanPlace place(file);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) throw PlanError(file.string() + ": plan not found");
+    return ReadPlanText(ReadFileBytes(file), file);
+}
+
+Plan ReadPlanText(const std::string& bytes, const fs::path& file) {
+    const PlanPlace place(file);
     Plan plan;
     std::error_code absolute;
     plan.file = fs::absolute(file, absolute).lexically_normal();
-    const std::string bytes = ReadFileBytes(file);
     plan.sha256 = Sha256Hex(bytes);
     const toml::table root = ParsePlanFile(place, file, bytes);
     RefuseUnknownKeys(place, root, {"title", "host_log", "case"}, "");

@@ -61,6 +61,9 @@ struct Plan {
 // wrong type, a missing id, name or script, an id used twice, or a file the
 // plan names (script, test plan, key file, host log) that is not there.
 Plan ReadPlan(const std::filesystem::path& file);
+// The same for the plan's bytes, as read from file (which names it in the
+// errors and whose folder the plan's paths are relative to).
+Plan ReadPlanText(const std::string& bytes, const std::filesystem::path& file);
 
 const char* ExpectationText(Expectation e);
 

@@ -232,6 +232,14 @@ def rtf_text_seeds():
     write(folder, "plain", "Not RTF at all\nsecond line\r\nthird")
 
 
+def campaign_plan_seeds():
+    folder = fresh("campaign_plan")
+    write(folder, "sample-plan", (ROOT / "samples" / "plans" / "contact-acceptance.toml").read_text())
+    write(folder, "host-criteria", 'title = "t"\n[[case]]\nid = "A"\nname = "a"\nscript = "x.txt"\n'
+                                   'host = { trace_number = "000101", from = "12240900", to = "12241000" }\n')
+    write(folder, "cut", 'title = "t"\n[[case]]\nid = "A\nname = [1, 2')
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tavro", required=True, type=pathlib.Path, help="a built tavro binary")
@@ -250,6 +258,7 @@ def main():
     script_text_seeds()
     def_files_list_seeds()
     rtf_text_seeds()
+    campaign_plan_seeds()
 
 
 if __name__ == "__main__":
