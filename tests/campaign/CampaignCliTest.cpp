@@ -291,6 +291,15 @@ TEST_F(Campaign, StopEndsTheRunAndTheLogKeyKeepsEveryLogEnciphered) {
     EXPECT_EQ(stopped.err.find("case 2 of 4"), std::string::npos) << "a case started after STOP";
     EXPECT_NE(stopped.out.find("4 cases: 0 pass, 0 fail, 0 error, 1 stopped, 3 not run"), std::string::npos);
 
+    // Only the plan the run was made from can go on with it.
+    fs::copy(kSamplePlan.parent_path(), station.Dir() / "plans");
+    fs::create_directory_symlink(kSource / "samples" / "scripts", station.Dir() / "scripts");
+    const fs::path changed = station.Dir() / "plans" / "changed.toml";
+    std::ofstream(changed) << Slurp(kSamplePlan) << "# edited\n";
+    const CommandRun other = station.Tavro("campaign run --resume last " + Quoted(changed.string()));
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.find("was made from another plan"), std::string::npos) << other.err;
+
     // A stopped case has its verdict: the resumed run takes the three others.
     const CommandRun resumed = station.Tavro("campaign run --resume last" + withKey + plan);
     EXPECT_EQ(resumed.status, 1) << "a run with a stopped case gave exit status 0";
