@@ -210,8 +210,12 @@ TEST(VirtualCardHost, AWholeCycleSavesTheStateOncePerCardSession) {
     {
         VirtualCardHost host(file, policy, sleeper);
         ASSERT_EQ(ToolSession(host.ReaderDevice(), [&] { return RunDownload(host.ReaderDevice(), d); }), "");
-        EXPECT_EQ(host.Saves(), 1u) << "the download is kept when it ends";
-        // The tool polls for a log; the operator takes the card and brings it back.
+        // The download is kept when it ends. The operator may already be taking
+        // the card away (the tool let go of it), so only the file is certain here.
+        EXPECT_GE(host.Saves(), 1u);
+        EXPECT_GT(LoadCardState(file).inputWritten, 0u) << "the download is kept when it ends";
+        // The operator takes the card and brings it back; then the tool polls for a log.
+        ASSERT_TRUE(host.WaitIdle(std::chrono::seconds(10)));
         for (int poll = 0; poll < 3; ++poll)
             ToolSession(host.ReaderDevice(), [&] { return Send(host.ReaderDevice(), "D012000006"); });
         ASSERT_TRUE(host.WaitIdle(std::chrono::seconds(10)));
