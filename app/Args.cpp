@@ -32,8 +32,13 @@ Args::Args(const std::vector<std::string>& words, const std::set<std::string>& v
             positional_.push_back(w);
             continue;
         }
-        // A short option (cycle -o FILE) is none of ours: named as an option,
-        // never taken for a file name. "-" alone is standard input.
+        // -h is --help, as in most tools. Any other short option (cycle -o
+        // FILE) is none of ours: named as an option, never taken for a file
+        // name. "-" alone is standard input.
+        if (w == "-h" && flags.count("help")) {
+            flags_.insert("help");
+            continue;
+        }
         if (w[1] != '-') throw UsageError("unknown option " + w);
         if (w == "--") {
             onlyPositional = true;

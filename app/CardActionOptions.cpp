@@ -1,4 +1,5 @@
 #include "app/CardActionOptions.h"
+#include "app/CardActionChecks.h"
 #include "app/InputFile.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "core/BoundedRead.h"
+#include "core/MessageBox.h"
 #include "core/PrivateFile.h"
 #include "script/DesKey.h"
 #include "server/ConsoleStatusView.h"
@@ -40,6 +42,25 @@ std::string ReadWholeFile(const std::string& path, const Tavro::FileKind& kind) 
     if (!IsReadableInput(path)) throw std::runtime_error(std::string(kind.name) + " '" + path + "' not found");
     return ReadInput(path, kind);
 }
+
+// On the console the command's last line says how a card action ended (with
+// its exit status and the server's text), so the server's own box for it would
+// say the same again: those boxes are left out, every other box is shown.
+class OutcomeBoxesLeftOut : public Tavro::MessageBoxPort {
+public:
+    explicit OutcomeBoxesLeftOut(std::shared_ptr<Tavro::MessageBoxPort> inner) : inner_(std::move(inner)) {}
+    using MessageBoxPort::Show;
+    void Show(const Tavro::MessageBoxShown& box) override {
+        for (const char* outcome : {"Error on Download   Status:", "Error on Upload   Status:",
+                                    "Download Complete   Status:"})
+            if (box.text.rfind(outcome, 0) == 0) return;
+        if (box.text == "User cancelled") return;
+        inner_->Show(box);
+    }
+
+private:
+    std::shared_ptr<Tavro::MessageBoxPort> inner_;
+};
 
 bool WriteAll(std::FILE* to, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), to) == text.size() && std::fflush(to) == 0;
@@ -93,8 +114,12 @@ std::string CardActionOptionsUsage() {
            "  --gui                     show it as a window instead (needs a display)\n\n"
            "Reader and definition files:\n" +
            ServerOptionsUsage(true) +
-           "\nExit status: 0, or the server's status code (255 = stopped, 5 = script file missing,\n"
-           "7 = script failed its check, 250 = a card command failed), with the reason on standard error.\n";
+           "\nExit status: 0; 255 = stopped by the operator (also a cycle or upload stopped before a log\n"
+           "came, unless --no-script), 5 = script file missing or unreadable, 7 = script failed its check,\n"
+           "250 = a card command failed (status 65530), 1 = refused before any card work, 2 = a wrong\n"
+           "option; otherwise the server's status code cut to a byte. The reason, with the exit status\n"
+           "and the server's status, goes to standard error. The script and --out FILE are checked\n"
+           "before the card is touched.\n";
 }
 
 CardActionOptions ReadCardActionOptions(const Args& args) {
@@ -117,8 +142,12 @@ CardActionOptions ReadCardActionOptions(const Args& args) {
 
 std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(const CardActionOptions& options) {
     TavroServer::ServerServices services;
-    if (options.gui) TavroServer::UseQtStatusWindow(services);
-    else TavroServer::UseConsoleStatusWindow(services);
+    if (options.gui) {
+        TavroServer::UseQtStatusWindow(services);
+    } else {
+        TavroServer::UseConsoleStatusWindow(services);
+        services.messageBox = std::make_shared<OutcomeBoxesLeftOut>(std::move(services.messageBox));
+    }
     auto server = MakeServer(options.server, std::move(services), options.vetra);
     // The default reader: the one named, else the first found.
     const std::string reader = FindReaders(*server, options.server);
@@ -156,19 +185,34 @@ void WriteLog(const TavroServer::KestrixTavroServer& server, const CardActionOpt
     }
 }
 
-void HandOverLog(const char* command, const TavroServer::KestrixTavroServer& server, const CardActionOptions& options) {
-    if (!server.LogText.empty()) return WriteLog(server, options);
+bool HandOverLog(const char* command, const TavroServer::KestrixTavroServer& server, const CardActionOptions& options) {
+    if (!server.LogText.empty()) {
+        WriteLog(server, options);
+        return true;
+    }
     // Stopped while waiting for the log: an earlier log in FILE is kept, not
     // replaced by nothing.
     if (options.outFile.empty()) std::fprintf(stderr, "tavro %s: no log was uploaded\n", command);
     else std::fprintf(stderr, "tavro %s: no log was uploaded; %s is left as it was\n", command, options.outFile.c_str());
+    return false;
+}
+
+int NoLogOutcome(const char* command, const CardActionOptions& options) {
+    // With No Script, STOP is how the operator ends the test: no log is the outcome.
+    if (options.noScript) return 0;
+    const int exitStatus = ExitStatusFor(TavroServer::ServerStatus::UserCancelled);
+    std::fprintf(stderr, "tavro %s: exit %d: stopped by the operator before a log came\n", command, exitStatus);
+    return exitStatus;
 }
 
 namespace {
 
 CardActionOptions CheckedCardActionOptions(const Args& args, std::size_t scripts) {
     ExpectCardActionArguments(args, scripts);
-    return ReadCardActionOptions(args);
+    CardActionOptions options = ReadCardActionOptions(args);
+    if (scripts == 1) CheckScriptBeforeDownload(args.Positional()[0], options.scriptKey);
+    if (!options.outFile.empty()) CheckLogFileBeforeCardWork(options.outFile);
+    return options;
 }
 
 }  // namespace
@@ -187,8 +231,11 @@ int CardActionOutcome(const char* command, int32_t status, const TavroServer::Ke
     // The server's texts may run over lines; the reason stays on one.
     for (char& c : reason)
         if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "tavro %s: %s\n", command, reason.c_str());
-    return ExitStatusFor(status);
+    // The exit status is the status cut to a byte: both are said, so that a
+    // script's exit code can be matched to the server's status.
+    const int exitStatus = ExitStatusFor(status);
+    std::fprintf(stderr, "tavro %s: exit %d: %s\n", command, exitStatus, reason.c_str());
+    return exitStatus;
 }
 
 }  // namespace TavroApp

@@ -52,8 +52,14 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(const Card
 // Throws std::runtime_error when it cannot be written whole.
 void WriteLog(const TavroServer::KestrixTavroServer& server, const CardActionOptions& options);
 
-// WriteLog, and a note on standard error when there was no log to hand over.
-void HandOverLog(const char* command, const TavroServer::KestrixTavroServer& server, const CardActionOptions& options);
+// WriteLog, and a note on standard error when there was no log to hand over;
+// false then.
+bool HandOverLog(const char* command, const TavroServer::KestrixTavroServer& server, const CardActionOptions& options);
+
+// The exit status of an upload or cycle that ended with status 0 but no log
+// (stopped while waiting for it): 255 with a line that says so, or 0 under
+// No Script, where STOP ends the test on purpose.
+int NoLogOutcome(const char* command, const CardActionOptions& options);
 
 // What download, upload and cycle make from their arguments, in this order:
 // the check of the script arguments (scripts: 1 or 0), the options, the Qt

@@ -25,8 +25,10 @@ int RunCycle(const std::vector<std::string>& args) {
     }
     CardActionSession action(parsed, 1);
     const int32_t status = action.server->TestCycle(parsed.Positional()[0]);
-    // Stopped while waiting for the log, the cycle still ends with 0 and no log.
-    if (status == 0) HandOverLog("cycle", *action.server, action.options);
+    // Stopped while waiting for the log, the server's cycle still ends with 0,
+    // but no log came.
+    if (status == 0 && !HandOverLog("cycle", *action.server, action.options))
+        return NoLogOutcome("cycle", action.options);
     return CardActionOutcome("cycle", status, *action.server);
 }
 

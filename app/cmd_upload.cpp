@@ -28,7 +28,7 @@ int RunUpload(const std::vector<std::string>& args) {
     const auto& server = *action.server;
     const int32_t status = action.server->UploadLog(parsed.Has("force"));
     if (status == 0) {
-        HandOverLog("upload", server, action.options);
+        if (!HandOverLog("upload", server, action.options)) return NoLogOutcome("upload", action.options);
         if (!server.GetUploadTestFileName().empty())
             std::fprintf(stderr, "Test file on the card: %s\n", server.GetUploadTestFileName().c_str());
     }

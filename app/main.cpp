@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include "app/Args.h"
+#include "app/CardActionChecks.h"
 #include "core/CoreDumps.h"
 #include "hostlog/TrafficSplitterVersion.h"
 #include "server/ServerVersion.h"
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
         if (name != c.name) continue;
         try {
             return c.run(rest);
+        } catch (const TavroApp::RefusedBeforeCardWork& e) {
+            std::fprintf(stderr, "tavro %s: %s\n", c.name, e.what());
+            return e.ExitStatus();
         } catch (const TavroApp::UsageError& e) {
             std::fprintf(stderr, "tavro %s: %s (see tavro %s --help)\n", c.name, e.what(), c.name);
             return 2;

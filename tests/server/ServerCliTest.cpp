@@ -94,18 +94,21 @@ struct FailureCase {
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class TavroCommandFails : public TavroCommand, public testing::WithParamInterface<FailureCase> {};
+class TavroCommandFails : public TavroCommand, public testing::WithParamInterface<FailureCase> {
+protected:
+    void ExpectOneLineSayingWhy() {
+        const FailureCase& c = GetParam();
+        CommandRun run = Tavro(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        ASSERT_FALSE(run.err.empty());
+        const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+        EXPECT_EQ(last.rfind(c.reason, 0), 0u) << run.err;
+        EXPECT_EQ(last.find('\n'), last.size() - 1) << "one line: " << last;
+    }
+};
 
-TEST_P(TavroCommandFails, WithOneLineSayingWhy) {
-    const FailureCase& c = GetParam();
-    CommandRun run = Tavro(c.arguments);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.out, "");
-    ASSERT_FALSE(run.err.empty());
-    const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
-    EXPECT_EQ(last.rfind(c.reason, 0), 0u) << run.err;
-    EXPECT_EQ(last.find('\n'), last.size() - 1) << "one line: " << last;
-}
+TEST_P(TavroCommandFails, WithOneLineSayingWhy) { ExpectOneLineSayingWhy(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TavroCommandFails,
@@ -257,11 +260,6 @@ TEST_F(TavroCommand, HelpOfTheCardActions) {
 INSTANTIATE_TEST_SUITE_P(
     CardActions, TavroCommandFails,
     testing::Values(
-        // The download goes on with an empty script and reports the file after.
-        FailureCase{"ScriptMissing", "cycle /no/such/script.txt", 5,
-                    "tavro cycle: status 5: Test Script file not found. Check path"},
-        FailureCase{"PlainScriptUnderAKey", "download --script-key-file '" + TavroTest::OwnerOnlySampleKey() + "' '" + Sample() + "'",
-                    7, "tavro download: status 7: Script failed decryption."},
         FailureCase{"KeyFileMissing", "upload --log-key-file /no/such/key", 1,
                     "tavro upload: cannot open key file /no/such/key"},
         FailureCase{"KeyFileOthersCanWrite", "upload --log-key-file /dev/zero", 1,
@@ -272,6 +270,68 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TestPlanMissing", "cycle --test-plan /no/plan.rtf '" + Sample() + "'", 1,
                     "tavro cycle: test plan '/no/plan.rtf' not found"}),
     [](const testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+
+// A command that cannot go through whole is refused before the card is
+// touched: one line, the exit status of its kind, and the card as it was (the
+// virtual reader's card is not even made).
+class TavroCommandRefusesBeforeCardWork : public TavroCommandFails {};
+
+TEST_P(TavroCommandRefusesBeforeCardWork, LeavingTheCardAlone) {
+    ExpectOneLineSayingWhy();
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "SimulatorCard.state"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, TavroCommandRefusesBeforeCardWork,
+    testing::Values(
+        FailureCase{"ScriptMissing", "download nonexist.txt", 5,
+                    "tavro download: script 'nonexist.txt': Test Script file not found. Check path"},
+        FailureCase{"ScriptMissingOnCycle", "cycle /no/such/script.txt", 5,
+                    "tavro cycle: script '/no/such/script.txt': Test Script file not found. Check path"},
+        FailureCase{"ScriptIsAFolder", "download /tmp", 5, "tavro download: script '/tmp': Test Script file not found"},
+        FailureCase{"PathLongerThanTheCardKeeps", "download '/tmp/" + std::string(60, 'x') + ".txt'", 1,
+                    "tavro download: the script path has 69 characters, and the card keeps its test file name to 63"},
+        FailureCase{"PlainScriptUnderAKey",
+                    "download --script-key-file '" + TavroTest::OwnerOnlySampleKey() + "' '" + Sample() + "'", 7,
+                    "tavro download: script '" + Sample() + "': it is a plain script, and a script key was given"},
+        FailureCase{"EncipheredScriptWithoutAKey",
+                    "cycle '" + TavroTest::ShortSample("sample1-pse-dda-online.enc.txt") + "'", 7,
+                    "tavro cycle: script '" + TavroTest::ShortSample("sample1-pse-dda-online.enc.txt") +
+                        "': it has no script markers; an enciphered script needs the script key"},
+        FailureCase{"OutInAFolderThatIsNot", "cycle --out /no/such/folder/log.txt '" + Sample() + "'", 1,
+                    "tavro cycle: the log file '/no/such/folder/log.txt' cannot be written: No such file or directory"},
+        FailureCase{"OutIsAFolder", "cycle --out /tmp '" + Sample() + "'", 1,
+                    "tavro cycle: the log file '/tmp' is a folder"}),
+    [](const testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+
+TEST_F(TavroCommand, DashHIsHelpNotAScriptName) {
+    for (const char* command : {"download", "cycle", "upload"}) {
+        CommandRun help = Tavro(std::string(command) + " -h");
+        EXPECT_EQ(help.status, 0) << command << help.err;
+        EXPECT_EQ(help.out.rfind(std::string("Usage: tavro ") + command, 0), 0u) << help.out;
+        EXPECT_FALSE(std::filesystem::exists(dir / "data" / "SimulatorCard.state")) << command;
+    }
+}
+
+// A cycle stopped while it waits for the log has no log to give: it says so
+// and exits as stopped, leaving --out as it was; under No Script, STOP is how
+// the test ends, and that is a success.
+TEST_F(TavroCommand, CycleStoppedBeforeALogExitsAsStoppedAndLeavesItsFile) {
+    const std::string script = TavroTest::ShortSample("sample1-pse-dda-online.enc.txt");
+    const std::string out = (dir / "log.txt").string();
+    std::ofstream(out) << "earlier log\n";
+    // The operator cannot follow an enciphered script: the wait for the log
+    // goes on until STOP (s and Enter on the console window).
+    const std::string command = "sh -c \"sleep 4; echo s\" | TAVRO_SCRIPT_KEY=4B45535452495835 timeout -k 5 60 '" +
+                                std::string(TAVRO_PROGRAM) + "' cycle --out '" + out + "' '" + script + "' >'" +
+                                (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    const std::string err = Slurp(dir / "err");
+    EXPECT_EQ(WEXITSTATUS(raw), 255) << err;
+    EXPECT_NE(err.find("tavro cycle: exit 255: stopped by the operator"), std::string::npos) << err;
+    EXPECT_EQ(Slurp(out), "earlier log\n");
+}
 
 TEST_F(TavroCommand, AKeyOfTheWrongLengthIsRefusedWithoutShowingIt) {
     ::setenv("TAVRO_SCRIPT_KEY", "0123456789ABCDE", 1);
