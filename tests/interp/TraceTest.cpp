@@ -5,6 +5,9 @@
 #include "DefsFixture.h"
 #include "TraceFixture.h"
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 using namespace InterpTest;
@@ -46,6 +49,102 @@ TEST(TraceTest, RealCardResponsesAnalyseWithoutFailure) {
     }
     EXPECT_GT(tlv, 150);
     EXPECT_GT(records, 0);
+}
+
+// A careful reading of BER-TLV (ISO/IEC 8825-1, as EMV Book 3 Annex B uses
+// it), written apart from the analysis: every element in document order with
+// its tag and length field, constructed ones followed by their contents.
+struct Element {
+    std::string tag, lengthText;
+};
+
+std::optional<std::vector<Element>> ReadBerTlv(const std::string& hex) {
+    std::vector<Element> out;
+    const auto byteAt = [&hex](std::size_t i) { return std::stoi(hex.substr(2 * i, 2), nullptr, 16); };
+    const std::size_t bytes = hex.size() / 2;
+    if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return std::nullopt;
+    // Each open template's end, innermost last.
+    std::vector<std::size_t> ends{bytes};
+    std::size_t pos = 0;
+    while (pos < bytes) {
+        while (pos == ends.back() && ends.size() > 1) ends.pop_back();
+        std::size_t tagEnd = pos + 1;
+        if ((byteAt(pos) & 0x1F) == 0x1F) {
+            // Subsequent tag bytes have bit 8 set while more follow.
+            while (tagEnd < bytes && (byteAt(tagEnd) & 0x80)) ++tagEnd;
+            ++tagEnd;
+        }
+        if (tagEnd >= bytes) return std::nullopt;
+        const bool constructed = byteAt(pos) & 0x20;
+        Element e{hex.substr(2 * pos, 2 * (tagEnd - pos)), ""};
+        std::size_t length = byteAt(tagEnd), lengthEnd = tagEnd + 1;
+        if (length > 0x80) {
+            const std::size_t n = length & 0x7F;
+            if (n > 4 || tagEnd + n >= bytes) return std::nullopt;
+            length = 0;
+            for (std::size_t i = 1; i <= n; ++i) length = (length << 8) | static_cast<std::size_t>(byteAt(tagEnd + i));
+            lengthEnd = tagEnd + 1 + n;
+            e.lengthText = hex.substr(2 * (tagEnd + 1), 2 * n);
+        } else if (length == 0x80) {
+            return std::nullopt;  // the indefinite form, which EMV does not use
+        } else {
+            e.lengthText = hex.substr(2 * tagEnd, 2);
+        }
+        if (lengthEnd + length > ends.back()) return std::nullopt;
+        out.push_back(e);
+        if (constructed) {
+            ends.push_back(lengthEnd + length);
+            pos = lengthEnd;
+        } else {
+            pos = lengthEnd + length;
+        }
+    }
+    return out;
+}
+
+// The tag and length of every element line of an analysis made without
+// interpretations, in the order shown.
+std::vector<Element> ShownElements(const std::string& text) {
+    std::vector<Element> out;
+    for (std::size_t at = text.find("\n* Tag "); at != std::string::npos; at = text.find("\n* Tag ", at + 1)) {
+        const std::size_t tagStart = at + 7;
+        Element e{text.substr(tagStart, text.find(' ', tagStart) - tagStart), ""};
+        const std::size_t len = text.find("\n*\t- Len\t", tagStart);
+        if (len != std::string::npos) {
+            const std::size_t start = len + 9;
+            e.lengthText = text.substr(start, text.find_first_of(" \n", start) - start);
+        }
+        out.push_back(e);
+    }
+    return out;
+}
+
+// Every response of the public traces that is BER-TLV shows the very tree of
+// elements the careful reading gives, and only the ones it cannot read fail.
+TEST(TraceTest, EveryResponseShowsTheTreeACarefulReadingGives) {
+    TavroServer::clsInterpretationDefs defs;  // no definitions: elements alone, no parts
+    int trees = 0;
+    for (const char* file : {"devnied-emv-nfc-paycard.txt", "emv-utils-tests.txt"}) {
+        for (const auto& e : ReadTrace(TracePath(file))) {
+            if (e.data.empty() || e.command == "0084000000" || IsNonTlvRecord(e)) continue;
+            const std::string text = defs.AnalyseTLV(e.data, e.command, "");
+            const auto careful = ReadBerTlv(e.data);
+            const std::string where = std::string(file) + ":" + std::to_string(e.line);
+            if (!careful) {
+                EXPECT_TRUE(text.ends_with(kFailure)) << where << ": " << text;
+                continue;
+            }
+            ++trees;
+            EXPECT_EQ(text.find(kFailure), std::string::npos) << where << ": " << text;
+            const auto shown = ShownElements(text);
+            ASSERT_EQ(shown.size(), careful->size()) << where << ": " << text;
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                EXPECT_EQ(shown[i].tag, (*careful)[i].tag) << where << " element " << i;
+                EXPECT_EQ(shown[i].lengthText, (*careful)[i].lengthText) << where << " element " << i;
+            }
+        }
+    }
+    EXPECT_GT(trees, 150);
 }
 
 TEST(TraceTest, MalformedReferenceVectorsEndInTheFailureText) {
