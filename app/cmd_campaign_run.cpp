@@ -73,6 +73,19 @@ std::vector<int> ChosenCases(const C::Plan& plan, const std::vector<std::string>
     return positions;
 }
 
+// The exit status's rule: every case asked for (by --case, else the whole
+// plan) has a result in the run, and each has the verdict pass.
+bool EveryChosenCasePasses(const C::Plan& plan, const std::vector<std::string>& only,
+                           const std::vector<C::CaseRecord>& results) {
+    for (int position : ChosenCases(plan, only, {})) {
+        const std::string& id = plan.cases[static_cast<std::size_t>(position - 1)].id;
+        bool passed = false;
+        for (const C::CaseRecord& r : results) passed = passed || (r.caseId == id && r.verdict == "pass");
+        if (!passed) return false;
+    }
+    return true;
+}
+
 // Ctrl-C while cases run side by side presses STOP in each of their windows.
 // SIGINT is blocked in every thread and taken here, so no handler is needed.
 class InterruptWatch {
@@ -216,9 +229,7 @@ int RunCampaignRun(const Args& args, const std::shared_ptr<Tavro::Settings>& set
         result.run = *store->Run(setup.runId);
     }
     std::fputs(C::RunSummary(result).c_str(), stdout);
-    bool allPass = complete;
-    for (const C::CaseRecord& c : result.cases) allPass = allPass && c.verdict == "pass";
-    return allPass ? 0 : 1;
+    return EveryChosenCasePasses(plan, args.Values("case"), result.cases) ? 0 : 1;
 }
 
 }  // namespace TavroApp

@@ -274,6 +274,9 @@ TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
     const std::string xml = Slurp(junit);
     EXPECT_NE(xml.find("tests=\"2\" failures=\"1\" errors=\"0\" skipped=\"0\""), std::string::npos) << xml.substr(0, 600);
     EXPECT_NE(xml.find("<failure message=\"TVR Analysis : FAIL\""), std::string::npos);
+    // The exit status is that of the cases asked for: the one left out does not count.
+    const CommandRun passing = station.Tavro("campaign run --case F.2 " + Quoted(plan.string()));
+    EXPECT_EQ(passing.status, 0) << passing.err;
 }
 
 TEST_F(Campaign, StopEndsTheRunAndTheLogKeyKeepsEveryLogEnciphered) {
