@@ -160,3 +160,15 @@ foreach(pc ${pc_files})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
+
+# ---- Package documents ----------------------------------------------------------
+# What a Debian package carries in its doc folder: the copyright and the
+# changelog, compressed as Debian ships it.
+find_program(TAVRO_GZIP gzip REQUIRED)
+set(TAVRO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kestrix-tavro)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+  COMMAND ${TAVRO_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog > ${PROJECT_BINARY_DIR}/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+add_custom_target(tavro_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+  DESTINATION ${TAVRO_DOC_DIR})

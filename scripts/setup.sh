@@ -12,6 +12,8 @@ packages=(
   # tavro campaign: plans, the results database; its tests start a PostgreSQL
   # server of their own, render the HTML report and validate the JUnit one.
   libtomlplusplus-dev libqt6sql6-sqlite libqt6sql6-psql postgresql chromium libxml2-utils
+  # The Debian package and its test (dependencies, lintian), the manual pages' test.
+  dpkg-dev lintian man-db
 )
 
 missing=()
