@@ -97,7 +97,7 @@ int RunList(const Args& args, const Tavro::Settings& settings) {
     args.ExpectPositional(1, "arguments");
     auto store = OpenStore(args, settings);
     std::vector<C::RunWithCases> runs;
-    for (const C::RunRecord& run : store->Runs()) runs.push_back({run, store->Cases(run.id)});
+    for (const C::RunRecord& run : store->Runs()) runs.push_back({run, store->CaseSummaries(run.id)});
     std::fputs((args.Has("json") ? C::RunsJson(runs) : C::RunsTable(runs)).c_str(), stdout);
     return 0;
 }

@@ -71,6 +71,9 @@ public:
     virtual std::optional<RunRecord> Run(int64_t runId) = 0;
     // The run's cases in plan order.
     virtual std::vector<CaseRecord> Cases(int64_t runId) = 0;
+    // The same without the bulky fields (log, test plan, host messages), for
+    // listing many runs.
+    virtual std::vector<CaseRecord> CaseSummaries(int64_t runId) = 0;
 };
 
 // A run as the user names it: its id, or "last" (the newest). Throws

@@ -291,11 +291,19 @@ std::optional<RunRecord> SqlResultsStore::Run(int64_t runId) {
     return RunFrom(q);
 }
 
-std::vector<CaseRecord> SqlResultsStore::Cases(int64_t runId) {
-    QSqlQuery q = Prepare(
-        "SELECT run_id, position, case_id, name, expect, script, script_sha256, reader, atr, status, error_text,"
-        " outcome, verdict, reason, analysis, log, log_enciphered, test_plan, started, ended, seconds,"
-        " host_request, host_response, host_note FROM cases WHERE run_id = ? ORDER BY position");
+std::vector<CaseRecord> SqlResultsStore::Cases(int64_t runId) { return ReadCases(runId, true); }
+
+std::vector<CaseRecord> SqlResultsStore::CaseSummaries(int64_t runId) { return ReadCases(runId, false); }
+
+std::vector<CaseRecord> SqlResultsStore::ReadCases(int64_t runId, bool whole) {
+    QSqlQuery q = Prepare(whole ? "SELECT run_id, position, case_id, name, expect, script, script_sha256, reader, atr,"
+                                  " status, error_text, outcome, verdict, reason, analysis, log, log_enciphered,"
+                                  " test_plan, started, ended, seconds, host_request, host_response, host_note"
+                                  " FROM cases WHERE run_id = ? ORDER BY position"
+                                : "SELECT run_id, position, case_id, name, expect, script, script_sha256, reader, atr,"
+                                  " status, error_text, outcome, verdict, reason, analysis, '', log_enciphered,"
+                                  " '', started, ended, seconds, '', '', host_note"
+                                  " FROM cases WHERE run_id = ? ORDER BY position");
     q.addBindValue(static_cast<qlonglong>(runId));
     if (!q.exec()) Fail("cannot read the cases of run " + std::to_string(runId), q);
     std::vector<CaseRecord> cases;

@@ -45,11 +45,13 @@ public:
     std::vector<RunRecord> Runs() override;
     std::optional<RunRecord> Run(int64_t runId) override;
     std::vector<CaseRecord> Cases(int64_t runId) override;
+    std::vector<CaseRecord> CaseSummaries(int64_t runId) override;
 
     int SchemaVersion();
 
 private:
     void Open();
+    std::vector<CaseRecord> ReadCases(int64_t runId, bool whole);
     void Upgrade(int upToVersion);
     void Begin();
     void Commit();

@@ -108,6 +108,11 @@ TEST_P(Store, KeepsARunAndItsCasesWholeAcrossOpenings) {
     again.EndRun(id, "2026-12-24T10:01:00.000Z");
     EXPECT_EQ(again.Run(id)->ended, "2026-12-24T10:01:00.000Z");
     EXPECT_EQ(again.SchemaVersion(), kResultsSchemaVersion);
+    // A listing reads the verdicts, not the logs.
+    const auto summaries = again.CaseSummaries(id);
+    ASSERT_EQ(summaries.size(), 2u);
+    EXPECT_EQ(summaries[1].verdict, "pass");
+    EXPECT_TRUE(summaries[1].log.empty());
 }
 
 TEST_P(Store, RefusesASecondResultForOneCaseAndKeepsTheFirst) {
