@@ -46,6 +46,8 @@ FaultPlan FaultsFromSettings(const Tavro::Settings& settings) {
     if (mute != "0" && mute != "1" && !mute.empty())
         throw std::runtime_error("the setting VirtualCardMute must be 0 or 1, not '" + mute + "'");
     faults.mute = mute == "1";
+    // A card slow to answer, or one that stops answering: what STOP and Ctrl-C are tried against.
+    faults.answerDelay = Milliseconds(settings, "VirtualCardAnswerDelay", faults.answerDelay);
     return faults;
 }
 

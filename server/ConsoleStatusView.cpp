@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,8 +27,45 @@ constexpr std::size_t kLongestKeyLine = 256;
 // A signal handler can reach no object; it writes to the wake pipe of the
 // console view being shown (one at a time: the window is modal), or nowhere.
 std::atomic<int> g_InterruptWakeFd{-1};
+// The terminal's mode before the showing, for a second Ctrl-C to give back.
+termios g_InterruptTerminal{};
+std::atomic<int> g_InterruptTerminalFd{-1};
+std::atomic<int> g_Interrupts{0};
+
+// The second Ctrl-C of a showing ends the process at once, whatever a card
+// that stopped answering keeps the card action waiting for: the terminal is
+// given back and the process dies of SIGINT, as a shell expects. Only
+// async-signal-safe calls.
+void EndAtOnce() {
+    const int terminal = g_InterruptTerminalFd.load();
+    if (terminal >= 0) ::tcsetattr(terminal, TCSANOW, &g_InterruptTerminal);
+    static const char kSaid[] = "\ntavro: stopped at once (second Ctrl-C)\n";
+    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+    struct sigaction dflt {};
+    dflt.sa_handler = SIG_DFL;
+    sigemptyset(&dflt.sa_mask);
+    ::sigaction(SIGINT, &dflt, nullptr);
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+    ::kill(::getpid(), SIGINT);
+    ::_exit(130);
+}
+
+// When the last Ctrl-C came, in milliseconds of the monotonic clock.
+std::atomic<long long> g_LastInterrupt{0};
 
 extern "C" void OnInterrupt(int) {
+    // One press can arrive twice at once: sent to the process and to its
+    // group, as timeout(1) and some supervisors do. A person's second press
+    // comes later than 100 ms.
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const long long last = g_LastInterrupt.exchange(ms);
+    if (g_Interrupts.load() > 0 && ms - last < 100) return;
+    if (g_Interrupts.fetch_add(1) >= 1) EndAtOnce();
     const int fd = g_InterruptWakeFd.load();
     if (fd >= 0) {
         const char byte = 'i';
@@ -226,6 +264,11 @@ DialogResult ConsoleStatusView::ShowModal(StatusWindowEvents& events) {
 
     struct sigaction previous {};
     if (m_Options.stopOnInterrupt) {
+        g_Interrupts = 0;
+        if (m_SavedTerminal) {
+            g_InterruptTerminal = m_SavedTerminal->mode;
+            g_InterruptTerminalFd = m_Options.inputFd;
+        }
         g_InterruptWakeFd = m_Wake[1];
         struct sigaction action {};
         action.sa_handler = OnInterrupt;
@@ -242,6 +285,7 @@ DialogResult ConsoleStatusView::ShowModal(StatusWindowEvents& events) {
         if (m_Options.stopOnInterrupt) {
             ::sigaction(SIGINT, &previous, nullptr);
             g_InterruptWakeFd = -1;
+            g_InterruptTerminalFd = -1;
         }
         RawKeysOff();
     };

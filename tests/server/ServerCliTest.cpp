@@ -247,6 +247,27 @@ TEST_F(TavroCommand, ADownloadTheCardCannotKeepFails) {
     ::umount(data.c_str());
 }
 
+// A card that stops answering: the first Ctrl-C asks for STOP, which waits
+// for the card's answer; the second ends the process at once, by SIGINT.
+TEST_F(TavroCommand, ASecondCtrlCEndsTheProcessWhateverTheCardDoes) {
+    const std::string err = (dir / "err").string();
+    const std::string command =
+        "XDG_CONFIG_HOME='" + (dir / "config").string() + "' ; mkdir -p \"$XDG_CONFIG_HOME/Norvane Limited.\" && " +
+        "printf '[General]\\nVirtualCardAnswerDelay=600000\\n' > \"$XDG_CONFIG_HOME/Norvane Limited./KestrixTavro " +
+        "Server.conf\" && chmod 600 \"$XDG_CONFIG_HOME/Norvane Limited./KestrixTavro Server.conf\" && " +
+        // Signalled directly, not through timeout(1), which passes a signal on
+        // to its whole group; a watchdog ends a run that would hang.
+        "{ '" + std::string(TAVRO_PROGRAM) + "' download '" + Sample() + "' </dev/null >/dev/null 2>'" + err + "' & p=$!; " +
+        "(sleep 60; kill -9 $p) 2>/dev/null & w=$!; " +
+        "until grep -q 'Script Initialised OK' '" + err + "'; do sleep 0.05; done; kill -INT $p; sleep 0.2; " +
+        "kill -INT $p; wait $p; s=$?; kill $w; exit $s; }";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << Slurp(dir / "err");
+    // The shell reports a child that died of SIGINT as 130; the watchdog's SIGKILL would be 137.
+    EXPECT_EQ(WEXITSTATUS(raw), 130) << Slurp(dir / "err");
+    EXPECT_NE(Slurp(dir / "err").find("stopped at once"), std::string::npos) << Slurp(dir / "err");
+}
+
 TEST_F(TavroCommand, HelpOfTheCardActions) {
     for (const char* command : {"download", "upload", "cycle"}) {
         CommandRun help = Tavro(std::string(command) + " --help");
