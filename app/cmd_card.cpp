@@ -6,6 +6,7 @@
 #include "app/Args.h"
 #include "app/Commands.h"
 #include "app/DefOptions.h"
+#include "app/JsonText.h"
 #include "app/InputFile.h"
 #include "core/DataRoot.h"
 #include "core/Settings.h"
@@ -18,7 +19,7 @@ namespace TavroApp {
 namespace {
 
 const char* kUsage =
-    "Usage: tavro card show\n"
+    "Usage: tavro card show [--json]\n"
     "       tavro card reset [--edition standard|vetra] [--version MM.mm] [--protocol T0|T1]\n"
     "       tavro card transact [--script FILE] [TERMINAL VALUES]\n"
     "The simulator card of the virtual reader, kept in the data root (SimulatorCard.state).\n\n"
@@ -44,9 +45,20 @@ int Show(const Args& args) {
     args.ExpectPositional(0, "arguments");
     auto file = StateFile();
     TavroDevices::CardState state = TavroDevices::LoadCardState(file);
-    std::printf("Simulator card (%s%s)\n", file.string().c_str(), std::filesystem::exists(file) ? "" : ", not yet made");
-    for (const auto& [label, value] : TavroDevices::Summarise(state).lines)
-        std::printf("  %-30s %s\n", (label + ":").c_str(), value.c_str());
+    const bool made = std::filesystem::exists(file);
+    const auto lines = TavroDevices::Summarise(state).lines;
+    if (args.Has("json")) {
+        std::vector<std::string> fields;
+        for (const auto& [label, value] : lines)
+            fields.push_back(JsonObject({{"label", JsonString(label)}, {"value", JsonString(value)}}));
+        std::printf("%s\n", JsonObject({{"file", JsonString(file.string())},
+                                        {"made", made ? "true" : "false"},
+                                        {"fields", JsonArray(fields)}})
+                                .c_str());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    std::printf("Simulator card (%s%s)\n", file.string().c_str(), made ? "" : ", not yet made");
+    for (const auto& [label, value] : lines) std::printf("  %-30s %s\n", (label + ":").c_str(), value.c_str());
     return 0;
 }
 
@@ -117,7 +129,7 @@ int Transact(const Args& args) {
 int RunCard(const std::vector<std::string>& args) {
     std::set<std::string> valued = {"edition", "version", "protocol", "script"};
     valued.insert(kTerminalValues.begin(), kTerminalValues.end());
-    Args parsed(args, valued, {"help"});
+    Args parsed(args, valued, {"help", "json"});
     if (parsed.Has("help") || parsed.Positional().empty()) {
         std::fputs(kUsage, parsed.Has("help") ? stdout : stderr);
         return parsed.Has("help") ? 0 : 2;
@@ -125,7 +137,7 @@ int RunCard(const std::vector<std::string>& args) {
     std::string sub = parsed.Positional()[0];
     std::vector<std::string> rest(args.begin(), args.end());
     rest.erase(std::find(rest.begin(), rest.end(), sub));
-    Args subArgs(rest, valued, {"help"});
+    Args subArgs(rest, valued, {"help", "json"});
     auto only = [&](std::initializer_list<const char*> allowed) {
         for (const auto& name : valued) {
             if (!subArgs.Has(name)) continue;
@@ -134,6 +146,7 @@ int RunCard(const std::vector<std::string>& args) {
             if (!ok) throw UsageError("option --" + name + " does not go with 'card " + sub + "'");
         }
     };
+    if (subArgs.Has("json") && sub != "show") throw UsageError("--json goes with 'card show' only");
     if (sub == "show") {
         only({});
         return Show(subArgs);

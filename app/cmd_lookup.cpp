@@ -5,6 +5,7 @@
 #include "app/Args.h"
 #include "app/Commands.h"
 #include "app/DefOptions.h"
+#include "app/JsonText.h"
 #include "cardlib/CApdu.h"
 
 namespace TavroApp {
@@ -26,6 +27,7 @@ void PrintLookupUsage() {
                 "Hex may be in either case, with blanks between the digits (\"6a 82\").\n\n"
                 "Options:\n"
                 "  --genac-count N     GENERATE AC commands before this one in the log (default 0: first)\n"
+                "  --json              print {\"kind\": KIND, \"key\": KEY, \"text\": TEXT}\n"
                 "%s"
                 "  --help              show this text\n",
                 DefOptionsHelp());
@@ -43,7 +45,7 @@ int RunLookup(const std::vector<std::string>& args) {
     std::set<std::string> valued = DefValuedOptions();
     valued.insert("genac-count");
     std::set<std::string> flags = DefFlags();
-    flags.insert("help");
+    flags.insert({"help", "json"});
     Args parsed(args, valued, flags);
     if (parsed.Has("help")) {
         PrintLookupUsage();
@@ -68,10 +70,14 @@ int RunLookup(const std::vector<std::string>& args) {
 
     auto defs = LoadDefinitions(parsed, "lookup");
     std::string text;
+    // The key as looked up: hex in upper case without blanks, a part name as given.
+    const std::string shownKey = kind == "command" ? HexArgument(key, "command") : kind == "sw" ? sw : TagArgument(key);
     if (kind == "command") text = defs->GetCommandName(command, count);
     else if (kind == "sw") text = defs->GetSW1SW2(sw);
-    else if (kind == "tag") text = defs->GetTag(TagArgument(key));
-    else text = defs->GetTagDesc(TagArgument(key));
+    else if (kind == "tag") text = defs->GetTag(shownKey);
+    else text = defs->GetTagDesc(shownKey);
+    if (parsed.Has("json"))
+        text = JsonObject({{"kind", JsonString(kind)}, {"key", JsonString(shownKey)}, {"text", JsonString(text)}});
     text += "\n";
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "tavro lookup: writing to standard output failed\n");
