@@ -53,10 +53,11 @@ foreach(dir ${tavro_header_dirs})
 endforeach()
 
 # ---- Samples ------------------------------------------------------------------
-# The scripts and host logs; the tools that made them and the host log
+# The scripts, host logs and the campaign plan over the scripts; the tools that made them and the host log
 # generator's source stay in the source tree.
 install(FILES ${PROJECT_SOURCE_DIR}/samples/README.md DESTINATION ${TAVRO_SHARE_DIR}/samples)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/samples/scripts ${PROJECT_SOURCE_DIR}/samples/hostlogs
+                  ${PROJECT_SOURCE_DIR}/samples/plans
   DESTINATION ${TAVRO_SHARE_DIR}/samples
   PATTERN generator EXCLUDE)
 
