@@ -11,7 +11,9 @@
 #include "core/BoundedRead.h"
 #include "core/MessageBox.h"
 #include "core/PrivateFile.h"
+#include "core/Settings.h"
 #include "script/DesKey.h"
+#include "script/clsTermScript.h"
 #include "server/ConsoleStatusView.h"
 #include "server/KestrixTavroServer.h"
 #include "server/QtWindowModule.h"
@@ -185,8 +187,24 @@ void WriteLog(const TavroServer::KestrixTavroServer& server, const CardActionOpt
     }
 }
 
+namespace {
+
+// The built-in key is in every copy of the tool: a card log file under it is
+// no secret. Said at every upload until the user sets a key of their own.
+void WarnOfTheBuiltInCardLogFileKey(const char* command) {
+    const auto key = Tavro::MakeUserSettings()->Get(TavroServer::kCardLogFileKeySetting);
+    if (key && !key->empty() && *key != TavroServer::kDefaultCardLogFileKey) return;
+    std::fprintf(stderr,
+                 "tavro %s: warning: CardLogFile.txt is enciphered under the built-in CardLogFileKey, which every "
+                 "copy of the tool holds; set the setting %s to a key of your own\n",
+                 command, TavroServer::kCardLogFileKeySetting);
+}
+
+}  // namespace
+
 bool HandOverLog(const char* command, const TavroServer::KestrixTavroServer& server, const CardActionOptions& options) {
     if (!server.LogText.empty()) {
+        WarnOfTheBuiltInCardLogFileKey(command);
         WriteLog(server, options);
         return true;
     }

@@ -15,6 +15,11 @@ std::string Checked(std::string key, const std::string& source) {
     if (key.size() != NorvaneCrypto::KeyLength)
         throw DesKeyError("the key " + source + " has " + std::to_string(key.size()) + " characters; a DES key is " +
                           std::to_string(NorvaneCrypto::KeyLength) + " hex digits");
+    // The cipher would take any 16 characters; a key that is not hex is a
+    // typing slip, and would encipher under some other key than meant.
+    if (key.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+        throw DesKeyError("the key " + source + " is not hex: a DES key is " +
+                          std::to_string(NorvaneCrypto::KeyLength) + " hex digits (0-9, A-F)");
     return key;
 }
 

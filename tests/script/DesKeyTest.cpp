@@ -65,6 +65,19 @@ TEST_F(DesKeyTest, RefusalsNameTheSourceButNeverTheKey) {
     EXPECT_NE(message.find("19 characters"), std::string::npos) << message;
     EXPECT_EQ(message.find("SECRET"), std::string::npos) << message;
 
+    // Sixteen characters that are not all hex, from either source: refused,
+    // naming where the key came from and never what it is.
+    for (const char* key : {"ZZZZZZZZZZZZZZZZ", "0123456789ABCDEG", "0123456789 BCDEF"}) {
+        ::setenv(kEnv, key, 1);
+        message = Failure(std::nullopt);
+        EXPECT_NE(message.find(std::string("in ") + kEnv + " is not hex"), std::string::npos) << message;
+        EXPECT_EQ(message.find(key), std::string::npos) << message;
+        const auto hexless = Write(std::string(key) + "\n");
+        message = Failure(hexless);
+        EXPECT_NE(message.find("in " + hexless.string() + " is not hex"), std::string::npos) << message;
+        EXPECT_EQ(message.find(key), std::string::npos) << message;
+    }
+
     EXPECT_NE(Failure(dir_ / "missing").find("cannot open key file"), std::string::npos);
     EXPECT_NE(Failure(dir_).find("folder"), std::string::npos);
 }

@@ -149,6 +149,10 @@ TEST_F(TavroCommand, DownloadThenUploadInTwoRuns) {
 
     CommandRun upload = Tavro("upload");
     ASSERT_EQ(upload.status, 0) << upload.err;
+    // No key of the user's: the card log file's key is the public built-in one, and that is said.
+    EXPECT_NE(upload.err.find("tavro upload: warning: CardLogFile.txt is enciphered under the built-in CardLogFileKey"),
+              std::string::npos)
+        << upload.err;
     EXPECT_EQ(upload.out.rfind("* KestrixTavro : AcceptanceTest Log File", 0), 0u) << upload.out;
     EXPECT_NE(upload.out.find("\nT - "), std::string::npos);
     EXPECT_NE(upload.err.find("Test file on the card: " + Sample()), std::string::npos) << upload.err;
@@ -266,6 +270,16 @@ TEST_F(TavroCommand, ASecondCtrlCEndsTheProcessWhateverTheCardDoes) {
     // The shell reports a child that died of SIGINT as 130; the watchdog's SIGKILL would be 137.
     EXPECT_EQ(WEXITSTATUS(raw), 130) << Slurp(dir / "err");
     EXPECT_NE(Slurp(dir / "err").find("stopped at once"), std::string::npos) << Slurp(dir / "err");
+}
+
+TEST_F(TavroCommand, AKeyOfTheUsersOwnEndsTheBuiltInKeyWarning) {
+    const std::filesystem::path conf = dir / "config" / "Norvane Limited." / "KestrixTavro Server.conf";
+    std::filesystem::create_directories(conf.parent_path());
+    std::ofstream(conf) << "[General]\nCardLogFileKey=1122334455667788\n";
+    std::filesystem::permissions(conf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    CommandRun cycle = Tavro("cycle '" + Sample() + "'");
+    ASSERT_EQ(cycle.status, 0) << cycle.err;
+    EXPECT_EQ(cycle.err.find("built-in CardLogFileKey"), std::string::npos) << cycle.err;
 }
 
 TEST_F(TavroCommand, HelpOfTheCardActions) {
