@@ -22,7 +22,7 @@ const char* const kUsage =
     "Usage: tavro hostlog FILE [CRITERIA | --ac HEX [--tan N] | --tan N | --index N] [--json] [--gui]\n"
     "Splits an acquirer host log (an HTML page of ISO 8583 messages) into request/response pairs\n"
     "(0100/0110, 0200/0210, 0400/0410, paired by trace number) and prints the pairs selected;\n"
-    "all of them, in the splitter's order, when nothing selects.\n\n"
+    "all of them, in the splitter's order, when nothing selects. FILE - is standard input.\n\n"
     "Criteria (a pair matching any one of them is printed):\n"
     "  --pan PAN            data element 2 equals PAN\n"
     "  --amount A[/B...]    data element 4 equals one of the amounts joined by \"/\"\n"
@@ -163,7 +163,9 @@ int RunHostlog(const std::vector<std::string>& args) {
 
     // The window is the splitter's own choice once a Qt application runs.
     GuiApplication gui(parsed.Has("gui"), KestrixTavroTIP::MakeQtApplication);
-    KestrixTavroTIP::TrafficSplitter splitter(parsed.Positional()[0]);
+    // "-" is standard input, which the splitter reads as it reads any pipe.
+    const std::string& file = parsed.Positional()[0];
+    KestrixTavroTIP::TrafficSplitter splitter(file == "-" ? std::string("/dev/stdin") : file);
     splitter.SplitFullLogIntoPairs();
 
     std::vector<std::shared_ptr<HostPair>> selected;

@@ -13,6 +13,7 @@ using TavroTest::ReadWhole;
 using TavroTest::RunTavro;
 
 const std::string kSample = TAVRO_SOURCE_DIR "/samples/scripts/sample1-pse-dda-online.txt";
+const std::string kHostLog = TAVRO_SOURCE_DIR "/samples/hostlogs/acquirer-session.html";
 const std::string kKey = "0123456789ABCDEF";
 
 std::string Enciphered() {
@@ -25,14 +26,14 @@ struct InputCase {
     const char* name;
     std::vector<std::string> before;  // the command and its options, up to the file
     std::vector<std::string> after;   // what follows the file
-    bool enciphered;                  // the input is the sample enciphered, else the sample
+    std::string input;                // the file given; empty: the sample script enciphered
 };
 
 class StandardInput : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(StandardInput, GivesTheAnswerOfTheFileNamed) {
     const InputCase& c = GetParam();
-    const std::string text = c.enciphered ? Enciphered() : ReadWhole(kSample);
+    const std::string text = c.input.empty() ? Enciphered() : ReadWhole(c.input);
     const auto file = std::filesystem::temp_directory_path() / "input.txt";
     std::ofstream(file, std::ios::binary) << text;
     auto with = [&](const std::string& path) {
@@ -58,10 +59,11 @@ TEST_P(StandardInput, GivesTheAnswerOfTheFileNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryFileRead, StandardInput,
-    ::testing::Values(InputCase{"Encrypt", {"encrypt"}, {}, false},
-                      InputCase{"Decrypt", {"decrypt", "--strip-fill"}, {}, true},
-                      InputCase{"Encode", {"encode"}, {}, false},
-                      InputCase{"EncodeEnciphered", {"encode", "--enciphered"}, {}, true}),
+    ::testing::Values(InputCase{"Encrypt", {"encrypt"}, {}, kSample},
+                      InputCase{"Decrypt", {"decrypt", "--strip-fill"}, {}, ""},
+                      InputCase{"Encode", {"encode"}, {}, kSample},
+                      InputCase{"EncodeEnciphered", {"encode", "--enciphered"}, {}, ""},
+                      InputCase{"HostLog", {"hostlog"}, {"--json"}, kHostLog}),
     [](const ::testing::TestParamInfo<InputCase>& p) { return std::string(p.param.name); });
 
 TEST(StandardInputOnce, TwoFilesOfOneCommandCannotBothBeIt) {

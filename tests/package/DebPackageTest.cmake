@@ -85,6 +85,12 @@ foreach(f bin/tavro share/man/man1/tavro.1.gz share/man/man1/tavro-cycle.1.gz
     list(APPEND missing ${f})
   endif()
 endforeach()
+# The Qt views that --gui and a host's window load at run time.
+foreach(module KestrixTavroServerQt TrafficSplitterQt)
+  if(NOT EXISTS ${libdir}/kestrix-tavro/lib${module}.so)
+    list(APPEND missing ${libdir}/kestrix-tavro/lib${module}.so)
+  endif()
+endforeach()
 if(missing)
   file(REMOVE_RECURSE ${root})
   message(FATAL_ERROR "not in the package: ${missing}")
