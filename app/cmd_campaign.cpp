@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 
 #include "app/Args.h"
+#include "app/CampaignJson.h"
 #include "app/CardActionOptions.h"
 #include "app/Commands.h"
 #include "app/ServerOptions.h"
@@ -98,7 +99,7 @@ int RunList(const Args& args, const Tavro::Settings& settings) {
     auto store = OpenStore(args, settings);
     std::vector<C::RunWithCases> runs;
     for (const C::RunRecord& run : store->Runs()) runs.push_back({run, store->CaseSummaries(run.id)});
-    std::fputs((args.Has("json") ? C::RunsJson(runs) : C::RunsTable(runs)).c_str(), stdout);
+    std::fputs((args.Has("json") ? CampaignRunsJson(runs) + "\n" : C::RunsTable(runs)).c_str(), stdout);
     return 0;
 }
 
@@ -107,7 +108,7 @@ int RunShow(const Args& args, const Tavro::Settings& settings) {
     args.ExpectPositional(2, "arguments");
     auto store = OpenStore(args, settings);
     const C::RunWithCases run = LoadRun(*store, args.Positional()[1]);
-    std::fputs((args.Has("json") ? C::RunJson(run) : C::RunSummary(run)).c_str(), stdout);
+    std::fputs((args.Has("json") ? CampaignRunJson(run) + "\n" : C::RunSummary(run)).c_str(), stdout);
     return 0;
 }
 

@@ -4,54 +4,11 @@
 #include <cstdio>
 #include <sstream>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include "campaign/Reports.h"
 
 namespace TavroCampaign {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
-
-QJsonObject CountsJson(const VerdictCounts& n) {
-    return QJsonObject{{"pass", n.pass}, {"fail", n.fail}, {"error", n.error}, {"stopped", n.stopped},
-                       {"not_run", n.notRun}};
-}
-
-QJsonObject RunObject(const RunWithCases& r) {
-    const RunRecord& run = r.run;
-    return QJsonObject{{"id", static_cast<qint64>(run.id)},
-                       {"title", Q(run.title)},
-                       {"plan", Q(run.planFile)},
-                       {"plan_sha256", Q(run.planSha256)},
-                       {"tool_version", Q(run.toolVersion)},
-                       {"card_version", Q(run.cardVersion)},
-                       {"readers", Q(run.readers)},
-                       {"station", Q(run.station)},
-                       {"started", Q(run.started)},
-                       {"ended", run.ended.empty() ? QJsonValue() : QJsonValue(Q(run.ended))},
-                       {"cases", run.planCases},
-                       {"verdicts", CountsJson(CountVerdicts(run, r.cases))}};
-}
-
-QJsonObject CaseObject(const CaseRecord& c) {
-    return QJsonObject{{"position", c.position},     {"id", Q(c.caseId)},
-                       {"name", Q(c.name)},           {"expect", Q(c.expect)},
-                       {"script", Q(c.script)},       {"script_sha256", Q(c.scriptSha256)},
-                       {"reader", Q(c.reader)},       {"atr", Q(c.atr)},
-                       {"status", c.status},          {"error_text", Q(c.errorText)},
-                       {"outcome", Q(c.outcome)},     {"verdict", Q(c.verdict)},
-                       {"reason", Q(c.reason)},       {"analysis", Q(c.analysis)},
-                       {"log", Q(c.log)},             {"log_enciphered", c.logEnciphered},
-                       {"host_request", Q(c.hostRequest)}, {"host_response", Q(c.hostResponse)},
-                       {"host_note", Q(c.hostNote)},  {"started", Q(c.started)},
-                       {"ended", Q(c.ended)},         {"seconds", c.seconds}};
-}
-
-std::string Json(const QJsonDocument& doc) { return doc.toJson(QJsonDocument::Indented).toStdString(); }
 
 std::string Padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size() + 1, ' ');
@@ -93,20 +50,6 @@ std::string RunSummary(const RunWithCases& r) {
     out << r.run.planCases << " cases: " << n.pass << " pass, " << n.fail << " fail, " << n.error << " error, "
         << n.stopped << " stopped, " << n.notRun << " not run\n";
     return out.str();
-}
-
-std::string RunsJson(const std::vector<RunWithCases>& runs) {
-    QJsonArray list;
-    for (const RunWithCases& r : runs) list.append(RunObject(r));
-    return Json(QJsonDocument(list));
-}
-
-std::string RunJson(const RunWithCases& r) {
-    QJsonObject object = RunObject(r);
-    QJsonArray cases;
-    for (const CaseRecord& c : r.cases) cases.append(CaseObject(c));
-    object["results"] = cases;
-    return Json(QJsonDocument(object));
 }
 
 }  // namespace TavroCampaign

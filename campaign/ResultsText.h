@@ -1,5 +1,6 @@
 #pragma once
-// The results read back for a person (tables) or a program (JSON).
+// The results read back for a person: the tables of tavro campaign list and
+// show (their JSON is app/CampaignJson.h).
 #include <string>
 #include <vector>
 
@@ -16,10 +17,5 @@ struct RunWithCases {
 std::string RunsTable(const std::vector<RunWithCases>& runs);
 // A run's header and one line a case: id, name, expect, verdict, time, reason.
 std::string RunSummary(const RunWithCases& run);
-
-// A JSON array of the runs, each with its verdict counts.
-std::string RunsJson(const std::vector<RunWithCases>& runs);
-// A JSON object: the run, its counts, and its cases with every field.
-std::string RunJson(const RunWithCases& run);
 
 }  // namespace TavroCampaign
