@@ -1,9 +1,11 @@
 #include "devices/CardStateFile.h"
 
-#include <fstream>
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "core/BoundedRead.h"
 #include "core/PrivateFile.h"
@@ -57,105 +59,154 @@ std::string CardStateText(const CardState& s) {
     return out.str();
 }
 
-CardState ParseCardState(const std::string& text, const std::string& where) {
-    std::istringstream in(text);
-    std::string line;
-    std::size_t lineNo = 0;
-    std::map<std::string, std::pair<std::string, std::size_t>> values;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (lineNo == 1) {
-            if (line != kHeader) throw std::runtime_error(where + ": not a simulator card state file (first line)");
-            continue;
-        }
-        if (line.empty() || line[0] == '#') continue;
-        auto eq = line.find('=');
-        if (eq == std::string::npos) throw std::runtime_error(where + " line " + std::to_string(lineNo) + ": no '='");
-        values[line.substr(0, eq)] = {line.substr(eq + 1), lineNo};
-    }
-    if (lineNo == 0) throw std::runtime_error(where + ": empty file");
+namespace {
 
-    CardState s;
-    auto fail = [&](const std::string& name, const std::string& why) {
-        std::string at = values.count(name) ? " line " + std::to_string(values[name].second) : "";
-        throw std::runtime_error(where + at + ": " + name + " " + why);
-    };
-    auto bytes = [&](const std::string& name, std::optional<std::size_t> size) -> std::optional<Bytes> {
-        auto it = values.find(name);
-        if (it == values.end()) return std::nullopt;
+// The name=value lines of a state file, each with its line number, and the
+// checked readings of their values; a refusal names the file, the line and
+// the value.
+class StateValues {
+public:
+    StateValues(const std::string& text, std::string where) : where_(std::move(where)) { ReadLines(text); }
+
+    [[noreturn]] void Fail(const std::string& name, const std::string& why) const {
+        const auto it = values_.find(name);
+        const std::string at = it != values_.end() ? " line " + std::to_string(it->second.second) : "";
+        throw std::runtime_error(where_ + at + ": " + name + " " + why);
+    }
+
+    const std::string* Text(const std::string& name) const {
+        const auto it = values_.find(name);
+        return it == values_.end() ? nullptr : &it->second.first;
+    }
+
+    // The value as bytes, of the given size when one is given.
+    std::optional<Bytes> Hex(const std::string& name, std::optional<std::size_t> size) const {
+        const std::string* text = Text(name);
+        if (!text) return std::nullopt;
         Bytes b;
         try {
-            b = FromHex(it->second.first);
+            b = FromHex(*text);
         } catch (const std::invalid_argument& e) {
-            fail(name, std::string("is not hex: ") + e.what());
+            Fail(name, std::string("is not hex: ") + e.what());
         }
-        if (size && b.size() != *size) fail(name, "must be " + std::to_string(*size) + " bytes, not " + std::to_string(b.size()));
+        if (size && b.size() != *size) Fail(name, "must be " + std::to_string(*size) + " bytes, not " + std::to_string(b.size()));
         return b;
-    };
+    }
+
     // A record or key of its own length: no longer than the card keeps, so
     // that its length fits the card's two-byte length fields and its answer.
-    auto record = [&](const std::string& name) -> std::optional<Bytes> {
-        auto b = bytes(name, std::nullopt);
-        if (b && b->size() > kCommandRecordCapacity) fail(name, "is longer than the card's record");
+    std::optional<Bytes> Record(const std::string& name) const {
+        auto b = Hex(name, std::nullopt);
+        if (b && b->size() > kCommandRecordCapacity) Fail(name, "is longer than the card's record");
         return b;
-    };
-    auto flag = [&](const std::string& name) {
-        auto it = values.find(name);
-        if (it == values.end()) return false;
-        if (it->second.first != "0" && it->second.first != "1") fail(name, "must be 0 or 1");
-        return it->second.first == "1";
-    };
-    auto number = [&](const std::string& name, std::size_t max) -> std::size_t {
-        auto it = values.find(name);
-        if (it == values.end()) return 0;
-        const std::string& v = it->second.first;
-        if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 6 || std::stoul(v) > max)
-            fail(name, "must be a number up to " + std::to_string(max));
-        return std::stoul(v);
-    };
+    }
 
-    if (auto it = values.find("edition"); it != values.end()) {
-        if (it->second.first == "vetra") s.variant.edition = Edition::Vetra;
-        else if (it->second.first != "standard") fail("edition", "must be standard or vetra");
+    bool Flag(const std::string& name) const {
+        const std::string* text = Text(name);
+        if (!text) return false;
+        if (*text != "0" && *text != "1") Fail(name, "must be 0 or 1");
+        return *text == "1";
     }
-    if (auto v = bytes("version", 4)) std::copy(v->begin(), v->end(), s.variant.version.begin());
-    if (auto it = values.find("protocol"); it != values.end()) {
-        if (it->second.first == "T0") s.variant.protocol = Protocol::T0;
-        else if (it->second.first != "T1") fail("protocol", "must be T0 or T1");
+
+    std::size_t Number(const std::string& name, std::size_t max) const {
+        const std::string* text = Text(name);
+        if (!text) return 0;
+        if (text->empty() || text->find_first_not_of("0123456789") != std::string::npos || text->size() > 6 ||
+            std::stoul(*text) > max)
+            Fail(name, "must be a number up to " + std::to_string(max));
+        return std::stoul(*text);
     }
-    s.hasName = flag("hasName");
-    if (auto v = bytes("name", std::nullopt)) {
-        if (v->size() > kMaxNameLength) fail("name", "is longer than 63 characters");
-        s.name.assign(v->begin(), v->end());
+
+private:
+    void ReadLines(const std::string& text) {
+        std::istringstream in(text);
+        std::string line;
+        std::size_t lineNo = 0;
+        while (std::getline(in, line)) {
+            ++lineNo;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (lineNo == 1) {
+                if (line != kHeader) throw std::runtime_error(where_ + ": not a simulator card state file (first line)");
+                continue;
+            }
+            if (line.empty() || line[0] == '#') continue;
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) throw std::runtime_error(where_ + " line " + std::to_string(lineNo) + ": no '='");
+            values_[line.substr(0, eq)] = {line.substr(eq + 1), lineNo};
+        }
+        if (lineNo == 0) throw std::runtime_error(where_ + ": empty file");
     }
-    if (auto v = bytes("modeByte", 1)) s.modeByte = (*v)[0];
-    if (auto v = bytes("inputArea", kInputAreaSize)) s.inputArea = *v;
-    if (auto v = bytes("outputArea", kOutputAreaSize)) s.outputArea = *v;
-    s.inputWritten = number("inputWritten", kInputAreaSize);
-    s.outputWritten = number("outputWritten", kOutputAreaSize);
-    if (auto v = bytes("outcome", kOutcomeSize)) s.outcome = *v;
-    if (auto v = bytes("desKey", std::nullopt)) {
-        if (!v->empty() && v->size() != 16) fail("desKey", "must be 16 bytes or none");
-        s.desKey = *v;
+
+    std::string where_;
+    std::map<std::string, std::pair<std::string, std::size_t>> values_;
+};
+
+// Edition, version and protocol: what the card is.
+void ReadMake(const StateValues& v, CardState& s) {
+    if (const std::string* edition = v.Text("edition")) {
+        if (*edition == "vetra") s.variant.edition = Edition::Vetra;
+        else if (*edition != "standard") v.Fail("edition", "must be standard or vetra");
     }
-    if (auto v = bytes("aip", 2)) s.aip = *v;
-    if (auto v = bytes("atc", 2)) s.atc = *v;
-    if (auto v = bytes("cvr", 4)) s.cvr = *v;
-    if (auto v = bytes("gacOffsets", 16)) s.gacOffsets = *v;
-    if (auto v = bytes("cvr2", 4)) s.cvr2 = *v;
-    s.desDataClosed = flag("desDataClosed");
-    if (auto v = bytes("iaOffsets", 7)) s.iaOffsets = *v;
-    if (auto v = record("publicKey")) s.publicKey = *v;
-    if (auto v = record("privateKey")) s.privateKey = *v;
-    if (auto v = record("commandRecord")) s.commandRecord = *v;
-    if (auto v = record("gacRecord")) s.gacRecord = *v;
-    if (auto v = bytes("gacPosition", 2)) s.gacPosition = Be16(*v, 0);
-    if (auto v = record("iaDataRecord")) s.iaDataRecord = *v;
-    if (auto v = bytes("transactionBuffer", kTransactionBufferSize)) s.transactionBuffer = *v;
-    if (auto v = record("iaDynamic")) s.iaDynamic = *v;
-    if (auto v = bytes("transactionCounter", 2)) s.transactionCounter = Be16(*v, 0);
-    s.transactionDue = flag("transactionDue");
+    if (auto version = v.Hex("version", 4)) std::copy(version->begin(), version->end(), s.variant.version.begin());
+    if (const std::string* protocol = v.Text("protocol")) {
+        if (*protocol == "T0") s.variant.protocol = Protocol::T0;
+        else if (*protocol != "T1") v.Fail("protocol", "must be T0 or T1");
+    }
+}
+
+// What a download writes: the name, the test mode, the areas and the outcome templates.
+void ReadTestFile(const StateValues& v, CardState& s) {
+    s.hasName = v.Flag("hasName");
+    if (auto name = v.Hex("name", std::nullopt)) {
+        if (name->size() > kMaxNameLength) v.Fail("name", "is longer than 63 characters");
+        s.name.assign(name->begin(), name->end());
+    }
+    if (auto b = v.Hex("modeByte", 1)) s.modeByte = (*b)[0];
+    if (auto b = v.Hex("inputArea", kInputAreaSize)) s.inputArea = *b;
+    if (auto b = v.Hex("outputArea", kOutputAreaSize)) s.outputArea = *b;
+    s.inputWritten = v.Number("inputWritten", kInputAreaSize);
+    s.outputWritten = v.Number("outputWritten", kOutputAreaSize);
+    if (auto b = v.Hex("outcome", kOutcomeSize)) s.outcome = *b;
+}
+
+// The card data and keys.
+void ReadCardData(const StateValues& v, CardState& s) {
+    if (auto key = v.Hex("desKey", std::nullopt)) {
+        if (!key->empty() && key->size() != 16) v.Fail("desKey", "must be 16 bytes or none");
+        s.desKey = *key;
+    }
+    if (auto b = v.Hex("aip", 2)) s.aip = *b;
+    if (auto b = v.Hex("atc", 2)) s.atc = *b;
+    if (auto b = v.Hex("cvr", 4)) s.cvr = *b;
+    if (auto b = v.Hex("gacOffsets", 16)) s.gacOffsets = *b;
+    if (auto b = v.Hex("cvr2", 4)) s.cvr2 = *b;
+    s.desDataClosed = v.Flag("desDataClosed");
+    if (auto b = v.Hex("iaOffsets", 7)) s.iaOffsets = *b;
+    if (auto b = v.Record("publicKey")) s.publicKey = *b;
+    if (auto b = v.Record("privateKey")) s.privateKey = *b;
+}
+
+// What the last transaction left: the records, the buffer and the counter.
+void ReadTransactionRecord(const StateValues& v, CardState& s) {
+    if (auto b = v.Record("commandRecord")) s.commandRecord = *b;
+    if (auto b = v.Record("gacRecord")) s.gacRecord = *b;
+    if (auto b = v.Hex("gacPosition", 2)) s.gacPosition = Be16(*b, 0);
+    if (auto b = v.Record("iaDataRecord")) s.iaDataRecord = *b;
+    if (auto b = v.Hex("transactionBuffer", kTransactionBufferSize)) s.transactionBuffer = *b;
+    if (auto b = v.Record("iaDynamic")) s.iaDynamic = *b;
+    if (auto b = v.Hex("transactionCounter", 2)) s.transactionCounter = Be16(*b, 0);
+    s.transactionDue = v.Flag("transactionDue");
+}
+
+}  // namespace
+
+CardState ParseCardState(const std::string& text, const std::string& where) {
+    const StateValues values(text, where);
+    CardState s;
+    ReadMake(values, s);
+    ReadTestFile(values, s);
+    ReadCardData(values, s);
+    ReadTransactionRecord(values, s);
     return s;
 }
 
