@@ -4,10 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-#ifndef _WIN32
-#include <dlfcn.h>
-#endif
-
+#include "core/RuntimeModule.h"
 #include "core/Settings.h"
 
 namespace Tavro {
@@ -33,29 +30,6 @@ std::filesystem::path DataRoot(const Settings& settings) {
 
 std::filesystem::path TermDefDir(const Settings& settings) { return DataRoot(settings) / "TermDef"; }
 
-namespace {
-
-// The file this code was loaded from: the server library when installed, or
-// a program of the build tree that links the component statically.
-std::filesystem::path LoadedFrom() {
-#ifndef _WIN32
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&DefaultDefsDir), &info) && info.dli_fname && *info.dli_fname) {
-        std::error_code ec;
-        auto path = std::filesystem::canonical(info.dli_fname, ec);
-        if (!ec) return path;
-    }
-#endif
-    return {};
-}
-
-bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& dir) {
-    auto rel = path.lexically_relative(dir);
-    return !rel.empty() && *rel.begin() != "..";
-}
-
-}  // namespace
-
 std::filesystem::path DefaultDefsDir() {
     if (auto v = Env("TAVRO_DEFAULT_DEFS"); !v.empty()) return v;
     std::error_code ec;
@@ -64,8 +38,7 @@ std::filesystem::path DefaultDefsDir() {
     // An uninstalled build reads the source tree's copy, even where another
     // copy of the product is installed on the machine.
     if (!loadedFrom.empty()) {
-        auto buildDir = std::filesystem::weakly_canonical(TAVRO_BUILD_DIR, ec);
-        if (!ec && IsWithin(loadedFrom, buildDir) && std::filesystem::is_directory(source, ec)) return source;
+        if (LoadedFromBuildTree() && std::filesystem::is_directory(source, ec)) return source;
         // An installed library finds the files beside its prefix, wherever the
         // prefix was moved to: lib/ or lib/<multiarch>/ under it.
         for (auto up = loadedFrom.parent_path(); up.has_relative_path(); up = up.parent_path()) {

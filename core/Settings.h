@@ -38,7 +38,16 @@ inline constexpr const char* kSettingsApplication = "KestrixTavro Server";
 // QSettings under the organisation and application names above. The file is
 // created owner-only; throws SettingsError when it exists and cannot be read,
 // or when users other than its owner can read or write it.
+// QSettings lives in a module (below, in kestrix-tavro/, see
+// core/RuntimeModule.h), loaded on the first call, so that a program that
+// makes no settings loads no Qt; a module that cannot be loaded throws
+// std::runtime_error.
 std::unique_ptr<Settings> MakeUserSettings();
+
+// The module's file and entry.
+inline constexpr const char* kUserSettingsModuleFile = "libKestrixTavroSettings.so";
+using MakeUserSettingsFunction = Settings* (*)();
+inline constexpr const char* kMakeUserSettingsEntry = "KestrixTavroMakeUserSettings";
 
 class MemorySettings : public Settings {
 public:

@@ -14,6 +14,7 @@ namespace KestrixTavroTIP {
 namespace {
 
 struct ModuleEntries {
+    WidgetsOnThisThreadFunction widgetsOnThisThread = nullptr;
     MakeViewFunction makeView = nullptr;
     MakeApplicationFunction makeApplication = nullptr;
     DeleteApplicationFunction deleteApplication = nullptr;
@@ -42,7 +43,8 @@ ModuleEntries Load() {
     // Never closed: the views it makes may outlive any one splitter.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) throw std::runtime_error(std::string("cannot load the please-wait window: ") + dlerror());
-    return {Entry<MakeViewFunction>(module, kMakeViewEntry, path),
+    return {Entry<WidgetsOnThisThreadFunction>(module, kWidgetsOnThisThreadEntry, path),
+            Entry<MakeViewFunction>(module, kMakeViewEntry, path),
             Entry<MakeApplicationFunction>(module, kMakeApplicationEntry, path),
             Entry<DeleteApplicationFunction>(module, kDeleteApplicationEntry, path)};
 }
@@ -58,6 +60,15 @@ const ModuleEntries& Module() {
 }
 
 }  // namespace
+
+bool QtWidgetsOnThisThread() {
+#ifndef _WIN32
+    void* widgets = dlopen(TAVRO_QT_WIDGETS_LIBRARY, RTLD_LAZY | RTLD_NOLOAD);
+    if (!widgets) return false;
+    dlclose(widgets);
+#endif
+    return Module().widgetsOnThisThread();
+}
 
 std::shared_ptr<PleaseWaitView> MakePleaseWaitQtView() { return std::shared_ptr<PleaseWaitView>(Module().makeView()); }
 

@@ -10,6 +10,11 @@
 
 namespace KestrixTavroTIP {
 
+// Whether a QApplication runs on this thread, so that widgets can be made
+// here. Asked of the module only when the process has loaded the widget
+// library (without it no QApplication can run). Throws as below.
+bool QtWidgetsOnThisThread();
+
 // The Qt window view (PleaseWaitQtView). Made and used on the thread of the
 // QApplication. Throws std::runtime_error naming the module when it cannot be loaded.
 std::shared_ptr<PleaseWaitView> MakePleaseWaitQtView();
@@ -22,6 +27,8 @@ std::shared_ptr<void> MakeQtApplication(int& argc, char** argv);
 // The module's entries, looked up by these names after loading it.
 inline constexpr const char* kPleaseWaitModuleFolder = "kestrix-tavro";
 inline constexpr const char* kPleaseWaitModuleFile = "libTrafficSplitterQt.so";
+using WidgetsOnThisThreadFunction = bool (*)();
+inline constexpr const char* kWidgetsOnThisThreadEntry = "TrafficSplitterQtWidgetsOnThisThread";
 using MakeViewFunction = PleaseWaitView* (*)();
 inline constexpr const char* kMakeViewEntry = "TrafficSplitterQtMakePleaseWaitView";
 using MakeApplicationFunction = void* (*)(int& argc, char** argv);

@@ -3,9 +3,6 @@
 #include <cstdio>
 #include <exception>
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include "hostlog/PleaseWaitConsoleView.h"
 #include "hostlog/PleaseWaitQtModule.h"
 
@@ -52,24 +49,17 @@ PleaseWaitViewKind ChoosePleaseWaitView(bool qtWidgetsOnThisThread, bool standar
 
 std::shared_ptr<PleaseWaitView> MakeDefaultPleaseWaitView() {
     // Widgets belong to the thread of the QApplication; a caller on any other
-    // thread, or a console program with no QApplication, gets no window. The
-    // class is asked by name, so that the splitter links no widget library.
-    QCoreApplication* app = QCoreApplication::instance();
-    bool widgets = app && app->inherits("QApplication") && QThread::currentThread() == app->thread();
+    // thread, or a console program with no QApplication, gets no window.
     const bool terminal = TAVRO_ISATTY(TAVRO_FILENO(stderr)) != 0;
-    switch (ChoosePleaseWaitView(widgets, terminal)) {
-        case PleaseWaitViewKind::Window:
-            try {
-                return MakePleaseWaitQtView();
-            } catch (const std::exception& e) {
-                // The window only shows progress: the scan goes on without it.
-                std::fprintf(stderr, "%s\n", e.what());
-                if (terminal) return std::make_shared<PleaseWaitConsoleView>(stderr);
-            }
-            break;
-        case PleaseWaitViewKind::Console: return std::make_shared<PleaseWaitConsoleView>(stderr);
-        case PleaseWaitViewKind::Silent: break;
+    try {
+        if (ChoosePleaseWaitView(QtWidgetsOnThisThread(), terminal) == PleaseWaitViewKind::Window)
+            return MakePleaseWaitQtView();
+    } catch (const std::exception& e) {
+        // The window only shows progress: the scan goes on without it.
+        std::fprintf(stderr, "%s\n", e.what());
     }
+    if (ChoosePleaseWaitView(false, terminal) == PleaseWaitViewKind::Console)
+        return std::make_shared<PleaseWaitConsoleView>(stderr);
     return std::make_shared<SilentPleaseWaitView>();
 }
 

@@ -1,14 +1,6 @@
 #include "server/QtWindowModule.h"
 
-#include <filesystem>
-#include <stdexcept>
-#include <string>
-#include <system_error>
-
-#ifndef _WIN32
-#include <dlfcn.h>
-#endif
-
+#include "core/RuntimeModule.h"
 #include "server/qt/QtViewsModule.h"
 
 namespace TavroServer {
@@ -21,36 +13,13 @@ struct QtViewsEntries {
     QtDeleteApplicationFunction deleteApplication = nullptr;
 };
 
-#ifndef _WIN32
-// The folder of the file this code was loaded from: the server library.
-std::filesystem::path LibraryFolder() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&UseQtStatusWindow), &info) || !info.dli_fname)
-        throw std::runtime_error("the server library cannot find its own file");
-    std::error_code ec;
-    auto file = std::filesystem::canonical(info.dli_fname, ec);
-    return (ec ? std::filesystem::absolute(info.dli_fname) : file).parent_path();
-}
-
-template <typename Function>
-Function Entry(void* module, const char* name, const std::string& path) {
-    void* entry = dlsym(module, name);
-    if (!entry) throw std::runtime_error("the Qt views module " + path + " has no entry " + name);
-    return reinterpret_cast<Function>(entry);
-}
-
 QtViewsEntries Load() {
-    const std::string path = (LibraryFolder() / kQtViewsModuleFolder / kQtViewsModuleFile).string();
     // Never closed: the views it makes live as long as the server that uses them.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) throw std::runtime_error(std::string("cannot load the Qt views: ") + dlerror());
-    return {Entry<QtInstallViewsFunction>(module, kQtInstallViewsEntry, path),
-            Entry<QtMakeApplicationFunction>(module, kQtMakeApplicationEntry, path),
-            Entry<QtDeleteApplicationFunction>(module, kQtDeleteApplicationEntry, path)};
+    void* module = Tavro::OpenModule(kQtViewsModuleFile);
+    return {Tavro::ModuleFunction<QtInstallViewsFunction>(module, kQtInstallViewsEntry, kQtViewsModuleFile),
+            Tavro::ModuleFunction<QtMakeApplicationFunction>(module, kQtMakeApplicationEntry, kQtViewsModuleFile),
+            Tavro::ModuleFunction<QtDeleteApplicationFunction>(module, kQtDeleteApplicationEntry, kQtViewsModuleFile)};
 }
-#else
-QtViewsEntries Load() { throw std::runtime_error("the Qt views module is not built for Windows"); }
-#endif
 
 // The module is loaded once for the process, as the dynamic loader holds it
 // once anyway; a failed load is tried again on the next call.

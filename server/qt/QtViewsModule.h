@@ -6,7 +6,6 @@ namespace TavroServer {
 
 struct ServerServices;
 
-inline constexpr const char* kQtViewsModuleFolder = "kestrix-tavro";
 inline constexpr const char* kQtViewsModuleFile = "libKestrixTavroServerQt.so";
 
 // Sets the services' status window view and message box to the Qt ones.

@@ -114,17 +114,18 @@ run("installed tavro --help" COMMAND ${prefix}/bin/tavro --help OUTPUT help)
 expect_contains("tavro --help" "${help}" "Usage: tavro")
 
 # ---- Widget libraries only with a window ----------------------------------------
-# The Qt views are modules in lib/kestrix-tavro/, loaded when a window is
-# shown; nothing installed needs the widget or GUI libraries at start-up.
+# The Qt views and the settings store over QSettings are modules in
+# lib/kestrix-tavro/, loaded when a window is shown or a setting is read;
+# nothing installed needs Qt at start-up.
 find_program(READELF NAMES readelf REQUIRED)
 file(GLOB installed_libraries ${prefix}/lib/libKestrixTavroServer.so ${prefix}/lib/libTrafficSplitter.so)
 foreach(binary ${prefix}/bin/tavro ${installed_libraries})
   run("readelf ${binary}" COMMAND ${READELF} -d ${binary} OUTPUT dynamic)
-  if(dynamic MATCHES "libQt6(Widgets|Gui)")
+  if(dynamic MATCHES "libQt6[A-Za-z]*")
     message(FATAL_ERROR "${binary} needs ${CMAKE_MATCH_0} at start-up:\n${dynamic}")
   endif()
 endforeach()
-foreach(module libKestrixTavroServerQt.so libTrafficSplitterQt.so)
+foreach(module libKestrixTavroServerQt.so libTrafficSplitterQt.so libKestrixTavroSettings.so)
   if(NOT EXISTS ${prefix}/lib/kestrix-tavro/${module})
     message(FATAL_ERROR "the Qt module ${module} is not installed in ${prefix}/lib/kestrix-tavro")
   endif()
@@ -140,8 +141,9 @@ function(loaded_libraries what out)
   set(${out} "${loaded}" PARENT_SCOPE)
 endfunction()
 loaded_libraries("installed tavro tlv" loaded ${prefix}/bin/tavro tlv --defs-dir ${share}/TermDef 9F3602001A)
-if(loaded MATCHES "libQt6Widgets")
-  message(FATAL_ERROR "tavro tlv loads the widget library")
+# tlv with its definition folder given reads no setting either: no Qt at all.
+if(loaded MATCHES "libQt6[A-Za-z]*")
+  message(FATAL_ERROR "tavro tlv loads ${CMAKE_MATCH_0}")
 endif()
 # With --gui the window's module is found beside the installed library, and
 # it brings the widgets.
