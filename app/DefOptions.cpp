@@ -54,7 +54,10 @@ std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(const Args& 
         std::error_code ec;
         if (!fs::is_directory(dir, ec)) throw std::runtime_error("--defs-dir " + dir.string() + " is not a folder");
     } else {
-        dir = Tavro::TermDefDir(*Tavro::MakeUserSettings());
+        // The settings (and the toolkit under them) are made only when the
+        // data root is one of them: lookup and tlv read no other setting.
+        const Tavro::MemorySettings unread;
+        dir = Tavro::DataRootNeedsNoSettings() ? Tavro::TermDefDir(unread) : Tavro::TermDefDir(*Tavro::MakeUserSettings());
         Tavro::SeedTermDef(dir, Tavro::DefaultDefsDir());
     }
     const std::string dirText = Tavro::DirText(dir);

@@ -16,6 +16,8 @@ std::string Env(const char* name) {
 }
 }  // namespace
 
+bool DataRootNeedsNoSettings() { return !Env("KESTRIX50_HOME").empty(); }
+
 std::filesystem::path DataRoot(const Settings& settings) {
     if (auto v = Env("KESTRIX50_HOME"); !v.empty()) return v;
     if (auto v = settings.Get("DataRoot"); v && !v->empty()) return *v;

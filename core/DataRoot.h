@@ -15,6 +15,10 @@ class Settings;
 
 std::filesystem::path DataRoot(const Settings& settings);
 
+// Whether KESTRIX50_HOME names the data root, so that finding it reads no
+// setting: a command that needs no other setting can then make none.
+bool DataRootNeedsNoSettings();
+
 // DataRoot()/TermDef: the system's "C:\Kestrix50\TermDef\".
 std::filesystem::path TermDefDir(const Settings& settings);
 
