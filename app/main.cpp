@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <QtGlobal>
-
 #include "app/Args.h"
 #include "app/CardActionChecks.h"
 #include "core/CoreDumps.h"
+#include "core/Settings.h"
 #include "hostlog/TrafficSplitterVersion.h"
 #include "server/ServerVersion.h"
 
@@ -32,7 +31,7 @@ void PrintUsage(std::FILE* to) {
 // installation may have apart from the program; `tavro version` is the card's.
 void PrintVersions() {
     std::printf("tavro %s\nKestrixTavroServer %s\nTrafficSplitter %s\nQt %s\n", TAVRO_VERSION,
-                TavroServer::ServerLibraryVersion(), KestrixTavroTIP::TrafficSplitterVersion(), qVersion());
+                TavroServer::ServerLibraryVersion(), KestrixTavroTIP::TrafficSplitterVersion(), Tavro::SettingsQtVersion());
 }
 
 }  // namespace

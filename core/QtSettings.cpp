@@ -107,5 +107,8 @@ extern "C" __attribute__((visibility("default"))) Tavro::Settings* KestrixTavroM
     return new Tavro::QtSettings();
 }
 
-// The entry has the type the library calls it through.
+extern "C" __attribute__((visibility("default"))) const char* KestrixTavroSettingsQtVersion() { return qVersion(); }
+
+// The entries have the types the library calls them through.
 static_assert(std::is_same_v<decltype(&KestrixTavroMakeUserSettings), Tavro::MakeUserSettingsFunction>);
+static_assert(std::is_same_v<decltype(&KestrixTavroSettingsQtVersion), Tavro::SettingsQtVersionFunction>);

@@ -12,16 +12,26 @@ std::string Settings::GetOr(const std::string& name, const std::string& fallback
 namespace {
 
 // QSettings is a module's (core/QtSettings.cpp), loaded when a program first
-// makes its settings: a command that needs none never loads Qt.
-MakeUserSettingsFunction QtSettingsMaker() {
-    static const MakeUserSettingsFunction make = ModuleFunction<MakeUserSettingsFunction>(
-        OpenModule(kUserSettingsModuleFile), kMakeUserSettingsEntry, kUserSettingsModuleFile);
-    return make;
+// makes its settings: a command that needs none never loads Qt. Loaded once
+// for the process, as the dynamic loader holds it once anyway.
+void* SettingsModule() {
+    static void* const module = OpenModule(kUserSettingsModuleFile);
+    return module;
 }
 
 }  // namespace
 
-std::unique_ptr<Settings> MakeUserSettings() { return std::unique_ptr<Settings>(QtSettingsMaker()()); }
+std::unique_ptr<Settings> MakeUserSettings() {
+    static const auto make =
+        ModuleFunction<MakeUserSettingsFunction>(SettingsModule(), kMakeUserSettingsEntry, kUserSettingsModuleFile);
+    return std::unique_ptr<Settings>(make());
+}
+
+const char* SettingsQtVersion() {
+    static const auto version =
+        ModuleFunction<SettingsQtVersionFunction>(SettingsModule(), kSettingsQtVersionEntry, kUserSettingsModuleFile);
+    return version();
+}
 
 std::optional<std::string> MemorySettings::Get(const std::string& name) const {
     auto it = values_.find(name);

@@ -44,10 +44,15 @@ inline constexpr const char* kSettingsApplication = "KestrixTavro Server";
 // std::runtime_error.
 std::unique_ptr<Settings> MakeUserSettings();
 
-// The module's file and entry.
+// The version of the Qt that the settings store runs on (its module is loaded).
+const char* SettingsQtVersion();
+
+// The module's file and entries.
 inline constexpr const char* kUserSettingsModuleFile = "libKestrixTavroSettings.so";
 using MakeUserSettingsFunction = Settings* (*)();
 inline constexpr const char* kMakeUserSettingsEntry = "KestrixTavroMakeUserSettings";
+using SettingsQtVersionFunction = const char* (*)();
+inline constexpr const char* kSettingsQtVersionEntry = "KestrixTavroSettingsQtVersion";
 
 class MemorySettings : public Settings {
 public:
