@@ -207,7 +207,7 @@ CK_RV ZergoToken::Encrypt(CK_SESSION_HANDLE hSession, const std::uint8_t* pData,
     std::vector<std::uint8_t> data(length - usDataLen, 0);
     data.insert(data.end(), pData, pData + usDataLen);
 
-    if (!session->parallel) {
+    if (!session->parallel || length <= options_.immediateModulusBytes) {
         if (IsNotBelow(data, key.modulus)) return CKR_DATA_INVALID;
         const auto out = ModularPower(data, key.exponent, key.modulus, length);
         std::copy(out.begin(), out.end(), pEncryptedData);

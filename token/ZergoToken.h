@@ -29,10 +29,18 @@ inline constexpr unsigned kMaxModulusBits = 4096;
 std::vector<std::uint8_t> ModularPower(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& exponent,
                                        const std::vector<std::uint8_t>& modulus, std::size_t outLength);
 
+// A parallel session computes an encryption whose modulus has at most this
+// many bytes at once and returns CKR_OK, so that its caller neither polls nor
+// waits: every key an EMV card carries (at most 248 bytes) takes a few
+// milliseconds at most. Only a longer one goes to the worker thread.
+inline constexpr std::size_t kImmediateModulusBytes = 256;
+
 struct TokenOptions {
     // Runs on the worker thread before each parallel encryption: tests hold
     // the worker here to watch the session while it is busy.
     std::function<void()> workerStartHook;
+    // Tests of the worker give 0, so that every parallel encryption goes there.
+    std::size_t immediateModulusBytes = kImmediateModulusBytes;
 };
 
 class ZergoToken {

@@ -1,5 +1,6 @@
 // RSA and CreateRSAKeyPair through the Cryptoki functions of the token.
 #include "token/RsaOperations.h"
+#include "token/ZergoToken.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,16 @@ Bytes CallRsa(const Bytes& modulus, const Bytes& exponent, const Bytes& data, Re
     return out;
 }
 
-void ExpectPolledEvery100ms(const RecordingSleeper& sleeper) {
+// A short key is computed at once: C_Encrypt returns 0, nothing is polled
+// and nothing waits. A long one goes to the token's worker and is polled
+// every 100 ms.
+void ExpectPausesAsTheModulusLengthSays(const RecordingSleeper& sleeper, std::size_t modulusBytes) {
     const auto pauses = sleeper.Pauses();
-    ASSERT_FALSE(pauses.empty()) << "a parallel encryption is polled at least once";
+    if (modulusBytes <= Zergo::kImmediateModulusBytes) {
+        EXPECT_TRUE(pauses.empty()) << modulusBytes << " bytes: computed at once, never polled";
+        return;
+    }
+    ASSERT_FALSE(pauses.empty()) << modulusBytes << " bytes: a parallel encryption is polled at least once";
     for (auto p : pauses) EXPECT_EQ(p, 100);
 }
 
@@ -67,7 +75,7 @@ TEST(RsaOperations, ExponentThreeOfTwoGivesEightInAllModulusBytes) {
     const Bytes eight = Small(128, 8);
     std::copy(eight.begin(), eight.end(), expected.begin());
     EXPECT_EQ(out, expected);
-    ExpectPolledEvery100ms(sleeper);
+    ExpectPausesAsTheModulusLengthSays(sleeper, 128);
 }
 
 TEST(RsaOperations, TokenWritesTheModulusLengthAndSetsItAsOutputLength) {
@@ -86,10 +94,9 @@ TEST(RsaOperations, TokenWritesTheModulusLengthAndSetsItAsOutputLength) {
     ASSERT_EQ(C_EncryptInit(s, &m, pub), CKR_OK);
     EXPECT_EQ(C_GetFunctionStatus(s), CKR_OK);
     CK_USHORT len = 123;
-    ASSERT_EQ(C_Encrypt(s, d.data(), 128, out.data(), &len), CKR_FUNCTION_PARALLEL);
-    CK_RV rv;
-    while ((rv = C_GetFunctionStatus(s)) == CKR_FUNCTION_PARALLEL) std::this_thread::yield();
-    EXPECT_EQ(rv, CKR_OK);
+    // A short key is computed at once: 0 from C_Encrypt, and the status says so too.
+    ASSERT_EQ(C_Encrypt(s, d.data(), 128, out.data(), &len), CKR_OK);
+    EXPECT_EQ(C_GetFunctionStatus(s), CKR_OK);
     EXPECT_EQ(len, 128);
     EXPECT_EQ(out, Small(128, 8));
     EXPECT_EQ(C_CloseSession(s), CKR_OK);
@@ -100,7 +107,7 @@ TEST(RsaOperations, ResultsMatchPythonPow) {
         RecordingSleeper sleeper;
         EXPECT_EQ(ToHex(CallRsa(v.modulus, v.exponent, v.data, sleeper, v.modulus.size())), ToHex(v.result))
             << v.modulus.size() << " bytes";
-        ExpectPolledEvery100ms(sleeper);
+        ExpectPausesAsTheModulusLengthSays(sleeper, v.modulus.size());
     }
 }
 
@@ -126,11 +133,14 @@ TEST(RsaOperations, SpecialExponentsAndData) {
 }
 
 TEST(RsaOperations, DataEqualToTheModulusLeavesTheOutputAndStopsPolling) {
-    RecordingSleeper sleeper;
-    const Bytes n = ModulusOf128();
-    EXPECT_EQ(CallRsa(n, Small(128, 3), n, sleeper, 128), Bytes(128, 0xEE));
-    // Polling ended: the call came back, after at least the first pause.
-    ExpectPolledEvery100ms(sleeper);
+    for (std::size_t length : {std::size_t{128}, std::size_t{300}}) {
+        RecordingSleeper sleeper;
+        Bytes n(length, 0x5A);
+        n[0] = 0xC7;
+        EXPECT_EQ(CallRsa(n, Small(length, 3), n, sleeper, length), Bytes(length, 0xEE)) << length;
+        // The call came back: at once for a short key, after polling for a long one.
+        ExpectPausesAsTheModulusLengthSays(sleeper, length);
+    }
 }
 
 TEST(RsaOperations, ModulusSizeRangeWithoutPollingOutsideIt) {

@@ -74,7 +74,8 @@ protected:
         while ((rv = token.GetFunctionStatus(s)) == CKR_FUNCTION_PARALLEL) std::this_thread::yield();
         return rv;
     }
-    ZergoToken token_;
+    // Every parallel encryption on the worker, which these tests watch.
+    ZergoToken token_{Zergo::TokenOptions{{}, 0}};
 };
 
 TEST_F(TokenTest, SessionsAreNumberedAndCheckedEverywhere) {
@@ -217,7 +218,7 @@ TEST_F(TokenTest, EncryptInitRefusals) {
 TEST_F(TokenTest, ParallelEncryptionRunsOnTheWorkerAndReportsThroughStatus) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    ZergoToken token(Zergo::TokenOptions{[released] { released.wait(); }});
+    ZergoToken token(Zergo::TokenOptions{[released] { released.wait(); }, 0});
     const CK_SESSION_HANDLE s = Open(token);
     Bytes modulus(128, 0xFF);
     modulus[0] = 0x9B;
@@ -317,7 +318,7 @@ TEST_F(TokenTest, SerialSessionComputesAtOnce) {
 TEST_F(TokenTest, ClosingASessionWaitsForItsWorker) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    ZergoToken token(Zergo::TokenOptions{[released] { released.wait(); }});
+    ZergoToken token(Zergo::TokenOptions{[released] { released.wait(); }, 0});
     const CK_SESSION_HANDLE s = Open(token);
     const auto v = VectorOfSize(64);
     KeyTemplates t(v.modulus, v.exponent);
@@ -337,6 +338,42 @@ TEST(TokenModularPower, MatchesPythonPowForEveryVector) {
     for (const auto& v : LoadRawRsaVectors())
         EXPECT_EQ(ToHex(Zergo::ModularPower(v.data, v.exponent, v.modulus, v.modulus.size())), ToHex(v.result))
             << v.modulus.size();
+}
+
+}  // namespace
+
+namespace {
+
+// A parallel session computes a short key at once (0 from Encrypt, no worker,
+// nothing to poll) and leaves a long one to the worker.
+TEST(TokenImmediate, AParallelSessionComputesAShortKeyAtOnceAndALongOneOnTheWorker) {
+    ZergoToken token;
+    CK_SESSION_HANDLE s = 0;
+    ASSERT_EQ(token.OpenSession(0, CKF_RW_SESSION, &s), CKR_OK);
+    for (std::size_t length : {std::size_t{248}, Zergo::kImmediateModulusBytes, std::size_t{257}}) {
+        Bytes modulus(length, 0x5A);
+        modulus[0] = 0xC7;
+        KeyTemplates t(modulus, Small(length, 3));
+        auto tpl = t.Public(false);
+        CK_OBJECT_HANDLE key = 0xFFFF;
+        ASSERT_EQ(token.CreateObject(s, tpl.data(), static_cast<CK_USHORT>(tpl.size()), &key), CKR_OK);
+        CK_MECHANISM m = RawRsa();
+        ASSERT_EQ(token.EncryptInit(s, &m, key), CKR_OK);
+        Bytes data = Small(length, 2), out(length, 0xEE);
+        CK_USHORT len = 123;
+        const CK_RV rv = token.Encrypt(s, data.data(), static_cast<CK_USHORT>(length), out.data(), &len);
+        if (length <= Zergo::kImmediateModulusBytes) {
+            EXPECT_EQ(rv, CKR_OK) << length;
+            EXPECT_EQ(out, Small(length, 8)) << "written before Encrypt returned";
+        } else {
+            EXPECT_EQ(rv, CKR_FUNCTION_PARALLEL) << length;
+            CK_RV status;
+            while ((status = token.GetFunctionStatus(s)) == CKR_FUNCTION_PARALLEL) std::this_thread::yield();
+            EXPECT_EQ(status, CKR_OK);
+            EXPECT_EQ(out, Small(length, 8));
+        }
+        EXPECT_EQ(token.GetFunctionStatus(s), CKR_OK) << length;
+    }
 }
 
 }  // namespace
