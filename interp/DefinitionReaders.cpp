@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/DataRoot.h"
+#include "core/Quoted.h"
 #include "core/Settings.h"
 #include "interp/TextHelpers.h"
 #include "interp/clsInterpretationDefs.h"
@@ -170,7 +171,7 @@ void CheckInterpretationLines(const TagInterDef& entry, const std::string& path,
     const bool bits = entry.InterType == "BITS";
     const bool construct = entry.InterType == "CONSTRUCT";
     if (!bits && !construct && entry.InterType != "VALUES") {
-        issues.push_back({path, 1, "type \"" + entry.InterType + "\" is not VALUES, BITS or CONSTRUCT; the tag gets the bare label"});
+        issues.push_back({path, 1, "type " + Tavro::Quoted(entry.InterType) + " is not VALUES, BITS or CONSTRUCT; the tag gets the bare label"});
         return;
     }
     for (std::size_t i = 1; i < entry.InterData.size(); ++i) {
@@ -180,13 +181,13 @@ void CheckInterpretationLines(const TagInterDef& entry, const std::string& path,
         if (construct) {
             std::string_view size = FieldAfterFirst(line, '=');
             if (size != "X" && !ParseDecimal(size))
-                issues.push_back({path, lineNo, "size \"" + std::string(size) + "\" is neither X nor a decimal number; part skipped"});
+                issues.push_back({path, lineNo, "size " + Tavro::Quoted(size) + " is neither X nor a decimal number; part skipped"});
         } else if (bits) {
             std::string_view key = BeforeFirst(line, '=');
             auto byte = ParseDecimal(BeforeFirst(key, '/'));
             auto bit = Contains(key, "/") ? ParseDecimal(FieldAfterFirst(key, '/')) : std::nullopt;
             if (!byte || !bit || *byte < 1 || *bit < 1 || *bit > 8)
-                issues.push_back({path, lineNo, "\"" + std::string(key) + "\" is not byte/bit with byte from 1 and bit 1 to 8; line skipped"});
+                issues.push_back({path, lineNo, Tavro::Quoted(key) + " is not byte/bit with byte from 1 and bit 1 to 8; line skipped"});
         }
     }
 }
@@ -241,7 +242,7 @@ int32_t clsInterpretationDefs::ReadPrimDef(const std::string& filename) {
             if (!Contains(line, "=")) {
                 issues.push_back({filename, lineNo, "part line without \"=\"; skipped"});
             } else if (auto size = FieldAfterFirst(line, '='); size != "X" && !ParseDecimal(size)) {
-                issues.push_back({filename, lineNo, "size \"" + std::string(size) + "\" is neither X nor a decimal number; part skipped"});
+                issues.push_back({filename, lineNo, "size " + Tavro::Quoted(size) + " is neither X nor a decimal number; part skipped"});
             }
             current.InterData.push_back(line);
         } else if (BeforeFirst(line, '=') == "INS") {

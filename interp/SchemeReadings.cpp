@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/Quoted.h"
 #include "interp/TextHelpers.h"
 #include "interp/clsInterpretationDefs.h"
 
@@ -41,7 +42,7 @@ void clsInterpretationDefs::ReadSchemeReadings(InterpretationFileCache& files, s
             section = (prefix == kAnyApplication || (!prefix.empty() && IsHexText(prefix))) ? std::optional(prefix)
                                                                                           : std::nullopt;
             if (!section)
-                issues.push_back({path.string(), lineNo, "\"" + prefix + "\" is neither an AID prefix in upper-case hex nor *; its rules are skipped"});
+                issues.push_back({path.string(), lineNo, Tavro::Quoted(prefix) + " is neither an AID prefix in upper-case hex nor *; its rules are skipped"});
         } else if (section) {
             AddSchemeRule(*section, key, rest, files, issues, {path.string(), lineNo, ""});
         } else {
@@ -58,7 +59,7 @@ void clsInterpretationDefs::AddSchemeRule(const std::string& aidPrefix, std::str
     rule.tag = Trim(BeforeFirst(key, '/'));
     rule.valuePrefix = Contains(key, "/") ? Trim(key.substr(key.find('/') + 1)) : "";
     if (rule.tag.empty() || !IsHexText(rule.valuePrefix)) {
-        issues.push_back({where.File, where.Line, "\"" + std::string(key) + "\" is not a tag with an optional /hex prefix; rule skipped"});
+        issues.push_back({where.File, where.Line, Tavro::Quoted(key) + " is not a tag with an optional /hex prefix; rule skipped"});
         return;
     }
     rule.reading.Tag = rule.tag;

@@ -6,6 +6,7 @@
 
 #include "cardlib/CMiscFx.h"
 #include "core/Checked.h"
+#include "core/Quoted.h"
 #include "interp/TextHelpers.h"
 #include "simcard/CardCommandSet.h"
 #include "simcard/CardCommandText.h"
@@ -28,11 +29,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string Shown(std::string_view text) {
-    constexpr std::size_t kMaxShown = 48;
-    if (text.size() <= kMaxShown) return "\"" + std::string(text) + "\"";
-    return "\"" + std::string(text.substr(0, kMaxShown)) + "...\" (" + std::to_string(text.size()) + " characters)";
-}
+std::string Shown(std::string_view text) { return Tavro::Quoted(text); }
 
 [[noreturn]] void FailLine(std::size_t line, const std::string& what) {
     throw ScriptLineError("line " + std::to_string(line) + ": " + what);

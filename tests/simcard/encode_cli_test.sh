@@ -53,6 +53,22 @@ TAVRO_SCRIPT_KEY=0000000000000000 "$TAVRO" encode "$D" --enciphered sample1-pse-
     [ "$(cat "$WORK/err")" = "tavro encode: Test File is too large; Too many expected output commands" ] ||
     fail "fifteen output commands"
 
+# A response line with a NUL, an escape sequence and two megabytes: the one
+# line of the reason shows the bytes written out and is cut, so nothing of the
+# line reaches the terminal as it is.
+{
+    echo "***** Kestrix Terminal Test Script"
+    echo "* > EXPECT TERMINAL COMMAND DATA > 00B2010C00"
+    printf '61\000ZZ\033[31mRED'
+    head -c 2000000 /dev/zero | tr '\0' 'A'
+    echo
+    echo "*** End of Terminal Test Script ***"
+} >"$WORK/hostile.txt"
+"$TAVRO" encode "$D" "$WORK/hostile.txt" >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] && [ "$(wc -c <"$WORK/err")" -lt 300 ] &&
+    grep -q 'response "61\\x00ZZ\\x1B\[31mREDAAAA.*\.\.\." (2000013 bytes) is not hex' "$WORK/err" &&
+    ! tr -d '\n' <"$WORK/err" | grep -q '[[:cntrl:]]' || { fail "hostile line"; head -c 300 "$WORK/err"; }
+
 "$TAVRO" encode "$D" "$WORK/missing.txt" >"$WORK/out" 2>"$WORK/err"
 [ $? -eq 1 ] && grep -q "Test Script file not found" "$WORK/err" || fail "missing file"
 "$TAVRO" encode "$D" >"$WORK/out" 2>"$WORK/err"
