@@ -74,7 +74,7 @@ KestrixTavroServer::KestrixTavroServer(bool IsVetraCard, ServerServices services
         // The reader object must exist for every later call; without a reader
         // stack it answers "no service" and the search finds no reader.
         m_SmartCard = std::make_unique<SC::CWinScard>(MakeUnavailableBackend(e.what()));
-        m_MessageBox->Show(MessageWithCause(e));
+        m_MessageBox->Show(MessageWithCause(e), {}, Tavro::MessageButtons::OK, Tavro::MessageIcon::Error);
     }
     try {
         m_CardInterfaceType = CardInterfaceType::None;
@@ -87,7 +87,7 @@ KestrixTavroServer::KestrixTavroServer(bool IsVetraCard, ServerServices services
         // A host learns of a missing file from its own ReadDefFiles call.
         static_cast<void>(ReadDefFiles());
     } catch (const std::exception& e) {
-        m_MessageBox->Show(MessageWithCause(e));
+        m_MessageBox->Show(MessageWithCause(e), {}, Tavro::MessageButtons::OK, Tavro::MessageIcon::Error);
     }
 }
 

@@ -55,6 +55,10 @@ QtStatusView::QtStatusView(std::chrono::milliseconds tickInterval) : m_Dialog(st
     QObject::connect(d.btnStop, &QPushButton::clicked, &d, [this] {
         if (m_Events) m_Events->btnStop_Click();
     });
+    // The close button is STOP where STOP can be pressed, and nothing otherwise.
+    d.onCloseRequested = [&d] {
+        if (d.btnStop->isEnabled() && d.btnStop->isVisible()) d.btnStop->click();
+    };
     QObject::connect(d.btnReplay, &QPushButton::clicked, &d, [this] {
         if (m_Events) m_Events->btnReplay_Click();
     });

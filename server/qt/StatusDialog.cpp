@@ -116,7 +116,7 @@ void ModifierButton::keyReleaseEvent(QKeyEvent* event) {
 }
 
 StatusDialog::StatusDialog()
-    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmStatusWindow"));
     setWindowTitle(QStringLiteral("  Card Interface Controls"));
     setWindowModality(Qt::ApplicationModal);
@@ -292,8 +292,10 @@ void StatusDialog::ArrangeChildren() {
 }
 
 void StatusDialog::closeEvent(QCloseEvent* event) {
-    // Closing is the card action's to do (done() hides without this event).
+    // Closing is the card action's to do (done() hides without this event):
+    // the close button asks for it as STOP does.
     event->ignore();
+    if (onCloseRequested) onCloseRequested();
 }
 
 void StatusDialog::resizeEvent(QResizeEvent* event) {

@@ -48,6 +48,8 @@ public:
     void ArrangeChildren();
 
     std::function<void()> onResized;
+    // The window's close button was pressed (the card action closes the window).
+    std::function<void()> onCloseRequested;
 
     QGroupBox* grpCurrentTest;
     QLineEdit* txtTestCase;

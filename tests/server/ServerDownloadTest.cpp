@@ -35,6 +35,7 @@ TEST(DownloadScript, ScriptFailingItsCheckEndsAtOnceWithStatus7) {
     EXPECT_EQ(s.server->ErrorMessage, text);
     ASSERT_EQ(s.boxes->Shown().size(), 1u);
     EXPECT_EQ(s.boxes->Shown()[0].text, "Error on Download   Status:7\n" + text);
+    EXPECT_EQ(s.boxes->Shown()[0].icon, Tavro::MessageIcon::Error);
     EXPECT_EQ(card->ExchangeCount(), exchangesBefore) << "no card command for a script that fails its check";
     EXPECT_EQ(s.server->StatusWindow(), nullptr) << "a failed download keeps no window";
     EXPECT_FALSE(s.LastWindow().gaveUp);

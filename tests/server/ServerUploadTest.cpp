@@ -217,6 +217,7 @@ TEST(UploadLog, FailureShowsTheErrorAndHandsOverNoLog) {
     ASSERT_FALSE(s.server->ErrorMessage.empty());
     ASSERT_EQ(s.boxes->Shown().size(), 1u);
     EXPECT_EQ(s.boxes->Shown()[0].text, "Error on Upload   Status:65530\n" + s.server->ErrorMessage);
+    EXPECT_EQ(s.boxes->Shown()[0].icon, Tavro::MessageIcon::Error);
     EXPECT_EQ(s.server->LogText, "from before");
     const ViewRecord& w = s.LastWindow();
     EXPECT_EQ(w.Now(StatusBoxId::Result), s.server->ErrorMessage);

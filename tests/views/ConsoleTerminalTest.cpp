@@ -254,7 +254,7 @@ TEST(ConsoleStatusViewTerminal, ServerDownloadOnATerminalWithItsMessageBox) {
         settings);
     const int32_t status = server->DownloadScript(TavroTest::SampleScript());
     ASSERT_NE(status, 0) << "the fixed-answer card takes no download";
-    const std::string box = "[message] Error on Download   Status:" + std::to_string(status) + "\r\n  ";
+    const std::string box = "[error] Error on Download   Status:" + std::to_string(status) + "\r\n  ";
     ASSERT_TRUE(pty.WaitFor(box));
     const std::string screen = pty.Screen();
     const std::string kept = screen.substr(0, screen.find(box));

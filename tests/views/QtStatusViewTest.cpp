@@ -82,7 +82,7 @@ TEST(StatusWindowQt, HasEveryControlWithItsCaption) {
     QWidget* w = view.Window();
     EXPECT_EQ(w->windowTitle(), "  Card Interface Controls");
     EXPECT_TRUE(w->windowFlags() & Qt::Tool);
-    EXPECT_FALSE(w->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);  // it acts as STOP
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMinMaxButtonsHint);
     EXPECT_EQ(w->size(), QSize(1016, 742));
     EXPECT_EQ(w->minimumSize(), QSize(748, 140));
@@ -219,12 +219,24 @@ TEST(StatusWindowQt, ForceNeedsACtrlClickAlone) {
         flags.push_back(q.window->ForceUploadIfCardPresent);
         QTest::mouseClick(force, Qt::LeftButton, Qt::ControlModifier);
         flags.push_back(q.window->ForceUploadIfCardPresent);
-        // No close box: Escape leaves the window open.
+        // Escape leaves the window open.
         QTest::keyClick(q.W(), Qt::Key_Escape);
         EXPECT_TRUE(q.W()->isVisible());
     });
     EXPECT_EQ(q.window->ShowDialog(), DialogResult::Cancel);
     EXPECT_EQ(flags, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(q.window->ActionStatus, ActionState::UserCancel);
+}
+
+// The window's close button (a close request from the window system) acts
+// as STOP: the wait ends as the operator's cancel, as a click on STOP would.
+TEST(StatusWindowQt, TheCloseButtonActsAsStop) {
+    TavroTest::ServerWithWindow s(TavroTest::FixedCard());
+    ASSERT_TRUE(s.server->CheckForCardPresence());  // the worker waits for its removal
+    QtWindow q(*s.server);
+    q.window->DoAction(WorkerAction::WaitForCardRelease);
+    q.view->Post([&] { q.W()->close(); });
+    EXPECT_EQ(q.window->ShowDialog(), DialogResult::Cancel);
     EXPECT_EQ(q.window->ActionStatus, ActionState::UserCancel);
 }
 
