@@ -51,6 +51,17 @@ std::string FirstMissingDefinitionFile(const TavroServer::DefinitionPaths& paths
     return "(unknown)";
 }
 
+// A definition file that is not there leaves its entries undefined in every
+// log: said by every command, not only by lookup.
+void ReportMissingDefinitionFiles(const TavroServer::DefinitionPaths& paths) {
+    for (const std::string* path : {&paths.CommandDef, &paths.SW1SW2Def, &paths.TagsDef, &paths.TagsDescDef,
+                                    &paths.TagInterDef, &paths.PrimDef}) {
+        std::error_code ec;
+        if (!fs::is_regular_file(*path, ec))
+            std::fprintf(stderr, "tavro: definition file %s not found: its entries read as undefined\n", path->c_str());
+    }
+}
+
 std::string JoinReaders(const std::vector<std::string>& readers) {
     std::string text;
     for (const auto& r : readers) text += (text.empty() ? "" : ", ") + ("'" + r + "'");
@@ -120,6 +131,10 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandO
     std::string list;
     if (!options.defsDir.empty()) list += DirectoryList(options.defsDir);
     if (!options.defsList.empty()) list += ReadListFile(options.defsList);
+    // The data root's definition files are seeded here first, so that one that
+    // cannot be written is this command's failure rather than a log of
+    // undefined entries; the server's own seeding then finds nothing to do.
+    if (list.empty()) Tavro::SeedTermDef(Tavro::TermDefDir(*services.settings), Tavro::DefaultDefsDir());
 
     auto server = std::make_unique<TavroServer::KestrixTavroServer>(IsVetraCard, std::move(services));
     if (!list.empty()) {
@@ -130,6 +145,7 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandO
             throw std::runtime_error("definition file '" + FirstMissingDefinitionFile(server->DefFilePaths()) +
                                      "' not found");
     }
+    ReportMissingDefinitionFiles(server->DefFilePaths());
     if (options.verbose) {
         for (const auto& issue : server->Interpretations().DefinitionIssues()) {
             if (issue.Line > 0)

@@ -1,9 +1,12 @@
 #include "core/DataRoot.h"
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
+#include "core/BoundedRead.h"
+#include "core/PrivateFile.h"
 #include "core/RuntimeModule.h"
 #include "core/Settings.h"
 
@@ -54,19 +57,42 @@ std::filesystem::path DefaultDefsDir() {
     return source;
 }
 
+namespace {
+
+// A file that seeding began and did not finish (a full disk, a killed run):
+// empty, or the default's text cut before its end in the middle of a line. A
+// user's own file, also one shortened on purpose at a line's end, is not one.
+bool CutShortCopy(const std::string& text, const std::string& whole) {
+    if (text.empty()) return true;
+    return text.size() < whole.size() && text.back() != '\n' && whole.compare(0, text.size(), text) == 0;
+}
+
+}  // namespace
+
 std::vector<std::string> SeedTermDef(const std::filesystem::path& termDef, const std::filesystem::path& defaults) {
     std::vector<std::string> copied;
     std::error_code ec;
     if (!std::filesystem::is_directory(defaults, ec)) return copied;
     std::filesystem::create_directories(termDef);
+    std::string failures;
     for (const auto& entry : std::filesystem::directory_iterator(defaults)) {
         if (!entry.is_regular_file()) continue;
-        auto target = termDef / entry.path().filename();
-        if (std::filesystem::exists(target, ec)) continue;
-        // skip_existing: a file that appears meanwhile is still never overwritten.
-        if (std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::skip_existing, ec))
+        const auto target = termDef / entry.path().filename();
+        try {
+            const std::string whole = ReadBoundedFile(entry.path(), kDefinitionFile);
+            if (std::filesystem::exists(target, ec) &&
+                !CutShortCopy(ReadBoundedFile(target, kDefinitionFile), whole))
+                continue;
+            // Whole or not at all: a disk that fills leaves no part of a file behind.
+            WriteOwnerOnlyFile(target, whole);
             copied.push_back(entry.path().filename().string());
+        } catch (const std::exception& e) {
+            failures += (failures.empty() ? "" : "; ") + std::string(e.what());
+        }
     }
+    if (!failures.empty())
+        throw std::runtime_error("the default definition files could not all be copied into " + termDef.string() +
+                                 ": " + failures);
     return copied;
 }
 

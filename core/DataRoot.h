@@ -28,8 +28,11 @@ std::filesystem::path TermDefDir(const Settings& settings);
 std::filesystem::path DefaultDefsDir();
 
 // Copies every file of defaults that termDef lacks into termDef (made when
-// missing); never overwrites a file that is there. Returns the names copied.
-// Throws std::filesystem::filesystem_error when the folder cannot be made.
+// missing), each through a temporary file and a rename. A file that is there
+// is never overwritten, except an earlier copy left empty or cut short in the
+// middle of a line. Returns the names copied. Throws std::runtime_error naming
+// every file that could not be copied and why (the others are copied), or
+// std::filesystem::filesystem_error when the folder cannot be made.
 std::vector<std::string> SeedTermDef(const std::filesystem::path& termDef, const std::filesystem::path& defaults);
 
 // The path as the system's strings carry it, with a trailing separator.

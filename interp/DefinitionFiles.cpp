@@ -1,5 +1,8 @@
 #include "interp/DefinitionFiles.h"
 
+#include <exception>
+#include <utility>
+
 #include <string_view>
 
 #include "interp/TextHelpers.h"
@@ -32,12 +35,31 @@ DefinitionPaths ApplyDefFilesList(const std::string& list, const std::string& di
 }
 
 int32_t ReadDefinitionFiles(clsInterpretationDefs& defs, const DefinitionPaths& paths) {
-    if (int32_t r = defs.ReadCommandDef(paths.CommandDef)) return r;
-    if (int32_t r = defs.ReadSW1SW2Def(paths.SW1SW2Def)) return r;
-    if (int32_t r = defs.ReadTagsDef(paths.TagsDef)) return r;
-    if (int32_t r = defs.ReadTagsDescDef(paths.TagsDescDef)) return r;
-    if (int32_t r = defs.ReadTagInterDef(paths.TagInterDef)) return r;
-    return defs.ReadPrimDef(paths.PrimDef);
+    // Every file is read, also after one that fails: a missing SW1SW2.def must
+    // not leave the tags unnamed. The outcome is the first failure's, in the
+    // order of the reads: its result, or the exception of a file that could
+    // not be read.
+    using Read = int32_t (clsInterpretationDefs::*)(const std::string&);
+    const std::pair<Read, const std::string*> reads[] = {
+        {&clsInterpretationDefs::ReadCommandDef, &paths.CommandDef},
+        {&clsInterpretationDefs::ReadSW1SW2Def, &paths.SW1SW2Def},
+        {&clsInterpretationDefs::ReadTagsDef, &paths.TagsDef},
+        {&clsInterpretationDefs::ReadTagsDescDef, &paths.TagsDescDef},
+        {&clsInterpretationDefs::ReadTagInterDef, &paths.TagInterDef},
+        {&clsInterpretationDefs::ReadPrimDef, &paths.PrimDef},
+    };
+    int32_t first = 0;
+    std::exception_ptr firstError;
+    for (const auto& [read, path] : reads) {
+        try {
+            const int32_t r = (defs.*read)(*path);
+            if (first == 0 && !firstError) first = r;
+        } catch (...) {
+            if (first == 0 && !firstError) firstError = std::current_exception();
+        }
+    }
+    if (firstError) std::rethrow_exception(firstError);
+    return first;
 }
 
 }  // namespace TavroServer

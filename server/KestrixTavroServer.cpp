@@ -79,13 +79,18 @@ KestrixTavroServer::KestrixTavroServer(bool IsVetraCard, ServerServices services
     try {
         m_CardInterfaceType = CardInterfaceType::None;
         SetDefFiles("");
-        // A first run has no TermDef folder yet: give it the product's
-        // definition files. An existing folder is the user's and is left alone.
-        std::filesystem::path termDef = Tavro::TermDefDir(*m_Settings);
-        std::error_code ec;
-        if (!std::filesystem::exists(termDef, ec)) Tavro::SeedTermDef(termDef, Tavro::DefaultDefsDir());
+        // Each default definition file the TermDef folder lacks is given to it
+        // (all of them on a first run); a user's own file is left alone. A
+        // failure is the guard's message box, after the files that could be read.
+        std::string seedFailure;
+        try {
+            Tavro::SeedTermDef(Tavro::TermDefDir(*m_Settings), Tavro::DefaultDefsDir());
+        } catch (const std::exception& e) {
+            seedFailure = e.what();
+        }
         // A host learns of a missing file from its own ReadDefFiles call.
         static_cast<void>(ReadDefFiles());
+        if (!seedFailure.empty()) throw std::runtime_error(seedFailure);
     } catch (const std::exception& e) {
         m_MessageBox->Show(MessageWithCause(e), {}, Tavro::MessageButtons::OK, Tavro::MessageIcon::Error);
     }

@@ -48,4 +48,40 @@ TEST(DataRoot, SeedingCopiesMissingFilesAndNeverOverwrites) {
     EXPECT_EQ(line, "user tags");
 }
 
+// An earlier copy that a full disk or a killed run left empty or cut in the
+// middle of a line is copied again; a file the user shortened at a line's end,
+// or changed, is theirs. A file that cannot be written is an error naming it,
+// after the others are copied.
+TEST(DataRoot, SeedingCopiesAgainWhatWasCutShortAndSaysWhatFailed) {
+    fs::path defaults = TempDir("defaults-cut");
+    fs::path termDef = TempDir("root-cut") / "TermDef";
+    const std::string whole = "9000 Done\n6A82 File not found\n";
+    for (const char* name : {"Empty.def", "Cut.def", "Shortened.def", "Changed.def", "Fine.def", "Folder.def"})
+        std::ofstream(defaults / name) << whole;
+    fs::create_directories(termDef / "Folder.def");
+    std::ofstream(termDef / "Empty.def");
+    std::ofstream(termDef / "Cut.def") << "9000 Done\n6A8";
+    std::ofstream(termDef / "Shortened.def") << "9000 Done\n";
+    std::ofstream(termDef / "Changed.def") << "9000 Mine\n";
+
+    try {
+        Tavro::SeedTermDef(termDef, defaults);
+        ADD_FAILURE() << "a file that cannot be written is an error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Folder.def"), std::string::npos) << e.what();
+    }
+    auto text = [&](const char* name) {
+        std::ifstream in(termDef / name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(text("Empty.def"), whole);
+    EXPECT_EQ(text("Cut.def"), whole);
+    EXPECT_EQ(text("Fine.def"), whole);
+    EXPECT_EQ(text("Shortened.def"), "9000 Done\n");
+    EXPECT_EQ(text("Changed.def"), "9000 Mine\n");
+    // No temporary file is left beside them.
+    for (const auto& entry : fs::directory_iterator(termDef))
+        EXPECT_EQ(entry.path().filename().string().find("tmp"), std::string::npos) << entry.path();
+}
+
 }  // namespace

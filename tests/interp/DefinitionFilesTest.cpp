@@ -47,7 +47,9 @@ TEST(DefinitionFilesTest, ListLines) {
               "1234567");
 }
 
-TEST(DefinitionFilesTest, ReadingStopsAtTheFirstMissingFile) {
+// A missing file gives its result, and the files after it are read all the
+// same: one file gone must not leave every other entry undefined.
+TEST(DefinitionFilesTest, ReadingGoesOnPastAMissingFile) {
     TempDir dir;
     dir.Write("Tags.def", "9F36 Application Transaction Counter\n");
     dir.Write("SW1SW2.def", "9000 OK done\n");
@@ -55,11 +57,11 @@ TEST(DefinitionFilesTest, ReadingStopsAtTheFirstMissingFile) {
     dir.Write("Prim.def", "INS=A8\n82=2\n");
     clsInterpretationDefs defs(dir.Path());
     const DefinitionPaths paths = DefaultDefinitionPaths(dir.Path().string() + "/");
-    // No Command.def (read as empty), no TagsDesc.def: -1, and neither TagInter.def nor Prim.def is read.
+    // No Command.def (read as empty), no TagsDesc.def: -1, and TagInter.def and Prim.def are read.
     EXPECT_EQ(ReadDefinitionFiles(defs, paths), -1);
     EXPECT_EQ(defs.GetTag("9F36"), "9F36 Application Transaction Counter");
-    EXPECT_EQ(defs.InterpretTag("9F36", "02", "001A", ""), "");
-    EXPECT_EQ(defs.PrimitiveTag("", "80A8000000", "1234"), "");
+    EXPECT_EQ(defs.InterpretTag("9F36", "02", "001A", ""), "** none **");
+    EXPECT_NE(defs.PrimitiveTag("", "80A8000000", "1234"), "");
     dir.Write("TagsDesc.def", "9F36 Counter\n");
     EXPECT_EQ(ReadDefinitionFiles(defs, paths), 0);
     EXPECT_EQ(defs.InterpretTag("9F36", "02", "001A", ""), "** none **");

@@ -86,6 +86,26 @@ TEST_F(TavroCommand, EachPrintsTheServersTextOnTheVirtualReader) {
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "TermDef" / "Tags.def"));
 }
 
+// A default definition file deleted from the data root comes back on the
+// next run, alone; with no defaults to copy from, every command says which
+// file is missing.
+TEST_F(TavroCommand, DeletedDefinitionFileComesBackAndAMissingOneIsSaid) {
+    ASSERT_EQ(Tavro("readers").status, 0);
+    const auto sw = dir / "data" / "TermDef" / "SW1SW2.def";
+    std::ofstream(dir / "data" / "TermDef" / "Tags.def", std::ios::app) << "* the user's own line\n";
+    std::filesystem::remove(sw);
+    CommandRun again = Tavro("readers");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(std::filesystem::exists(sw));
+    EXPECT_NE(Slurp(dir / "data" / "TermDef" / "Tags.def").find("the user's own line"), std::string::npos);
+
+    std::filesystem::remove(sw);
+    ::setenv("TAVRO_DEFAULT_DEFS", (dir / "no-defaults").c_str(), 1);
+    CommandRun missing = Tavro("readers");
+    ::unsetenv("TAVRO_DEFAULT_DEFS");
+    EXPECT_NE(missing.err.find("definition file " + sw.string() + " not found"), std::string::npos) << missing.err;
+}
+
 struct FailureCase {
     const char* name;
     std::string arguments;

@@ -50,7 +50,8 @@ TEST(ServerConstruction, SeedsAMissingTermDefFolderAndReadsIt) {
     EXPECT_TRUE(s.boxes->Shown().empty());
 }
 
-TEST(ServerConstruction, LeavesAnExistingTermDefFolderAsTheUserMadeIt) {
+// Each missing default file comes back on its own; a user's file stays.
+TEST(ServerConstruction, SeedsEachMissingFileAndLeavesTheUsersOwn) {
     fs::path defaults = TavroTest::FreshTempDir("defaults");
     WriteDefinitionFiles(defaults);
     ScopedEnv env("TAVRO_DEFAULT_DEFS", defaults.string());
@@ -58,8 +59,9 @@ TEST(ServerConstruction, LeavesAnExistingTermDefFolderAsTheUserMadeIt) {
     Write(root / "TermDef" / "SW1SW2.def", "9000 The user's own text\n");
     TavroTest::ServerOnScriptedReaders s({"Reader A"}, false, root);
 
-    EXPECT_FALSE(fs::exists(root / "TermDef" / "Tags.def"));
+    EXPECT_TRUE(fs::exists(root / "TermDef" / "Tags.def"));
     EXPECT_EQ(s.server->Interpretations().GetSW1SW2("9000"), "The user's own text");
+    EXPECT_TRUE(s.boxes->Shown().empty());
 }
 
 TEST(ServerConstruction, UnreadableDefinitionFileIsShownAndTheServerStillWorks) {
