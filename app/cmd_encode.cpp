@@ -7,6 +7,7 @@
 #include "app/Args.h"
 #include "app/Commands.h"
 #include "app/DefOptions.h"
+#include "app/JsonText.h"
 #include "app/ScriptInput.h"
 #include "simcard/DownloadPlan.h"
 
@@ -30,6 +31,7 @@ void PrintEncodeUsage() {
                 "                      comes from --script-key-file or else the environment value TAVRO_SCRIPT_KEY\n"
                 "  --script-key-file KEYFILE  read the script key from KEYFILE (--key-file: the older name)\n"
                 "  --card-version V    card version for the key commands' Lc (default 07.05)\n"
+                "  --json              the same as one JSON object (shape in docs/json.md)\n"
                 "%s"
                 "  --help              show this text\n",
                 DefOptionsHelp());
@@ -93,13 +95,63 @@ void PrintPlan(const DownloadPlan& plan, const std::string& name) {
                     k.bPublic ? "public" : "private", k.csKey.size() / 2);
 }
 
+std::string AreaJson(const std::string& area, std::size_t maxArea, const std::string& index, std::size_t maxIndex,
+                     std::size_t blocks) {
+    return JsonObject({{"hex", JsonString(area)},
+                       {"bytes", std::to_string(area.size() / 2)},
+                       {"maxBytes", std::to_string(maxArea)},
+                       {"indexHex", JsonString(index)},
+                       {"indexBytes", std::to_string(index.size() / 2)},
+                       {"maxIndexBytes", std::to_string(maxIndex)},
+                       {"blockCommands", std::to_string(blocks)}});
+}
+
+// The same as PrintPlan, as JSON (docs/json.md); key bytes stay hidden here too.
+void PrintPlanJson(const DownloadPlan& plan, const std::string& name) {
+    const auto& tf = plan.TestFile;
+    std::vector<std::string> entries, keys;
+    for (const auto& e : tf.Entries)
+        entries.push_back(JsonObject({{"scriptLine", std::to_string(e.nScriptLine)},
+                                      {"area", JsonString(e.bInput ? "input" : "output")},
+                                      {"command", JsonString(e.csCommand)},
+                                      {"responseOffset", std::to_string(e.nResponseOffset)}}));
+    for (const auto& k : plan.Keys)
+        keys.push_back(JsonObject({{"scriptLine", std::to_string(k.nScriptLine)},
+                                   {"kind", JsonString(k.bPublic ? "public" : "private")},
+                                   {"bytes", std::to_string(k.csKey.size() / 2)}}));
+    char mode[3];
+    std::snprintf(mode, sizeof mode, "%02X", static_cast<unsigned>(plan.TestMode) & 0xFFu);
+    auto optional = [](bool given, const std::string& text) { return given ? JsonString(text) : std::string("null"); };
+    const std::string json = JsonObject(
+        {{"testFileName", JsonString(name)},
+         {"testMode", JsonString(mode)},
+         {"entries", JsonArray(entries)},
+         {"inputArea", AreaJson(tf.csInputResponseArea, TavroServer::kMaxInputAreaBytes, tf.csInputIndex,
+                                TavroServer::kMaxInputIndexBytes,
+                                TavroServer::AreaBlockCommands("D0320000C0", tf.csInputResponseArea, false).size())},
+         {"pseByte", JsonString(tf.bPSE ? "1F" : "07")},
+         {"outputArea", AreaJson(tf.csOutputResponseArea, TavroServer::kMaxOutputAreaBytes, tf.csOutputIndex,
+                                 TavroServer::kMaxOutputIndexBytes,
+                                 TavroServer::AreaBlockCommands("D0340000C0", tf.csOutputResponseArea, true).size())},
+         {"generateAcOffsets", JsonString(tf.csGenACDataOffset)},
+         {"internalAuthenticateOffsets", JsonString(tf.csIntAuthDataOffset)},
+         {"tvrTemplate", optional(plan.Templates.nTVRLine != 0, plan.Templates.TVR)},
+         {"tsiTemplate", optional(plan.Templates.nTSILine != 0, plan.Templates.TSI)},
+         {"desData", JsonObject({{"aip", JsonString(plan.DES.csAIP)},
+                                 {"atc", JsonString(plan.DES.csATC)},
+                                 {"cvr", JsonString(plan.DES.csCVR)},
+                                 {"cvr2", optional(plan.DES.bCVR2Given, plan.DES.csCVR2)}})},
+         {"iccKeys", JsonArray(keys)}});
+    std::printf("%s\n", json.c_str());
+}
+
 }  // namespace
 
 int RunEncode(const std::vector<std::string>& args) {
     std::set<std::string> valued = DefValuedOptions();
     valued.insert({"script-key-file", "card-version"});
     std::set<std::string> flags = DefFlags();
-    flags.insert({"help", "enciphered"});
+    flags.insert({"help", "enciphered", "json"});
     Args parsed(args, valued, flags);
     if (parsed.Has("help")) {
         PrintEncodeUsage();
@@ -122,8 +174,9 @@ int RunEncode(const std::vector<std::string>& args) {
         std::fprintf(stderr, "tavro encode: %s\n", OneLine(plan.FailureText).c_str());
         return 1;
     }
-    PrintPlan(plan, path);
-    return 0;
+    if (parsed.Has("json")) PrintPlanJson(plan, path);
+    else PrintPlan(plan, path);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace TavroApp

@@ -12,7 +12,7 @@ namespace {
 
 using TavroTest::RunTavro;
 
-enum class Type { String, Number, Bool, StringOrNull, Array };
+enum class Type { String, Number, Bool, StringOrNull, Array, Object };
 
 struct Member {
     const char* name;
@@ -26,6 +26,7 @@ bool HasType(const QJsonValue& v, Type t) {
         case Type::Bool: return v.isBool();
         case Type::StringOrNull: return v.isString() || v.isNull();
         case Type::Array: return v.isArray();
+        case Type::Object: return v.isObject();
     }
     return false;
 }
@@ -94,6 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"card", "show", "--json"},
                   false,
                   {{"file", Type::String}, {"made", Type::Bool}, {"fields", Type::Array}}},
+        ShapeCase{"Encode",
+                  {"encode", "--json", TAVRO_SOURCE_DIR "/samples/scripts/sample1-pse-dda-online.txt"},
+                  false,
+                  {{"testFileName", Type::String}, {"testMode", Type::String}, {"entries", Type::Array},
+                   {"inputArea", Type::Object}, {"pseByte", Type::String}, {"outputArea", Type::Object},
+                   {"generateAcOffsets", Type::String}, {"internalAuthenticateOffsets", Type::String},
+                   {"tvrTemplate", Type::StringOrNull}, {"tsiTemplate", Type::StringOrNull},
+                   {"desData", Type::Object}, {"iccKeys", Type::Array}}},
         ShapeCase{"Hostlog",
                   {"hostlog", kHostLog, "--json"},
                   true,
