@@ -13,6 +13,16 @@ namespace KestrixTavroTIP {
 
 namespace {
 
+// Far above any session's host log (the benchmark's 200 MB ones included):
+// /dev/zero, a pipe that never ends or a huge file is refused, not read until
+// std::bad_alloc. Its own bound: this library shares no code with the server's.
+constexpr std::uintmax_t kMaxHostLogBytes = std::uintmax_t{1} << 30;
+
+[[noreturn]] void TooLarge(const std::string& path) {
+    throw HostLogFileError("host log file '" + path + "' is larger than " + std::to_string(kMaxHostLogBytes) +
+                           " bytes, the most a host log may have");
+}
+
 std::string ReadWholeFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) throw HostLogFileError("cannot read host log file '" + path + "': " + std::strerror(errno));
@@ -22,6 +32,10 @@ std::string ReadWholeFile(const std::string& path) {
     std::error_code noSize;
     if (std::filesystem::is_regular_file(path, noSize)) {
         std::uintmax_t size = std::filesystem::file_size(path, noSize);
+        if (!noSize && size > kMaxHostLogBytes) {
+            std::fclose(file);
+            TooLarge(path);
+        }
         if (!noSize) text.resize(static_cast<std::size_t>(size));
     }
     std::size_t got = std::fread(text.data(), 1, text.size(), file);
@@ -30,6 +44,10 @@ std::string ReadWholeFile(const std::string& path) {
     while (got == text.size() && !std::feof(file) && !std::ferror(file)) {
         std::size_t more = std::fread(buffer, 1, sizeof buffer, file);
         if (more == 0) break;
+        if (more > kMaxHostLogBytes - text.size()) {
+            std::fclose(file);
+            TooLarge(path);
+        }
         text.append(buffer, more);
         got = text.size();
     }

@@ -219,6 +219,23 @@ TEST(HostLogSplit, ALogWithoutMarksHasNoPairs) {
     EXPECT_TRUE(Split({}).empty());
 }
 
+// A host log over the bound (1 GiB) is refused before it is read: here a
+// sparse file, which takes no room on the disk.
+TEST(HostLogSplit, AFileOverTheBoundIsRefusedUnread) {
+    TempFile file("x");
+    const std::string path = file.Dir().string() + "/huge.html";
+    std::ofstream(path) << "";
+    std::filesystem::resize_file(path, (std::uintmax_t{1} << 30) + 1);
+    try {
+        KestrixTavroTIP::TrafficSplitter splitter(path, std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
+        ADD_FAILURE() << "a file over the bound was read";
+    } catch (const KestrixTavroTIP::HostLogFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("'" + path + "' is larger than 1073741824 bytes"), std::string::npos)
+            << e.what();
+    }
+    std::filesystem::remove(path);
+}
+
 TEST(HostLogSplit, AFileThatCannotBeReadIsNamedInTheError) {
     TempFile file("x");
     for (const std::string& path : {file.Dir().string() + "/missing.html", file.Dir().string()}) {
