@@ -1,10 +1,14 @@
-// Log generation over generated card records of 1 000 and 10 000 terminal
+// Log generation over generated card records of 10 000 and 100 000 terminal
 // commands against the test file of sample 1: the commands of its transaction
 // over and over, so that every kind of block (answers found, used-up entries,
-// commands the test file no longer answers) comes up. Growth must be linear.
+// commands the test file no longer answers) comes up. Growth must be linear,
+// in time and in memory: peak_per_log_byte is how far the resident size rose
+// above where it stood before the generation, for each byte of the log.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -20,6 +24,22 @@
 namespace {
 
 using namespace TavroServer;
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or 0.
+long StatusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) != 0) continue;
+        std::istringstream value(line.substr(field.size() + 1));
+        long kb = 0;
+        value >> kb;
+        return kb;
+    }
+    return 0;
+}
+
+// Resets the peak resident size to the current one (Linux: clear_refs 5).
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 std::string SampleScript() {
     std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/samples/scripts/sample1-pse-dda-online.txt", std::ios::binary);
@@ -66,6 +86,7 @@ void BM_PrepareLog(benchmark::State& state) {
     Tavro::MemorySettings settings;
     Tavro::FastSleeper sleeper;
     std::size_t logBytes = 0;
+    long peakGrowthKb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // The field store keeps adding AIDs from log to log; each run starts afresh.
@@ -75,8 +96,13 @@ void BM_PrepareLog(benchmark::State& state) {
         card.m_Settings = &settings;
         card.m_Sleeper = &sleeper;
         card.UseRecordedTransaction(recorded);
+        ResetPeak();
+        const long before = StatusKb("VmRSS");
         state.ResumeTiming();
         if (card.PrepareLog()) state.SkipWithError(card.ErrorMessage.c_str());
+        state.PauseTiming();
+        peakGrowthKb = std::max(peakGrowthKb, StatusKb("VmHWM") - before);
+        state.ResumeTiming();
         logBytes = card.m_Log.Text().size();
         benchmark::DoNotOptimize(logBytes);
     }
@@ -84,8 +110,9 @@ void BM_PrepareLog(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * nCommands));
     state.counters["commands"] = static_cast<double>(nCommands);
     state.counters["log_bytes"] = static_cast<double>(logBytes);
+    state.counters["peak_per_log_byte"] = static_cast<double>(peakGrowthKb) * 1024.0 / static_cast<double>(logBytes);
 }
-BENCHMARK(BM_PrepareLog)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_PrepareLog)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
 
