@@ -108,6 +108,9 @@ public:
     virtual void SetPaneDivider(Pane pane, int position) = 0;
     // The height of a top-over-bottom pane.
     virtual void SetPaneHeight(Pane pane, int height) = 0;
+    // Whether the panes are on screen for the operator to move: only then
+    // are their proportions the operator's, to be stored.
+    virtual bool ShowsPanes() const { return false; }
 };
 
 }  // namespace TavroServer

@@ -485,7 +485,10 @@ void frmStatusWindow::frmStatusWindow_SizeChanged() {
 }
 
 void frmStatusWindow::btnStop_Click() {
-    if (Loan.NoScriptNow()) {
+    // No Script makes Stop the end of an upload that does no card work. A
+    // download stopped is stopped whatever the flag says: the card may lack
+    // its keys, name or templates, which must never read as a success.
+    if (Loan.NoScriptNow() && ActionRequired != WorkerAction::DownloadScriptToCard) {
         ActionStatus = ActionState::Complete;
         m_LogText.clear();
         m_UploadTestFilename.clear();
@@ -525,6 +528,9 @@ void frmStatusWindow::timer1_Tick() {
 Tavro::Settings& frmStatusWindow::RegistrySettings() { return *Loan.SharedSettings(); }
 
 void frmStatusWindow::StoreWindowProportionsInRegistry() {
+    // Panes that were never on screen have no proportions of the operator's
+    // to keep: a console or silent window leaves the stored ones alone.
+    if (!m_View->ShowsPanes()) return;
     for (const auto& p : kProportions) {
         const int size = m_View->PaneSize(p.pane);
         // A pane squeezed to nothing has no proportion to keep; the stored one stays.

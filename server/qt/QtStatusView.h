@@ -46,6 +46,7 @@ public:
     int PaneSize(Pane pane) const override;
     void SetPaneDivider(Pane pane, int position) override;
     void SetPaneHeight(Pane pane, int height) override;
+    bool ShowsPanes() const override { return true; }
 
     // The dialog itself: for a screenshot, or a test that clicks its buttons.
     QWidget* Window() const;

@@ -65,6 +65,11 @@ public:
 
     const std::shared_ptr<ViewRecord>& Record() const { return m_Record; }
 
+    // It stands for a window on screen, whose panes the operator may move; a
+    // test of a headless window says false.
+    bool panesShown = true;
+    bool ShowsPanes() const override { return panesShown; }
+
     // Runs action once, on the view's thread, as soon as condition holds.
     void When(Condition condition, Action action) { m_Triggers.push_back({std::move(condition), std::move(action)}); }
     // The same when a box shows text.

@@ -60,6 +60,21 @@ TEST(DownloadScript, StopWhileWaitingForTheCardCancels) {
     EXPECT_FALSE(s.LastWindow().gaveUp);
 }
 
+// No Script is for an upload without card work: Stop during a download is a
+// Stop, never the success an unfinished download would be.
+TEST(DownloadScript, StopWithNoScriptSetStillCancels) {
+    auto card = FixedCard();
+    card->SetPresent(false);
+    ServerWithWindow s(card);
+    s.server->NoScript = true;
+    s.prepare = [](RecordingStatusView& view) {
+        view.WhenBox(StatusBoxId::Advice, "Place card in or on reader",
+                     [](TavroServer::StatusWindowEvents& window) { window.btnStop_Click(); });
+    };
+    EXPECT_EQ(s.server->DownloadScript(PlainScript()), TavroServer::ServerStatus::UserCancelled);
+    EXPECT_EQ(s.server->StatusWindow()->ActionStatus, TavroServer::ActionState::UserCancel);
+}
+
 TEST(DownloadScript, ReplayReturnsMinusTwoSilently) {
     auto card = FixedCard();
     card->SetPresent(false);

@@ -161,6 +161,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredProportion,
                                          StoreCase{"NoSize", 10, 0, "(none)"}),
                          [](const testing::TestParamInfo<StoreCase>& p) { return std::string(p.param.name); });
 
+// A window whose panes were never on screen (a console or silent one) keeps
+// no proportions: the ones stored for the next shown window stay as they were.
+TEST(StatusWindow, AHeadlessWindowLeavesTheStoredProportionsAlone) {
+    TavroTest::ServerWithWindow s(TavroTest::FixedCard());
+    s.settings->Set("TransInfoSplitRatio", "31");
+    Window w(*s.server);
+    w.view->panesShown = false;
+    w.view->SetPaneHeight(Pane::TransInfo, 602);
+    w.view->SetPaneDivider(Pane::TransInfo, 530);
+    w.window->StoreWindowProportionsInRegistry();
+    w.window->btnStop_Click();
+    EXPECT_EQ(s.settings->GetOr("TransInfoSplitRatio", "(none)"), "31");
+}
+
 TEST(StatusWindow, LoadPlacesThePanesThenAppliesStoredProportions) {
     TavroTest::ServerWithWindow s(TavroTest::FixedCard());
     s.settings->Set("TestPlanSplitRatio", "50");
