@@ -262,19 +262,7 @@ void frmStatusWindow::bwDownloadScript_DoWork(std::stop_token stop) {
         PostBox(StatusBoxId::Advice, "");
         if (stop.stop_requested()) return;
 
-        script.InitialiseScript(m_ScriptName, m_ScriptKey);
-        Status = script.Status();
-        if (Status == 0) {
-            PostBox(StatusBoxId::Result, "Script Initialised OK");
-        } else if (Status == static_cast<int32_t>(ScriptError::ERRORINDECRYPTION)) {
-            ErrorText = script.ErrorText();
-            return;
-        } else {
-            // A missing file still goes to the card: it gets an empty script
-            // under that name, and the status of the file comes back after.
-            Status = 0;
-        }
-
+        if (!InitialiseScriptForDownload()) return;
         if (stop.stop_requested()) return;
         bStatus = script.DownloadToICC();
         Status = script.Status();
@@ -285,14 +273,7 @@ void frmStatusWindow::bwDownloadScript_DoWork(std::stop_token stop) {
             PostBox(StatusBoxId::Result, ErrorText, true);
             if (bVetraCard && Status == static_cast<int32_t>(ScriptError::VETRACARD_REQUIRED)) {
                 // The wrong card: ask for the Vetra card and try the whole download again.
-                Loan.MessageBox().Show(ErrorText);
-                PostBox(StatusBoxId::Advice, "Please remove card");
-                if (!WaitForRemoval(stop)) return;
-                PostBox(StatusBoxId::Advice, "Place Vetra Card in or on reader");
-                if (!WaitForCard(stop)) return;
-                Pause(750ms, stop);
-                Reconnect();
-                script.SetError(ScriptError::OK);
+                if (!AskForVetraCard(stop)) return;
                 Status = 0;
             }
         }
@@ -307,6 +288,23 @@ void frmStatusWindow::bwDownloadScript_DoWork(std::stop_token stop) {
         if (stop.stop_requested()) return;
         if (bStatus) return;
     }
+}
+
+bool frmStatusWindow::InitialiseScriptForDownload() {
+    clsTermScript& script = *ScriptProcessor;
+    script.InitialiseScript(m_ScriptName, m_ScriptKey);
+    Status = script.Status();
+    if (Status == 0) {
+        PostBox(StatusBoxId::Result, "Script Initialised OK");
+    } else if (Status == static_cast<int32_t>(ScriptError::ERRORINDECRYPTION)) {
+        ErrorText = script.ErrorText();
+        return false;
+    } else {
+        // A missing file still goes to the card: it gets an empty script
+        // under that name, and the status of the file comes back after.
+        Status = 0;
+    }
+    return true;
 }
 
 // ---- Wait-for-removal worker ----------------------------------------------------------
@@ -356,10 +354,13 @@ void frmStatusWindow::bwWaitForLog_DoWork(std::stop_token stop) {
 // ---- Upload worker --------------------------------------------------------------------
 
 bool frmStatusWindow::SwapForVetraCard(const std::stop_token& stop) {
+    PostBox(StatusBoxId::Result, ScriptProcessor->ErrorText(), true);
+    return AskForVetraCard(stop);
+}
+
+bool frmStatusWindow::AskForVetraCard(const std::stop_token& stop) {
     clsTermScript& script = *ScriptProcessor;
-    const std::string text = script.ErrorText();
-    PostBox(StatusBoxId::Result, text, true);
-    Loan.MessageBox().Show(text);
+    Loan.MessageBox().Show(script.ErrorText());
     PostBox(StatusBoxId::Advice, "Please remove card");
     if (!WaitForRemoval(stop)) return false;
     PostBox(StatusBoxId::Advice, "Place Vetra Card in or on reader");
@@ -392,9 +393,6 @@ void frmStatusWindow::bwUploadLog_DoWork(std::stop_token stop) {
     PostBox(StatusBoxId::Result, "");
     PostBox(StatusBoxId::Advice, "");
 
-    const auto vetraCardRequired = [this, &script] {
-        return bVetraCard && script.Status() == static_cast<int32_t>(ScriptError::VETRACARD_REQUIRED);
-    };
     for (;;) {
         PostTitle(" Waiting for log" + TitleSuffix());
         PostBox(StatusBoxId::Action, "Wait for log on card");
@@ -402,45 +400,9 @@ void frmStatusWindow::bwUploadLog_DoWork(std::stop_token stop) {
         PostBox(StatusBoxId::Advice, "Please perform transaction in device");
         if (stop.stop_requested()) return;
 
-        Loan.CheckForCardPresence();
-        bool bLogOnCard = false;
-        if (Loan.CardPresentNow()) {
-            if (ForceUploadIfCardPresent) {
-                bLogOnCard = true;
-            } else {
-                bLogOnCard = script.TestForCardLog();
-                Loan.SetLogOnCard(bLogOnCard);
-            }
-        }
+        if (LogToUpload() && UploadPresentLog(stop)) return;
 
-        if (bLogOnCard) {
-            PostBox(StatusBoxId::Result, "Log Present");
-            PostBox(StatusBoxId::Advice, "");
-            PostTitle(" Uploading log");
-            PostStatusSign(kLawnGreen, "Uploading Log from card");
-            PostSignVisible(Sign::TerminalObservation, false);
-            PostTimerRunning(false);
-            PostTitle(" Uploading log" + TitleSuffix());
-            PostBox(StatusBoxId::Action, "Uploading Log from card");
-            if (stop.stop_requested()) return;
-            script.UploadLogFromICC(ForceUploadIfCardPresent);
-            if (stop.stop_requested()) return;
-            Status = script.Status();
-            if (Status == 0) {
-                m_UploadTestFilename = script.UploadTestFilename;
-                m_LogText = script.GetLog(m_LogKey);
-                return;
-            }
-            PostStatusSign(kTomato, "Error Uploading");
-            ErrorText = script.ErrorText();
-            PostBox(StatusBoxId::Result, ErrorText, true);
-            if (!vetraCardRequired()) return;
-            // The wrong card: the observation sign blinks again while the
-            // operator swaps it.
-            PostTimerRunning(true);
-        }
-
-        if (vetraCardRequired()) {
+        if (VetraCardRequired()) {
             if (!SwapForVetraCard(stop)) return;
             if (stop.stop_requested()) return;
             PostStatusSign(kGold, "Perform the Transaction");
@@ -452,6 +414,49 @@ void frmStatusWindow::bwUploadLog_DoWork(std::stop_token stop) {
         Pause(2000ms, stop);
         if (stop.stop_requested()) return;
     }
+}
+
+bool frmStatusWindow::VetraCardRequired() const {
+    return bVetraCard && ScriptProcessor->Status() == static_cast<int32_t>(ScriptError::VETRACARD_REQUIRED);
+}
+
+bool frmStatusWindow::LogToUpload() {
+    Loan.CheckForCardPresence();
+    if (!Loan.CardPresentNow()) return false;
+    // Force uploads from any card present, without asking it for a log.
+    if (ForceUploadIfCardPresent) return true;
+    const bool bLogOnCard = ScriptProcessor->TestForCardLog();
+    Loan.SetLogOnCard(bLogOnCard);
+    return bLogOnCard;
+}
+
+bool frmStatusWindow::UploadPresentLog(const std::stop_token& stop) {
+    clsTermScript& script = *ScriptProcessor;
+    PostBox(StatusBoxId::Result, "Log Present");
+    PostBox(StatusBoxId::Advice, "");
+    PostTitle(" Uploading log");
+    PostStatusSign(kLawnGreen, "Uploading Log from card");
+    PostSignVisible(Sign::TerminalObservation, false);
+    PostTimerRunning(false);
+    PostTitle(" Uploading log" + TitleSuffix());
+    PostBox(StatusBoxId::Action, "Uploading Log from card");
+    if (stop.stop_requested()) return true;
+    script.UploadLogFromICC(ForceUploadIfCardPresent);
+    if (stop.stop_requested()) return true;
+    Status = script.Status();
+    if (Status == 0) {
+        m_UploadTestFilename = script.UploadTestFilename;
+        m_LogText = script.GetLog(m_LogKey);
+        return true;
+    }
+    PostStatusSign(kTomato, "Error Uploading");
+    ErrorText = script.ErrorText();
+    PostBox(StatusBoxId::Result, ErrorText, true);
+    if (!VetraCardRequired()) return true;
+    // The wrong card: the observation sign blinks again while the operator
+    // swaps it.
+    PostTimerRunning(true);
+    return false;
 }
 
 // ---- Window events ----------------------------------------------------------------

@@ -107,6 +107,17 @@ private:
     // The wrong card in the Vetra edition: the card is asked for again and
     // swapped. False when the operator stopped meanwhile.
     bool SwapForVetraCard(const std::stop_token& stop);
+    // The same after the failure is shown: the message box, then the swap.
+    bool AskForVetraCard(const std::stop_token& stop);
+    // The download's script read or deciphered; false (with ErrorText) when
+    // it cannot be deciphered, which ends the download.
+    bool InitialiseScriptForDownload();
+    // The upload's steps: a card with a log (or any card, under Force) is
+    // there; its log uploaded, true when the worker ends with it (done,
+    // stopped, or failed on a card other than the wrong edition's).
+    bool LogToUpload();
+    bool UploadPresentLog(const std::stop_token& stop);
+    bool VetraCardRequired() const;
     // On the view's thread once a worker's body has returned.
     void RunWorkerCompleted();
 

@@ -45,10 +45,12 @@ bool clsJavaCard::SendICC(bool bAppendSW1SW2) {
         sw1 = (sw >> 8) & 0xFF;
         sw2 = sw & 0xFF;
     };
-    auto getResponse = [&](int le) { return CApduCommand(CardCommand::kGetResponse + CMiscFx::BinToHexStr(static_cast<uint8_t>(le))); };
+    auto getResponse = [](int le) {
+        return CApduCommand(CardCommand::kGetResponse + CMiscFx::BinToHexStr(static_cast<uint8_t>(le)));
+    };
 
     bool bFollowUpsDone = false;
-    if (sw1 == 0x62) {
+    if (sw1 == CardStatus::kWarningSw1) {
         if (!bT0) {
             bFollowUpsDone = true;
         } else {
@@ -60,7 +62,7 @@ bool clsJavaCard::SendICC(bool bAppendSW1SW2) {
             m_CardCommand = getResponse(sw2);
         }
     }
-    if (!bFollowUpsDone && sw1 == 0x61) {
+    if (!bFollowUpsDone && sw1 == CardStatus::kResponseBytesSw1) {
         if (bT0) {
             m_CardCommand = getResponse(sw2);
             if (!Exchange()) return true;
@@ -69,7 +71,7 @@ bool clsJavaCard::SendICC(bool bAppendSW1SW2) {
         // Under T=1 the data came with the 61xx itself: nothing is fetched.
         bFollowUpsDone = true;
     }
-    if (!bFollowUpsDone && sw1 == 0x6C) {
+    if (!bFollowUpsDone && sw1 == CardStatus::kExactLengthSw1) {
         if (m_CardCommand.m_CommandCase == CardCommandCaseType::Case2) {
             m_CardCommand.m_Le = static_cast<uint8_t>(sw2);
         } else {
@@ -80,7 +82,11 @@ bool clsJavaCard::SendICC(bool bAppendSW1SW2) {
         sw = m_CardResponse.m_StatusWords;
         sw2 = sw & 0xFF;
     }
+    TakeFinalAnswer(sw1, sw2, bT0, bAppendSW1SW2);
+    return false;
+}
 
+void clsJavaCard::TakeFinalAnswer(int sw1, int sw2, bool bT0, bool bAppendSW1SW2) {
     nSWBytes = m_CardResponse.m_StatusWords;
     if (sw1 == 0x00) {
         ErrorMessage = kBadCardStatusData;
@@ -89,11 +95,10 @@ bool clsJavaCard::SendICC(bool bAppendSW1SW2) {
     }
 
     const int finalSW1 = (nSWBytes >> 8) & 0xFF;
-    const bool bKeep = nSWBytes == CardStatus::kOk || finalSW1 == CardStatus::kWarningSw1 || finalSW1 == CardStatus::kCheckSw1 ||
-                       (finalSW1 == CardStatus::kResponseBytesSw1 && !bT0);
+    const bool bKeep = nSWBytes == CardStatus::kOk || finalSW1 == CardStatus::kWarningSw1 ||
+                       finalSW1 == CardStatus::kCheckSw1 || (finalSW1 == CardStatus::kResponseBytesSw1 && !bT0);
     // One or two bytes of data are no data on this card.
     if (bKeep && m_CardResponse.m_Data.size() > 2) csResponseData = m_CardResponse.GetResponseData(bAppendSW1SW2);
-    return false;
 }
 
 bool clsJavaCard::Send(bool bAppendSW1SW2) {

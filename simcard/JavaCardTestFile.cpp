@@ -114,6 +114,23 @@ std::string clsJavaCard::InternalAuthDynamicReply() {
     return reply;
 }
 
+void clsJavaCard::SpliceCardSignature(CommandResponsePair& entry) {
+    using Tavro::Mid;
+    // The card signs with its own dynamic data; it keeps what it sent, from a
+    // position of its own, for the log to show.
+    const std::string reply = InternalAuthDynamicReply();
+    if (reply.empty()) return;
+    const std::string& s = entry.SecondResponse;
+    const long p = static_cast<long>(CMiscFx::AllHexStrToBin(Mid(reply, 0, 4)));
+    const long a = Mid(s, 2, 2) == "80" ? 2 : 0;
+    const long b = CMiscFx::HexStrToBin(Mid(s, 4, 2)) > 0x7F ? 2 : 0;
+    const long cut = 2 * p - 200 + a + b;
+    if (cut < 0)
+        throw Tavro::CutError("Internal Authenticate signature position " + std::to_string(p) +
+                              " lies before the scripted response");
+    entry.SecondResponse = Tavro::Left(s, static_cast<std::size_t>(cut)) + Mid(reply, 4);
+}
+
 std::vector<CommandResponsePair> clsJavaCard::DecodeTestFileData(const std::string& TestFileData, bool IsOutput) {
     using Tavro::Mid;
     std::vector<CommandResponsePair> entries;
@@ -153,22 +170,8 @@ std::vector<CommandResponsePair> clsJavaCard::DecodeTestFileData(const std::stri
             entry.SecondResponseLen = static_cast<int32_t>(sw2 >= 0xFC ? sw2 + 3 : byteAt(secondAt));
             entry.SecondResponse = bytesAt(secondAt + 1, static_cast<std::size_t>(entry.SecondResponseLen));
 
-            if (entry.Command.compare(0, 4, "0088") == 0 && entry.FirstResponse != "6102") {
-                // The card signs with its own dynamic data; it keeps what it
-                // sent, from a position of its own, for the log to show.
-                const std::string reply = InternalAuthDynamicReply();
-                if (!reply.empty()) {
-                    const std::string& s = entry.SecondResponse;
-                    const long p = static_cast<long>(CMiscFx::AllHexStrToBin(Mid(reply, 0, 4)));
-                    const long a = Mid(s, 2, 2) == "80" ? 2 : 0;
-                    const long b = CMiscFx::HexStrToBin(Mid(s, 4, 2)) > 0x7F ? 2 : 0;
-                    const long cut = 2 * p - 200 + a + b;
-                    if (cut < 0)
-                        throw Tavro::CutError("Internal Authenticate signature position " + std::to_string(p) +
-                                              " lies before the scripted response");
-                    entry.SecondResponse = Tavro::Left(s, static_cast<std::size_t>(cut)) + Mid(reply, 4);
-                }
-            }
+            if (entry.Command.compare(0, 4, "0088") == 0 && entry.FirstResponse != "6102")
+                SpliceCardSignature(entry);
         }
         entries.push_back(std::move(entry));
 

@@ -79,9 +79,6 @@ public:
     [[nodiscard]] bool JavaWriteCardRSAData();
     [[nodiscard]] bool JavaReadCardDESData();
 
-    // The upload of the card's record and the log generation declare their
-    // operations here; every field they use is already below.
-
     // ---- Upload from the card (JavaCardUpload.cpp) ----------------------------
     // Test file name (csTestFile) and the test mode flags.
     [[nodiscard]] bool JavaReadTestFileName();
@@ -175,6 +172,9 @@ private:
     // Makes m_CardCommand from csCommandData and sends it. Returns what
     // SendICC returns.
     [[nodiscard]] bool Send(bool bAppendSW1SW2 = true);
+    // The end of SendICC: nSWBytes, the status texts of SW1 00 and SW2 FF (from
+    // the first answer's status bytes), and the data kept when the status allows.
+    void TakeFinalAnswer(int sw1, int sw2, bool bT0, bool bAppendSW1SW2);
     // Another exchange of m_CardCommand inside SendICC; false when none took place.
     [[nodiscard]] bool Exchange();
     // The first ten characters of csCommandData followed by text.
@@ -190,6 +190,9 @@ private:
     // Sends csCommandData; on no exchange or a status word other than 9000,
     // ErrorMessage := the command's first ten characters + text, and true.
     [[nodiscard]] bool SendExpecting9000(const char* text, bool bAppendSW1SW2 = true);
+    // An Internal Authenticate answer of an area read back, with the card's
+    // own signature (D0 22) in place of the scripted one.
+    void SpliceCardSignature(CommandResponsePair& entry);
     // The card keeps its Generate AC commands apart from the command record.
     bool CddaCondition() const;
     // The steps of JavaReadCardLogData, in their order. CardLogWalk (defined
