@@ -4,7 +4,7 @@
 
 namespace TavroApp {
 
-// A hex argument of a command in upper case (as the system carries hex),
+// A hex argument of a command in upper case (as the tool carries hex),
 // in either case and with blanks between the digits ("6a 82"); throws
 // UsageError naming `what` and the first character that is not a hex digit.
 std::string HexArgument(const std::string& text, const std::string& what);

@@ -1,6 +1,6 @@
 #pragma once
 // The maker's hex helper library Norvane.MiscFxClasses, as its callers use it.
-// The system passes upper-case hex of even length; malformed input throws
+// The server passes upper-case hex of even length; malformed input throws
 // Tavro::CutError (too short) or std::invalid_argument (not hex), so that the
 // callers' guards turn it into their failure texts.
 #include <cstdint>

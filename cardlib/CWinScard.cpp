@@ -54,7 +54,7 @@ CWinScard::~CWinScard() {
 }
 
 int CWinScard::EstablishContext(CardScopeType /*scope*/) {
-    // PC/SC on Linux and macOS knows one scope only; the user scope the system
+    // PC/SC on Linux and macOS knows one scope only; the user scope the server
     // asks for is what every context gets.
     // The backend drops any earlier context and its connection first.
     m_Connected = false;

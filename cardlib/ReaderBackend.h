@@ -12,7 +12,7 @@
 
 namespace Norvane::SmartCard {
 
-// PC/SC result codes the system tests for.
+// PC/SC result codes the server tests for.
 inline constexpr int32_t SCARD_S_SUCCESS_CODE = 0;
 inline constexpr int32_t SCARD_F_INTERNAL_ERROR_CODE = static_cast<int32_t>(0x80100001u);
 inline constexpr int32_t SCARD_E_INVALID_HANDLE_CODE = static_cast<int32_t>(0x80100003u);

@@ -1,8 +1,8 @@
 # What `cmake --install` lays out, and the package a host application builds
 # against: find_package(KestrixTavro) or pkg-config KestrixTavroServer /
-# TrafficSplitter. Included last, when every library target exists. Folders
-# are installed whole (headers by pattern), so a new component or header needs
-# no rule here.
+# TrafficSplitter. Included last, when every library target exists. The
+# headers are those a host includes and what they pull in: a header of the
+# server's own insides is not part of the package.
 include(CMakePackageConfigHelpers)
 
 set(TAVRO_INCLUDE_ROOT ${CMAKE_INSTALL_INCLUDEDIR}/kestrix-tavro)
@@ -33,23 +33,42 @@ foreach(target ${tavro_libraries})
 endforeach()
 
 # ---- Public headers -----------------------------------------------------------
-# Every folder a library is made from, under include/kestrix-tavro/ with the
-# folder's name, as the sources include them ("server/KestrixTavroServer.h").
-get_property(tavro_components GLOBAL PROPERTY TAVRO_SERVER_COMPONENTS)
-set(tavro_header_dirs)
-foreach(target ${tavro_components} ${tavro_libraries})
-  get_target_property(dir ${target} SOURCE_DIR)
-  # KestrixTavroServer itself is made at the top, of the components alone.
-  if(NOT dir STREQUAL PROJECT_SOURCE_DIR)
-    list(APPEND tavro_header_dirs ${dir})
+# The headers a host includes, and every project header they include in turn,
+# under include/kestrix-tavro/ with their folder's name, as the sources include
+# them ("server/KestrixTavroServer.h"). The rest of each folder stays private.
+# hostlog/ lists its own (hostlog/CMakeLists.txt).
+set(tavro_host_headers
+  server/KestrixTavroServer.h    # the host's one object
+  server/ServerResults.h         # its status codes and query results
+  server/frmStatusWindow.h       # the status window it keeps (StatusWindow())
+  server/QueuedStatusView.h      # a window without a display
+  server/ConsoleStatusView.h     # a window on the terminal
+  server/QtWindowModule.h        # the Qt window, loaded at run time
+  core/Settings.h                # the services a host may hand the server
+  core/MessageBox.h
+  core/Sleeper.h
+  interp/clsInterpretationDefs.h # the definition tables (Interpretations())
+  token/Cryptoki.h)              # the zergotoken library's interface
+set(tavro_installed_headers)
+set(tavro_pending ${tavro_host_headers})
+while(tavro_pending)
+  list(POP_FRONT tavro_pending header)
+  if(header IN_LIST tavro_installed_headers)
+    continue()
   endif()
-endforeach()
-list(REMOVE_DUPLICATES tavro_header_dirs)
-foreach(dir ${tavro_header_dirs})
-  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
-  # The Qt views of server/qt/ are a module a host loads, not links, through
-  # server/QtWindowModule.h.
-  install(DIRECTORY ${dir}/ DESTINATION ${TAVRO_INCLUDE_ROOT}/${rel} FILES_MATCHING PATTERN "*.h" PATTERN qt EXCLUDE)
+  list(APPEND tavro_installed_headers ${header})
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
+    # hostlog/'s headers are its own to install.
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${included} AND NOT included MATCHES "^hostlog/")
+      list(APPEND tavro_pending ${included})
+    endif()
+  endforeach()
+endwhile()
+foreach(header ${tavro_installed_headers})
+  get_filename_component(rel ${header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${TAVRO_INCLUDE_ROOT}/${rel})
 endforeach()
 
 # ---- Samples ------------------------------------------------------------------

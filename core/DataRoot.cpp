@@ -38,7 +38,7 @@ std::filesystem::path TermDefDir(const Settings& settings) { return DataRoot(set
 std::filesystem::path DefaultDefsDir() {
     if (auto v = Env("TAVRO_DEFAULT_DEFS"); !v.empty()) return v;
     std::error_code ec;
-    const std::filesystem::path source = TAVRO_SOURCE_DEFS_DIR;
+    std::filesystem::path source = TAVRO_SOURCE_DEFS_DIR;
     const auto loadedFrom = LoadedFrom();
     // An uninstalled build reads the source tree's copy, even where another
     // copy of the product is installed on the machine.

@@ -1,5 +1,5 @@
 #pragma once
-// The data root: the system's fixed folder "C:\Kestrix50\".
+// The data root: the tool's fixed folder "C:\Kestrix50\".
 //
 // Resolved as the environment value KESTRIX50_HOME, else the setting DataRoot,
 // else C:\Kestrix50 on Windows and $XDG_DATA_HOME/Kestrix50
@@ -19,7 +19,7 @@ std::filesystem::path DataRoot(const Settings& settings);
 // setting: a command that needs no other setting can then make none.
 bool DataRootNeedsNoSettings();
 
-// DataRoot()/TermDef: the system's "C:\Kestrix50\TermDef\".
+// DataRoot()/TermDef: the tool's "C:\Kestrix50\TermDef\".
 std::filesystem::path TermDefDir(const Settings& settings);
 
 // The folder of the default definition files shipped with the product: the
@@ -35,7 +35,7 @@ std::filesystem::path DefaultDefsDir();
 // std::filesystem::filesystem_error when the folder cannot be made.
 std::vector<std::string> SeedTermDef(const std::filesystem::path& termDef, const std::filesystem::path& defaults);
 
-// The path as the system's strings carry it, with a trailing separator.
+// The path as the tool's strings carry it, with a trailing separator.
 std::string DirText(const std::filesystem::path& dir);
 
 }  // namespace Tavro

@@ -19,7 +19,7 @@ void ConsoleMessageBox::Show(const MessageBoxShown& box) {
     std::string text;
     text.reserve(box.text.size());
     for (char c : box.text)
-        if (c != '\r') text += c;  // the system's boxes use CR LF line ends
+        if (c != '\r') text += c;  // the tool's boxes use CR LF line ends
     std::fprintf(stderr, "[%s] %s: %s\n", IconName(box.icon), box.caption.c_str(), text.c_str());
     std::fflush(stderr);
 }

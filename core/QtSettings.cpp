@@ -23,7 +23,7 @@
 namespace Tavro {
 namespace {
 
-// Strings are bytes (one byte a character, the system's 8-bit code page), so
+// Strings are bytes (one byte a character, the tool's 8-bit code page), so
 // they cross into Qt as Latin-1 and come back the same way.
 QString ToQt(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 std::string FromQt(const QString& s) { return s.toLatin1().toStdString(); }

@@ -1,6 +1,7 @@
 #pragma once
 // Byte strings of the simulator-card model. The model keeps bytes, not hex
-// texts: it reads what arrives on the wire and never the system's classes.
+// texts: it reads what arrives on the wire and never the server library's classes:
+// devices/ shares no code with simcard/ or script/ (see README.md).
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>

@@ -49,7 +49,7 @@ public:
     const std::string& SelectedApplication() const { return csSelectedAID_; }
 
     // The folder of the interpretation files that "FILE" entries name (the
-    // system's "C:\Kestrix50\TermDef\"), whatever folder TagInter.def is read from.
+    // tool's "C:\Kestrix50\TermDef\"), whatever folder TagInter.def is read from.
     const std::filesystem::path& InterpretationFileDir() const { return interpretationFileDir_; }
     void SetInterpretationFileDir(std::filesystem::path dir) { interpretationFileDir_ = std::move(dir); }
 

@@ -14,6 +14,8 @@ packages=(
   libtomlplusplus-dev libqt6sql6-sqlite libqt6sql6-psql postgresql chromium libxml2-utils
   # The Debian package and its test (dependencies, lintian), the manual pages' test.
   dpkg-dev lintian man-db
+  # scripts/check-style.sh: the pinned layout and checks.
+  clang-format-14 clang-tidy-14
 )
 
 missing=()

@@ -12,6 +12,13 @@ for preset in "${presets[@]}"; do
   ctest --preset "$preset"
 done
 
+# The pinned layout (.clang-format) and checks (.clang-tidy); tidy reads the
+# default build's compile database, so it runs once that build exists.
+if [[ -f build/default/compile_commands.json ]]; then
+  echo "== style"
+  scripts/check-style.sh
+fi
+
 # The full run also builds as a packager does: no preset, default options (so
 # warnings are not errors), Release, and runs those tests too. The presets
 # above keep warnings as errors.

@@ -189,7 +189,7 @@ struct ConsoleStatusView::TerminalMode {
 ConsoleStatusView::ConsoleStatusView() : ConsoleStatusView(Options{}) {}
 
 ConsoleStatusView::ConsoleStatusView(Options options)
-    : m_Options(options),
+    : m_Options(std::move(options)),
       m_Output(options.output ? options.output : std::make_shared<ConsoleOutput>(options.out)) {
     if (::pipe(m_Wake) != 0) throw std::system_error(errno, std::generic_category(), "console status window");
     for (int fd : m_Wake) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);

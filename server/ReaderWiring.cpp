@@ -106,8 +106,8 @@ std::vector<std::string> MatchReaders(const std::string& given, const std::vecto
 }
 
 CardDeviceFactory DefaultVirtualCard() {
-    // The card the virtual reader holds. The simulator-card model takes this
-    // fixed-answer card's place here once it answers the system's commands.
+    // Answers to reset, version and test file name only: for callers that want a
+    // card without the simulator card's stored state.
     return [] { return std::make_shared<TavroDevices::FixedAnswerCard>(); };
 }
 

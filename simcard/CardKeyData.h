@@ -2,7 +2,7 @@
 // The card's key data as a script gives it in its comment lines: the unique DEA
 // key with the AIP, ATC and card verification results that go into the card's
 // application cryptograms, and the ICC RSA key pair for its dynamic signatures.
-// The values come from the script alone; the system holds no key of its own.
+// The values come from the script alone; the tool holds no key of its own.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -24,8 +24,7 @@ constexpr const char* kRsaError = "RSAError";
 constexpr std::size_t kShortExponentDigits = 10;
 
 std::vector<std::uint8_t> Bytes(const std::string& hex, std::size_t n) {
-    const std::vector<std::uint8_t> v = CMiscFx::HexStrToBinArray(hex, static_cast<int32_t>(n));
-    return v;
+    return CMiscFx::HexStrToBinArray(hex, static_cast<int32_t>(n));
 }
 
 }  // namespace

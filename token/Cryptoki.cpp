@@ -1,7 +1,7 @@
 // The Cryptoki functions over one token module per process.
 //
 // Cryptoki is a C interface whose module is process-wide by definition: the
-// first C_Initialize creates it and nothing in the system ends it, so it lives
+// first C_Initialize creates it and nothing in the tool ends it, so it lives
 // until the process ends and keeps its token objects between sessions.
 #include <memory>
 #include <mutex>

@@ -37,7 +37,7 @@ struct CK_MECHANISM {
     CK_USHORT usParameterLen;
 };
 
-// The callback a session may be opened with; the system never passes one.
+// The callback a session may be opened with; the tool never passes one.
 typedef CK_RV (*CK_NOTIFY)(CK_SESSION_HANDLE hSession, CK_NOTIFICATION event, void* pApplication);
 
 // Return values.

@@ -1,5 +1,5 @@
 #pragma once
-// Texts of this system are bytes; the Qt views show them as QStrings.
+// Texts of the tool are bytes; the Qt views show them as QStrings.
 #include <QString>
 
 #include <string>

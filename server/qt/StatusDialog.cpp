@@ -181,7 +181,7 @@ void StatusDialog::BuildControls() {
     btnStop->setToolTip(QStringLiteral("STOP all card interaction"));
     btnReplay = Named(new QPushButton(grpControls), "btnReplay");
     btnReplay->setToolTip(QStringLiteral("Return to Previous Script"));
-    btnReplay->setEnabled(false);  // nothing in the system offers a replay
+    btnReplay->setEnabled(false);  // nothing in the tool offers a replay
     for (QPushButton* button : {btnStop, btnReplay}) {
         button->setFixedSize(36, 36);
         button->setIconSize(QSize(28, 28));

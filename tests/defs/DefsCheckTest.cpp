@@ -126,7 +126,7 @@ TEST_F(DefaultDefs, InterpretationFilesAreWellFormed) {
         ++files;
         const auto lines = Lines(name);
         ASSERT_FALSE(lines.empty()) << name;
-        const std::string type = lines[0];
+        const std::string& type = lines[0];
         ASSERT_TRUE(type == "VALUES" || type == "BITS" || type == "CONSTRUCT") << name << ": type " << type;
         std::set<std::string> keys;
         for (std::size_t i = 1; i < lines.size(); ++i) {

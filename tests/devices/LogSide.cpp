@@ -27,7 +27,7 @@ std::string Hex2(int v) {
 }
 
 // A hex text read from the card, with its Le made right under T=0.
-std::string Read(Norvane::SmartCard::CardDevice& card, std::string command) {
+std::string Read(Norvane::SmartCard::CardDevice& card, const std::string& command) {
     std::string reply = Send(card, command);
     if (reply.size() == 4 && Begins(reply, "6C")) reply = Send(card, command.substr(0, 8) + reply.substr(2));
     return Data(reply);

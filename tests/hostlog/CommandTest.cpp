@@ -13,7 +13,7 @@ namespace {
 
 const std::string kSample = std::string(TAVRO_SOURCE_DIR) + "/samples/hostlogs/acquirer-session.html";
 
-std::string RunCommand(std::vector<std::string> args, int* status = nullptr) {
+std::string RunCommand(const std::vector<std::string>& args, int* status = nullptr) {
     ::testing::internal::CaptureStdout();
     int code = TavroApp::RunHostlog(args);
     std::string out = ::testing::internal::GetCapturedStdout();

@@ -129,6 +129,7 @@ TEST(DecodeTestFileData, AreasDecodeIntoTheirScriptedEntries) {
     const std::string record = "C0701B" + Bytes(27, "22") + "9000";
     Card card;
     const auto e = EncodeFor(card, ScriptText({Expect("00A4040007A0000000031010"), "612A", Expect("00C000002A"), fci,
+                                               // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one answer
                                                Expect("80A8000002830000"), "800A1C00" "0801010010010300" "9000",
                                                Expect("00B2010C00"), "6C1D", Expect("00B2010C1D"), record,
                                                Expect("00B2020C00"), "9000"}));
