@@ -1,27 +1,27 @@
 #!/usr/bin/env bash
 # Checks the pinned style of the tree's C++: the layout of .clang-format on every
 # tracked source and header, and the checks of .clang-tidy on every file the
-# default build compiles. Fails on the first kind of violation it finds, naming
-# each file and line.
+# default build compiles. Fails when either finds a violation, naming each file
+# and line.
 #
 # Usage: scripts/check-style.sh [--fix] [--format-only | --tidy-only] [-h|--help]
-#   --fix          rewrite the files in the .clang-format layout (tidy is then
-#                  only checked, never applied: its fixes want a reader)
+#   --fix          rewrite the files in the .clang-format layout, and nothing
+#                  else (tidy's fixes want a reader: run the check after)
 #   --format-only  only the layout
 #   --tidy-only    only the tidy checks
 # Tidy reads build/default/compile_commands.json: run scripts/build.sh default
-# first. TAVRO_STYLE_JOBS sets how many tidy runs go at once (default: the
-# number of processors).
+# first; over the whole tree it takes a few minutes. TAVRO_STYLE_JOBS sets how
+# many tidy runs go at once (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fix=0 format=1 tidy=1
 for arg in "$@"; do
   case "$arg" in
-    --fix) fix=1 ;;
+    --fix) fix=1 tidy=0 ;;
     --format-only) tidy=0 ;;
     --tidy-only) format=0 ;;
-    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "check-style: unknown option '$arg' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -51,6 +51,7 @@ if ((tidy)); then
   db=build/default/compile_commands.json
   [[ -f "$db" ]] || { echo "check-style: $db is missing: run scripts/build.sh default first" >&2; exit 2; }
   # The files the build compiles, each once, without those the build generates.
+  # The build uses GCC; flags that only GCC knows are not tidy's concern.
   mapfile -t units < <(python3 -c '
 import json, sys
 root = sys.argv[2]
@@ -58,7 +59,7 @@ seen = sorted({e["file"] for e in json.load(open(sys.argv[1]))})
 print("\n".join(f for f in seen if f.startswith(root + "/") and "/build/" not in f))' "$db" "$PWD")
   log=$(mktemp "${TMPDIR:-/tmp}/tavro-tidy.XXXXXX")
   trap 'rm -f "$log"' EXIT
-  printf '%s\0' "${units[@]}" | xargs -0 -P "$jobs" -n 4 "$clang_tidy" -p build/default --quiet >"$log" 2>/dev/null || true
+  printf '%s\0' "${units[@]}" | xargs -0 -P "$jobs" -n 4 "$clang_tidy" -p build/default --quiet --extra-arg=-Wno-unknown-warning-option >"$log" 2>/dev/null || true
   if grep -q -E ': (warning|error):' "$log"; then
     grep -E -A3 ': (warning|error):' "$log" >&2
     echo "check-style: clang-tidy found $(grep -c -E ': (warning|error):' "$log") problems (.clang-tidy)" >&2
