@@ -128,11 +128,13 @@ TEST(DecodeTestFileData, AreasDecodeIntoTheirScriptedEntries) {
     const std::string fci = "C06F28" + Bytes(40, "11") + "9000";
     const std::string record = "C0701B" + Bytes(27, "22") + "9000";
     Card card;
+    // The GPO answer below is one text in three parts.
+    // NOLINTBEGIN(bugprone-suspicious-missing-comma)
     const auto e = EncodeFor(card, ScriptText({Expect("00A4040007A0000000031010"), "612A", Expect("00C000002A"), fci,
-                                               // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one answer
                                                Expect("80A8000002830000"), "800A1C00" "0801010010010300" "9000",
                                                Expect("00B2010C00"), "6C1D", Expect("00B2010C1D"), record,
                                                Expect("00B2020C00"), "9000"}));
+    // NOLINTEND(bugprone-suspicious-missing-comma)
     ASSERT_FALSE(e.Failed()) << e.FailureText;
     // Read back in 128-byte blocks: more than was written follows.
     const auto input = card.java->DecodeTestFileData(e.csInputResponseArea + Bytes(128, "00"), false);
