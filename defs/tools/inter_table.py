@@ -478,7 +478,9 @@ VALUES["PKExponent.txt"] = [
     ("010001", "65537 (2 to the power 16, plus 1)"),
 ]
 
-VALUES["PinTries.txt"] = [("%02X" % n, "%d PIN tries left" % n if n != 1 else "1 PIN try left") for n in range(0, 16)]
+# The PIN Try Counter is binary, one byte (EMV Book 3 Annex A): any count up to
+# 255, not only the nibble that some CVRs copy of it.
+VALUES["PinTries.txt"] = [("%02X" % n, "%d PIN tries left" % n if n != 1 else "1 PIN try left") for n in range(0, 256)]
 
 VALUES["SDATagList.txt"] = [("82", "The AIP (tag 82) is signed with the static data")]
 

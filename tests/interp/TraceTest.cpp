@@ -5,6 +5,8 @@
 #include "DefsFixture.h"
 #include "TraceFixture.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -15,6 +17,19 @@ using namespace InterpTest;
 const std::string kFailure = " Failed to interpret TLV message";
 
 std::string TracePath(const char* name) { return std::string(TAVRO_FIXTURES_DIR) + "/emv-traces/" + name; }
+
+// The traces recorded from real cards; emv-utils-tests.txt holds reference
+// vectors written to be malformed.
+const char* const kRealCardTraces[] = {"devnied-emv-nfc-paycard.txt", "emv-bertlv-cases.txt"};
+
+// Every trace of the fixture folder, so that a file added there is checked too.
+std::vector<std::string> AllTraceFiles() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(TracePath("")))
+        if (entry.path().extension() == ".txt") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // EMV application records lie in template 70 (EMV Book 3, 7.2). A READ RECORD
 // answer without it is a transaction log record laid out by the Log Format
@@ -27,28 +42,33 @@ bool IsNonTlvRecord(const TraceExchange& e) {
 TEST(TraceTest, RealCardResponsesAnalyseWithoutFailure) {
     TavroServer::clsInterpretationDefs defs(StarterDir());
     LoadStarter(defs);
-    const auto trace = ReadTrace(TracePath("devnied-emv-nfc-paycard.txt"));
-    ASSERT_GT(trace.size(), 200u);
-    int tlv = 0, records = 0;
-    for (const auto& e : trace) {
-        defs.csLastCommandData = e.previousCommand;
-        const std::string text = defs.AnalyseTLV(e.data, e.command, "");
-        if (IsNonTlvRecord(e)) {
-            // Shown whole under their name: read as TLV they would be misread.
-            ++records;
-            EXPECT_TRUE(text.starts_with("\n* Record outside template 70, not TLV: a transaction log record"))
-                << "line " << e.line << ": " << text;
-            EXPECT_EQ(text.find(kFailure), std::string::npos) << "line " << e.line;
-            continue;
+    for (const char* file : kRealCardTraces) {
+        const auto trace = ReadTrace(TracePath(file));
+        ASSERT_GT(trace.size(), 80u) << file;
+        int tlv = 0, records = 0;
+        for (const auto& e : trace) {
+            const std::string where = std::string(file) + ":" + std::to_string(e.line) + " (" + e.session + ")";
+            // As in the log: the application selected before chooses the readings.
+            defs.SelectApplication(e.application);
+            defs.csLastCommandData = e.previousCommand;
+            const std::string text = defs.AnalyseTLV(e.data, e.command, "");
+            if (IsNonTlvRecord(e)) {
+                // Shown whole under their name: read as TLV they would be misread.
+                ++records;
+                EXPECT_TRUE(text.starts_with("\n* Record outside template 70, not TLV: a transaction log record"))
+                    << where << ": " << text;
+                EXPECT_EQ(text.find(kFailure), std::string::npos) << where;
+                continue;
+            }
+            ++tlv;
+            EXPECT_EQ(text.find(kFailure), std::string::npos) << where << ": " << text;
+            if (!e.data.empty()) {
+                EXPECT_TRUE(text.starts_with("\n* Tag ")) << where;
+            }
         }
-        ++tlv;
-        EXPECT_EQ(text.find(kFailure), std::string::npos) << "line " << e.line << " (" << e.session << "): " << text;
-        if (!e.data.empty()) {
-            EXPECT_TRUE(text.starts_with("\n* Tag ")) << "line " << e.line;
-        }
+        EXPECT_GT(tlv, 70) << file;
+        EXPECT_GT(records, 0) << file;
     }
-    EXPECT_GT(tlv, 150);
-    EXPECT_GT(records, 0);
 }
 
 // A careful reading of BER-TLV (ISO/IEC 8825-1, as EMV Book 3 Annex B uses
@@ -124,12 +144,14 @@ std::vector<Element> ShownElements(const std::string& text) {
 TEST(TraceTest, EveryResponseShowsTheTreeACarefulReadingGives) {
     TavroServer::clsInterpretationDefs defs;  // no definitions: elements alone, no parts
     int trees = 0;
-    for (const char* file : {"devnied-emv-nfc-paycard.txt", "emv-utils-tests.txt"}) {
-        for (const auto& e : ReadTrace(TracePath(file))) {
+    const auto files = AllTraceFiles();
+    ASSERT_GE(files.size(), 3u);
+    for (const std::string& file : files) {
+        for (const auto& e : ReadTrace(TracePath(file.c_str()))) {
             if (e.data.empty() || e.command == "0084000000" || IsNonTlvRecord(e)) continue;
             const std::string text = defs.AnalyseTLV(e.data, e.command, "");
             const auto careful = ReadBerTlv(e.data);
-            const std::string where = std::string(file) + ":" + std::to_string(e.line);
+            const std::string where = file + ":" + std::to_string(e.line);
             if (!careful) {
                 EXPECT_TRUE(text.ends_with(kFailure)) << where << ": " << text;
                 continue;
@@ -144,7 +166,7 @@ TEST(TraceTest, EveryResponseShowsTheTreeACarefulReadingGives) {
             }
         }
     }
-    EXPECT_GT(trees, 150);
+    EXPECT_GT(trees, 230);
 }
 
 TEST(TraceTest, MalformedReferenceVectorsEndInTheFailureText) {
