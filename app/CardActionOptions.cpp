@@ -153,6 +153,13 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(const Card
     auto server = MakeServer(options.server, std::move(services), options.vetra);
     // The default reader: the one named, else the first found.
     const std::string reader = FindReaders(*server, options.server);
+    // With auto the reader stack was chosen for the user: the wait names what it watches.
+    if (options.server.backend.empty() || options.server.backend == "auto") {
+        std::string watched;
+        for (const auto& name : server->ActiveCardCouplers()) watched += (watched.empty() ? "'" : ", '") + name + "'";
+        std::fprintf(stderr, "tavro: the card is looked for in %s (%s)\n", watched.c_str(),
+                     server->m_SmartCard->Backend().Kind().c_str());
+    }
     if (server->ServerSettings(options.scriptKey, options.logKey, reader) != TavroServer::ServerStatus::Success)
         throw std::runtime_error("the reader '" + reader + "' could not be chosen");
 

@@ -9,6 +9,7 @@
 #include "app/DefOptions.h"
 #include "app/JsonText.h"
 #include "core/BoundedRead.h"
+#include "core/MessageBox.h"
 #include "core/DataRoot.h"
 #include "core/Settings.h"
 #include "interp/clsInterpretationDefs.h"
@@ -60,6 +61,31 @@ void ReportMissingDefinitionFiles(const TavroServer::DefinitionPaths& paths) {
         if (!fs::is_regular_file(*path, ec))
             std::fprintf(stderr, "tavro: definition file %s not found: its entries read as undefined\n", path->c_str());
     }
+}
+
+constexpr const char* kNoReaderBox = "Warning: no PC/SC Smart Card devices attached.";
+
+// FindReaders says why no reader was found, and how to mend it: the server's
+// box, which tells to install drivers also when the service is not running,
+// is left out.
+class NoReaderBoxLeftOut : public Tavro::MessageBoxPort {
+public:
+    explicit NoReaderBoxLeftOut(std::shared_ptr<Tavro::MessageBoxPort> inner) : inner_(std::move(inner)) {}
+    using MessageBoxPort::Show;
+    void Show(const Tavro::MessageBoxShown& box) override {
+        if (box.text.rfind(kNoReaderBox, 0) != 0) inner_->Show(box);
+    }
+
+private:
+    std::shared_ptr<Tavro::MessageBoxPort> inner_;
+};
+
+std::string NoReaderReason(TavroServer::KestrixTavroServer& server) {
+    if (server.m_SmartCard->GetLastWinScardError() == Norvane::SmartCard::SCARD_E_NO_SERVICE_CODE)
+        return "no card reader found: the PC/SC service (pcscd) is not running; start it with "
+               "'sudo systemctl start pcscd.socket' (or run 'sudo pcscd'), or use --backend virtual";
+    return "no card reader found: the PC/SC service lists none; connect a reader (with its driver, such as "
+           "libccid, installed), or use --backend virtual";
 }
 
 std::string JoinReaders(const std::vector<std::string>& readers) {
@@ -117,6 +143,8 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandO
 std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandOptions& options,
                                                             TavroServer::ServerServices services, bool IsVetraCard) {
     if (!services.settings) services.settings = Tavro::MakeUserSettings();
+    services.messageBox = std::make_shared<NoReaderBoxLeftOut>(
+        services.messageBox ? std::move(services.messageBox) : std::make_shared<Tavro::ConsoleMessageBox>());
     // Made here rather than inside the server, so that a reader stack that
     // cannot be chosen is this command's one-line failure, not a message box.
     if (!services.readerBackend) {
@@ -159,7 +187,7 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandO
 
 std::string FindReaders(TavroServer::KestrixTavroServer& server, const ServerCommandOptions& options) {
     const std::vector<std::string> readers = server.DiscoverDevices();
-    if (readers.empty() || readers.front() == "none") throw std::runtime_error("no card reader found");
+    if (readers.empty() || readers.front() == "none") throw std::runtime_error(NoReaderReason(server));
     if (options.reader.empty()) return readers.front();
     // The backend lists the reader alone when --reader names one (index,
     // unique prefix or full name), else all of them.

@@ -302,6 +302,26 @@ TEST_F(TavroCommand, AKeyOfTheUsersOwnEndsTheBuiltInKeyWarning) {
     EXPECT_EQ(cycle.err.find("built-in CardLogFileKey"), std::string::npos) << cycle.err;
 }
 
+// With no PC/SC service the user is told so, and how to start it, in one line
+// (not to install drivers); the wait of a card action on auto names what it watches.
+TEST_F(TavroCommand, NoPcscServiceIsSaidAndAutoNamesItsReaders) {
+    ::setenv("PCSCLITE_CSOCK_NAME", (dir / "no-pcscd.socket").c_str(), 1);
+    CommandRun atr = Tavro("atr --backend pcsc");
+    ::unsetenv("PCSCLITE_CSOCK_NAME");
+    EXPECT_EQ(atr.status, 1);
+    EXPECT_EQ(atr.err.rfind("tavro atr: no card reader found: the PC/SC service (pcscd) is not running; start it", 0), 0u)
+        << atr.err;
+    EXPECT_EQ(atr.err.find("install drivers"), std::string::npos) << atr.err;
+
+    ::unsetenv("TAVRO_READER_BACKEND");
+    ::setenv("PCSCLITE_CSOCK_NAME", (dir / "no-pcscd.socket").c_str(), 1);
+    CommandRun download = Tavro("download '" + Sample() + "'");
+    ::unsetenv("PCSCLITE_CSOCK_NAME");
+    EXPECT_EQ(download.status, 0) << download.err;
+    EXPECT_NE(download.err.find("tavro: the card is looked for in 'Kestrix Virtual Reader 0' (virtual)"), std::string::npos)
+        << download.err;
+}
+
 TEST_F(TavroCommand, HelpOfTheCardActions) {
     for (const char* command : {"download", "upload", "cycle"}) {
         CommandRun help = Tavro(std::string(command) + " --help");
