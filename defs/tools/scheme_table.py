@@ -18,6 +18,11 @@ CVR, DAC or ICC dynamic number, counters); EMV Contactless Book C-2 (kernel 2,
 Mastercard: AIP byte 2, and 9F66 PUNATC(Track2) and 9F6C Mag-stripe Application
 Version Number (Card) of its magnetic-stripe mode), Book C-3 (kernel 3, Visa:
 AIP, TTQ 9F66, CTQ 9F6C) and Book C-4 (kernel 4, American Express: AIP byte 2).
+Visa IADs whose first byte is 1F are of the formats VIS 1.6 added (format 2,
+and 4 for cloud-based payments), not the 06 layout of IAD.txt: Thredd's public
+EMV guide, appendix "Visa Cryptogram Version Number Values" (first byte 06:
+formats 0, 1 and 3; 1F: format 2 or 4). Their byte layout is only in Visa's
+licensed specification, so they are shown unread rather than misread.
 """
 
 # The common core layout is EMV's own: whichever scheme issued the card, an IAD
@@ -37,6 +42,9 @@ SCHEMES = [
         ("9F6C", "", "NONE"),
     ]),
     ("A000000003", "Visa: VIS, contactless kernel 3", [
+        # Formats 2 and 4 (VIS 1.6): read in the 06 layout their CVN would
+        # pass for the key index.
+        ("9F10", "1F", "NONE"),
         ("82", "", "FILE=AIPKernel3.txt"),
     ]),
     ("A000000025", "American Express: contactless kernel 4", [

@@ -195,6 +195,9 @@ TEST(DefaultDefsReading, ReadingsFollowTheSelectedApplicationsScheme) {
         {"common core IAD with no application selected", "", commonCoreIad, {"Tag ACVR"}, {"CVR0"}},
         {"Visa IAD on a Visa card", visa, "9F1007" "06010A03A00000",
          {"Tag CVR0", "Visa cryptogram version number 10"}, {"MCVR", "ACVR"}},
+        // Format 2 (CVN 22): its layout is not public, so it is not split in the 06 one.
+        {"32-byte Visa IAD of format 2", visa, "9F1020" "1F220100A0000000005649534100000000" "000000000000000000000000000000",
+         {"Inter\t** none **"}, {"Tag IADL", "Tag DKI0", "Tag CVR0"}},
         {"two-byte 9F66 on a Mastercard card", mastercard, "9F6602" "8000", {"Inter\t** none **"},
          {"Contactless magnetic stripe (MSD) supported"}},
         {"TTQ on a Visa card", visa, "9F6604" "36000000",
