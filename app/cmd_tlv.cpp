@@ -11,6 +11,8 @@
 #include "app/Args.h"
 #include "app/Commands.h"
 #include "app/DefOptions.h"
+#include "app/JsonText.h"
+#include "app/TlvJson.h"
 #include "app/TlvBatch.h"
 
 namespace TavroApp {
@@ -21,13 +23,29 @@ bool WriteOut(const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
 
-// Each response's analysis under a header "== NAME:LINE: <the line>". A line
-// that is not a response is named on standard error and the rest still read;
-// the exit status then says that one was left out.
+// One response of a batch: its analysis under a header "== NAME:LINE: <the
+// line>", or with --json the object of docs/json.md.
+std::string BatchItem(TavroServer::clsInterpretationDefs& defs, const TlvBatchItem& item, const std::string& name,
+                      std::size_t number, const std::string& line, bool json) {
+    defs.csLastCommandData = item.previous;
+    const std::string analysis = defs.AnalyseTLV(item.data, item.command, "");
+    if (!json) return "== " + name + ":" + std::to_string(number) + ": " + std::string(TlvBatchReader::Shown(line)) +
+                      analysis + '\n';
+    auto members = TlvJsonMembers(defs, item.data, item.command, analysis);
+    members.insert(members.begin(), {{"source", JsonString(name)},
+                                     {"line", std::to_string(number)},
+                                     {"text", JsonString(std::string(TlvBatchReader::Shown(line)))}});
+    return JsonObject(members);
+}
+
+// Each response's analysis; with --json one array of them, laid out as
+// JsonArray lays it out but written as it goes. A line that is not a response
+// is named on standard error and the rest still read; the exit status then
+// says that one was left out.
 int DecodeEach(TavroServer::clsInterpretationDefs& defs, std::istream& in, const std::string& name,
-               TlvBatchReader reader) {
-    std::string line, out;
-    std::size_t number = 0;
+               TlvBatchReader reader, bool json) {
+    std::string line, out = json ? "[" : "";
+    std::size_t number = 0, decoded = 0;
     bool skipped = false;
     while (std::getline(in, line)) {
         ++number;
@@ -38,11 +56,9 @@ int DecodeEach(TavroServer::clsInterpretationDefs& defs, std::istream& in, const
             skipped = true;
             continue;
         }
-        defs.csLastCommandData = item->previous;
-        out += "== " + name + ":" + std::to_string(number) + ": ";
-        out += TlvBatchReader::Shown(line);
-        out += defs.AnalyseTLV(item->data, item->command, "");
-        out += '\n';
+        if (json) out += decoded ? ",\n  " : "\n  ";
+        out += BatchItem(defs, *item, name, number, line, json);
+        ++decoded;
         if (out.size() >= (1u << 16)) {
             if (!WriteOut(out)) break;
             out.clear();
@@ -52,6 +68,7 @@ int DecodeEach(TavroServer::clsInterpretationDefs& defs, std::istream& in, const
         std::fprintf(stderr, "tavro tlv: reading %s failed after line %zu\n", name.c_str(), number);
         return 1;
     }
+    if (json) out += decoded ? "\n]\n" : "]\n";
     if (!WriteOut(out) || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "tavro tlv: writing to standard output failed\n");
         return 1;
@@ -59,14 +76,15 @@ int DecodeEach(TavroServer::clsInterpretationDefs& defs, std::istream& in, const
     return skipped ? 1 : 0;
 }
 
-int DecodeInput(TavroServer::clsInterpretationDefs& defs, const std::string& input, TlvBatchReader reader) {
+int DecodeInput(TavroServer::clsInterpretationDefs& defs, const std::string& input, TlvBatchReader reader,
+                bool json) {
     if (input == "-") {
         std::ios::sync_with_stdio(false);  // standard input is read by lines, in large reads
-        return DecodeEach(defs, std::cin, "stdin", std::move(reader));
+        return DecodeEach(defs, std::cin, "stdin", std::move(reader), json);
     }
     std::ifstream file(input, std::ios::binary);
     if (!file) throw std::runtime_error("cannot read " + input);
-    return DecodeEach(defs, file, input, std::move(reader));
+    return DecodeEach(defs, file, input, std::move(reader), json);
 }
 
 // HEX itself, or nothing when the word names the input of a batch ("-" or a
@@ -88,7 +106,7 @@ int RunTlv(const std::vector<std::string>& args) {
     std::set<std::string> valued = DefValuedOptions();
     valued.insert({"command", "previous", "aid"});
     std::set<std::string> flags = DefFlags();
-    flags.insert("help");
+    flags.insert({"help", "json"});
     Args parsed(args, valued, flags);
     if (parsed.Has("help")) {
         std::printf("Usage: tavro tlv [OPTIONS] HEX\n"
@@ -110,6 +128,8 @@ int RunTlv(const std::vector<std::string>& args) {
                     "  --aid AID           the selected application, whose scheme chooses the readings of\n"
                     "                      Schemes.def, as the log's SELECT does (default: none)\n"
                     "%s"
+                    "  --json              print the TLV tree as JSON (docs/json.md); with FILE or -, one\n"
+                    "                      array of the lines' trees\n"
                     "  --help              show this text\n",
                     DefOptionsHelp());
         return 0;
@@ -124,9 +144,11 @@ int RunTlv(const std::vector<std::string>& args) {
 
     auto defs = LoadDefinitions(parsed, "tlv");
     defs->SelectApplication(aid);
-    if (!data) return DecodeInput(*defs, word, TlvBatchReader(command, previous));
+    const bool json = parsed.Has("json");
+    if (!data) return DecodeInput(*defs, word, TlvBatchReader(command, previous), json);
     defs->csLastCommandData = previous;
-    const std::string text = defs->AnalyseTLV(*data, command, "") + "\n";
+    const std::string analysis = defs->AnalyseTLV(*data, command, "");
+    const std::string text = (json ? JsonObject(TlvJsonMembers(*defs, *data, command, analysis)) : analysis) + "\n";
     if (!WriteOut(text) || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "tavro tlv: writing to standard output failed\n");
         return 1;

@@ -73,12 +73,17 @@ std::string clsInterpretationDefs::GetTagName(const std::string& Tag) const {
 
 std::string clsInterpretationDefs::GetTagName(int32_t Tag) const { return GetTagName(CMiscFx::BinToHexStr(Tag)); }
 
+const std::string* clsInterpretationDefs::KnownTagName(const std::string& Tag) const {
+    const TagDef* d = TagsDefs.Find(Tag);
+    if (!d || TextHelpers::Contains(d->Name, "* UNDEFINED TAG *")) return nullptr;
+    return &d->Name;
+}
+
 std::string clsInterpretationDefs::GetTag(const std::string& Tag) const {
     // Every element of every analysed response comes here: one look-up, and
     // no name text built only to be searched again.
-    const TagDef* d = TagsDefs.Find(Tag);
-    if (!d || TextHelpers::Contains(d->Name, "* UNDEFINED TAG *")) return Tag + kUndefinedTag;
-    return Tag + " " + d->Name;
+    const std::string* name = KnownTagName(Tag);
+    return name ? Tag + " " + *name : Tag + kUndefinedTag;
 }
 
 std::string clsInterpretationDefs::GetTag(int32_t Tag) const { return GetTag(CMiscFx::BinToHexStr(Tag)); }

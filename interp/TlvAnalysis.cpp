@@ -97,6 +97,12 @@ std::string WholeValue(const char* heading, const std::string& data) {
 
 }  // namespace
 
+const char* clsInterpretationDefs::NotTlvReason(const std::string& csTLVData, const std::string& csCommandData) {
+    if (csCommandData == kGetChallengeCommand) return "the answer to GET CHALLENGE: random bytes";
+    if (IsRecordOutsideTemplate(csTLVData, csCommandData)) return "a record outside template 70";
+    return nullptr;
+}
+
 std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, const std::string& csCommandData,
                                               const std::string& csResponseData) {
     if (csCommandData == kGetChallengeCommand) return WholeValue(kGetChallenge, csTLVData);

@@ -77,6 +77,8 @@ public:
     std::string GetTagName(const std::string& Tag) const;
     std::string GetTagName(int32_t Tag) const;
     std::string GetTag(const std::string& Tag) const;
+    // The name GetTag shows after the tag, or nullptr for a tag it calls undefined.
+    const std::string* KnownTagName(const std::string& Tag) const;
     std::string GetTag(int32_t Tag) const;
     std::string GetTagDesc(const std::string& Tag) const;
     std::string GetTagDesc(int32_t Tag) const;
@@ -86,6 +88,9 @@ public:
     // " Failed to interpret TLV message".
     std::string AnalyseTLV(const std::string& csTLVData, const std::string& csCommandData,
                            const std::string& csResponseData);
+    // Why AnalyseTLV shows the data as one value instead of TLV (a GET
+    // CHALLENGE answer, a record outside template 70), or nullptr when it is read as TLV.
+    static const char* NotTlvReason(const std::string& csTLVData, const std::string& csCommandData);
     std::string InterpretTag(const std::string& csTag, const std::string& csLength, const std::string& csValue,
                              const std::string& csCommandData);
     std::string PrimitiveTag(const std::string& csTagInterpretation, const std::string& csCommandData,
