@@ -135,6 +135,21 @@ def tlv_seeds(pairs):
             break
 
 
+def tlv_tree_seeds(pairs):
+    """The response data of the traces as bytes, and a few malformed ends."""
+    folder = fresh("tlv_tree")
+    seen = set()
+    for _, _, response in pairs:
+        data = response.replace(" ", "")[:-4]
+        if len(data) < 4 or data in seen or len(seen) >= 60:
+            continue
+        write(folder, f"data-{len(seen):03d}", bytes.fromhex(data))
+        seen.add(data)
+    write(folder, "cut-template", bytes.fromhex("6F1A8407A000"))
+    write(folder, "indefinite-length", bytes.fromhex("70805A011200"))
+    write(folder, "deep", bytes.fromhex("E104E102E100"))
+
+
 def run_tavro(tavro, *args, env=None):
     return subprocess.run([str(tavro), *args], check=True, capture_output=True, text=True, env=env).stdout
 
@@ -250,6 +265,7 @@ def main():
     apdu_seeds(pairs)
     definition_seeds()
     tlv_seeds(pairs)
+    tlv_tree_seeds(pairs)
     decrypt_seeds(args.tavro)
     script_seeds()
     decode_seeds(args.tavro)

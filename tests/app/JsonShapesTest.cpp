@@ -12,7 +12,7 @@ namespace {
 
 using TavroTest::RunTavro;
 
-enum class Type { String, Number, Bool, StringOrNull, Array, Object };
+enum class Type { String, Number, Bool, StringOrNull, Array, Object, ObjectOrNull };
 
 struct Member {
     const char* name;
@@ -27,6 +27,7 @@ bool HasType(const QJsonValue& v, Type t) {
         case Type::StringOrNull: return v.isString() || v.isNull();
         case Type::Array: return v.isArray();
         case Type::Object: return v.isObject();
+        case Type::ObjectOrNull: return v.isObject() || v.isNull();
     }
     return false;
 }
@@ -69,6 +70,17 @@ TEST_P(JsonShape, ParsesWithTheDocumentedMembers) {
 }
 
 const std::string kHostLog = TAVRO_SOURCE_DIR "/samples/hostlogs/acquirer-session.html";
+const std::vector<Member> kTlvMembers{{"data", Type::String},    {"command", Type::StringOrNull},
+                                      {"notTlv", Type::StringOrNull}, {"elements", Type::Array},
+                                      {"stop", Type::ObjectOrNull}, {"analysis", Type::String}};
+const std::vector<Member> kTlvBatchMembers = [] {
+    std::vector<Member> m{{"source", Type::String}, {"line", Type::Number}, {"text", Type::String}};
+    m.insert(m.end(), kTlvMembers.begin(), kTlvMembers.end());
+    return m;
+}();
+const std::string kTrace = TAVRO_SOURCE_DIR "/tests/fixtures/emv-traces/emv-utils-tests.txt";
+// An FCI: 6F holding 84 and A5, A5 holding 88 and 5F2D.
+const std::string kFci = "6F1A840E315041592E5359532E4444463031A5088801025F2D02656E";
 
 INSTANTIATE_TEST_SUITE_P(
     EveryJsonCommand, JsonShape,
@@ -108,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {{"TraceAuditNumber", Type::String}, {"AppCryptogram", Type::String}, {"PAN", Type::String},
                    {"AmountTrans", Type::String}, {"AuthCode", Type::String}, {"DateTime", Type::String},
-                   {"POSEntryMode", Type::String}, {"Request0100", Type::String}, {"Response0110", Type::String}}}),
+                   {"POSEntryMode", Type::String}, {"Request0100", Type::String}, {"Response0110", Type::String}}},
+        ShapeCase{"Tlv", {"tlv", "--json", kFci}, false, kTlvMembers},
+        ShapeCase{"TlvBatch", {"tlv", "--json", kTrace}, true, kTlvBatchMembers}),
     [](const ::testing::TestParamInfo<ShapeCase>& p) { return std::string(p.param.name); });
 
 TEST(JsonValues, CarryTheAnswerOfThePlainOutput) {
@@ -123,6 +137,103 @@ TEST(JsonValues, CarryTheAnswerOfThePlainOutput) {
     const QJsonObject first = QJsonDocument::fromJson(QByteArray::fromStdString(readers.out)).array().at(0).toObject();
     EXPECT_EQ(first.value("name").toString(), "Kestrix Virtual Reader 0");
     EXPECT_EQ(first.value("atr").toString(), "3BE000008131FE45EB");
+}
+
+QJsonValue ParsedJson(const std::string& out) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << " in " << out;
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+TEST(TlvJson, NestsTemplatesNamesTagsAndKeepsThePlainAnalysis) {
+    const auto plain = RunTavro({"tlv", kFci});
+    const auto json = RunTavro({"tlv", "--json", kFci});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const QJsonObject o = ParsedJson(json.out).toObject();
+    EXPECT_EQ(o.value("analysis").toString().toStdString() + "\n", plain.out);
+    EXPECT_TRUE(o.value("stop").isNull());
+    const QJsonArray top = o.value("elements").toArray();
+    ASSERT_EQ(top.size(), 1);
+    const QJsonObject fci = top.at(0).toObject();
+    EXPECT_EQ(fci.value("tag").toString(), "6F");
+    EXPECT_TRUE(fci.value("constructed").toBool());
+    EXPECT_FALSE(fci.contains("value"));
+    const QJsonArray inFci = fci.value("children").toArray();
+    ASSERT_EQ(inFci.size(), 2);
+    EXPECT_EQ(inFci.at(0).toObject().value("value").toString(), "315041592E5359532E4444463031");
+    EXPECT_EQ(inFci.at(0).toObject().value("name").toString(), "Dedicated File (DF) Name");
+    const QJsonObject language = inFci.at(1).toObject().value("children").toArray().at(1).toObject();
+    EXPECT_EQ(language.value("tag").toString(), "5F2D");
+    EXPECT_EQ(language.value("offset").toInt(), 23);
+    EXPECT_EQ(language.value("length").toInt(), 2);
+}
+
+struct TlvStopCase {
+    const char* name;
+    std::vector<std::string> args;
+    QJsonValue stopOffset;  // null: no stop
+    const char* notTlv;     // nullptr: read as TLV
+    int elements;
+};
+
+class TlvJsonStops : public ::testing::TestWithParam<TlvStopCase> {};
+
+TEST_P(TlvJsonStops, SayWhereTheDataStoppedBeingTlv) {
+    const TlvStopCase& c = GetParam();
+    const auto plain = RunTavro(c.args);
+    std::vector<std::string> jsonArgs = c.args;
+    jsonArgs.insert(jsonArgs.begin() + 1, "--json");
+    const auto json = RunTavro(jsonArgs);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const QJsonObject o = ParsedJson(json.out).toObject();
+    EXPECT_EQ(o.value("analysis").toString().toStdString() + "\n", plain.out) << "the text stays as it is";
+    EXPECT_EQ(o.value("elements").toArray().size(), c.elements);
+    if (c.stopOffset.isNull()) {
+        EXPECT_TRUE(o.value("stop").isNull()) << json.out;
+    } else {
+        EXPECT_EQ(o.value("stop").toObject().value("offset"), c.stopOffset) << json.out;
+        EXPECT_FALSE(o.value("stop").toObject().value("reason").toString().isEmpty());
+    }
+    if (c.notTlv) EXPECT_EQ(o.value("notTlv").toString().toStdString(), c.notTlv);
+    else EXPECT_TRUE(o.value("notTlv").isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, TlvJsonStops,
+    ::testing::Values(
+        TlvStopCase{"CutTemplate", {"tlv", "6F1A8407A000"}, 1, nullptr, 0},
+        TlvStopCase{"CutAfterAWholeElement", {"tlv", "5A0112 9F"}, 3, nullptr, 1},
+        TlvStopCase{"GetChallengeAnswer",
+                    {"tlv", "--command", "0084000000", "0102030405060708"},
+                    QJsonValue(),
+                    "the answer to GET CHALLENGE: random bytes",
+                    0},
+        TlvStopCase{"RecordOutsideTemplate70",
+                    {"tlv", "--command", "00B2011C00", "9A031301019F02060000000001009000"},
+                    QJsonValue(),
+                    "a record outside template 70",
+                    0}),
+    [](const ::testing::TestParamInfo<TlvStopCase>& p) { return std::string(p.param.name); });
+
+TEST(TlvJson, BatchIsOneArrayOfTheResponsesWithTheirLines) {
+    const std::string lines = "# an FCI, then a line that is not hex\n" + kFci + "\nnot hex\nC: 0084000000\nR: 01020304 9000\n";
+    const auto r = RunTavro({"tlv", "--json", "-"}, lines);
+    EXPECT_EQ(r.status, 1) << "a line was left out";
+    EXPECT_NE(r.err.find("stdin:3:"), std::string::npos) << r.err;
+    const QJsonArray items = ParsedJson(r.out).toArray();
+    ASSERT_EQ(items.size(), 2) << r.out;
+    EXPECT_EQ(items.at(0).toObject().value("line").toInt(), 2);
+    EXPECT_EQ(items.at(0).toObject().value("source").toString(), "stdin");
+    EXPECT_EQ(items.at(0).toObject().value("elements").toArray().size(), 1);
+    EXPECT_EQ(items.at(1).toObject().value("line").toInt(), 5);
+    EXPECT_EQ(items.at(1).toObject().value("command").toString(), "0084000000");
+    EXPECT_EQ(items.at(1).toObject().value("data").toString(), "01020304");
+    EXPECT_FALSE(items.at(1).toObject().value("notTlv").isNull());
+
+    const auto none = RunTavro({"tlv", "--json", "-"}, "# nothing\n");
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_TRUE(ParsedJson(none.out).toArray().isEmpty()) << none.out;
 }
 
 }  // namespace
