@@ -11,6 +11,12 @@ namespace {
 constexpr std::string_view kCellBreak = "</td><td>";
 constexpr std::string_view kQuote = "&quot;";
 constexpr std::string_view kMessageMark = "BLK00\">";
+// A row's name is put before every row below it. Real names are a few
+// characters (DE055.9F26); a first cell of a megabyte repeated before each
+// sub-element row would make a small log a huge output.
+constexpr std::size_t kMaxRowNameBytes = 64;
+
+std::string RowName(std::string_view row) { return std::string(LeadingBytes(FirstCell(row), kMaxRowNameBytes)); }
 
 MessageKind KindOfType(std::string_view type) {
     if (type == "0100" || type == "0200" || type == "0400") return MessageKind::Request;
@@ -159,7 +165,7 @@ std::optional<std::string> ExpandIssuerScriptTemplate(std::string_view row) {
 std::string ShapeRow(std::string text, const LineMarks& marks, RowNames& names) {
     if (marks.element) {
         if (!text.empty() && text[0] >= '0' && text[0] <= '9') text.insert(0, "DE");
-        names.element = std::string(FirstCell(text));
+        names.element = RowName(text);
     }
     if (marks.subElement) {
         std::optional<std::string_view> value = CellAt(text, 2);
@@ -168,7 +174,7 @@ std::string ShapeRow(std::string text, const LineMarks& marks, RowNames& names) 
             if (std::optional<std::string> expanded = ExpandIssuerScriptTemplate(text)) text = std::move(*expanded);
         }
         text.insert(0, names.element + ".");
-        names.subElement = std::string(FirstCell(text));
+        names.subElement = RowName(text);
     }
     if (marks.belowSubElement) {
         if (UpperAscii(text.substr(0, 11)) == "ICC COMMAND") {

@@ -38,7 +38,8 @@ std::string RebuildEscapedHex(std::string_view value);
 // the template's lengths run past its data or its digits are not hex.
 std::optional<std::string> ExpandIssuerScriptTemplate(std::string_view row);
 
-// Names of the data element and sub-element rows last seen in a message.
+// Names of the data element and sub-element rows last seen in a message: their
+// first cells, cut to 64 bytes, as each is put before every row below it.
 struct RowNames {
     std::string element;     // e.g. DE055
     std::string subElement;  // e.g. DE055.71

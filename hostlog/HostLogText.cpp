@@ -59,6 +59,17 @@ std::optional<std::string_view> CellAt(std::string_view row, std::size_t index) 
 
 std::string_view FirstCell(std::string_view row) { return row.substr(0, row.find('\t')); }
 
+std::string_view LeadingBytes(std::string_view s, std::size_t maxBytes) {
+    if (s.size() <= maxBytes) return s;
+    // Continuation bytes are 10xxxxxx: step back to the first byte of the
+    // character that is cut, at most three, as a UTF-8 character has four bytes.
+    // Bytes that are no UTF-8 are cut where the bound falls.
+    std::size_t end = maxBytes;
+    while (end > 0 && maxBytes - end < 3 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    if ((static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) end = maxBytes;
+    return s.substr(0, end);
+}
+
 std::string UpperAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) {

@@ -32,6 +32,8 @@ std::vector<std::string_view> SplitCells(std::string_view row);
 std::optional<std::string_view> CellAt(std::string_view row, std::size_t index);
 // The first cell: the text up to the first tab, or all of it.
 std::string_view FirstCell(std::string_view row);
+// At most maxBytes of the start of s, never ending inside a UTF-8 character.
+std::string_view LeadingBytes(std::string_view s, std::size_t maxBytes);
 
 // ASCII upper case; other bytes unchanged.
 std::string UpperAscii(std::string_view s);

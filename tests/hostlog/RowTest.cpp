@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hostlog/HostLogRow.h"
+#include "hostlog/HostLogText.h"
 
 namespace {
 
@@ -122,5 +123,55 @@ TEST(HostLogRowNames, RowsAreNamedAfterTheirElementAndLevel) {
     EXPECT_EQ(ShapeRow("MTI\t0100", element, names), "MTI\t0100");
     EXPECT_EQ(names.element, "MTI");
 }
+
+// Each name goes before every row below it, so a hostile first cell must not
+// be repeated whole: the names are cut to 64 bytes, the rows themselves kept.
+TEST(HostLogRowNames, AnOverlongFirstCellNamesTheRowsBelowCutTo64Bytes) {
+    RowNames names;
+    LineMarks element;
+    element.element = true;
+    LineMarks sub;
+    sub.subElement = true;
+    LineMarks below;
+    below.belowSubElement = true;
+
+    const std::string longCell = "9" + std::string(100000, 'A');
+    EXPECT_EQ(ShapeRow(longCell + "\tn\t01", element, names), "DE" + longCell + "\tn\t01");
+    EXPECT_EQ(names.element, "DE" + longCell.substr(0, 62));
+    EXPECT_EQ(ShapeRow("9F26\tb\t0102", sub, names), names.element + ".9F26\tb\t0102");
+    EXPECT_EQ(names.subElement, names.element);  // the element's name fills the bound
+    EXPECT_EQ(ShapeRow("86\tx", below, names), names.subElement + ".86\tx");
+
+    // A long sub-element cell is cut the same way for the rows below it.
+    ShapeRow("055\tb", element, names);
+    ShapeRow(std::string(100, 'B') + "\tb", sub, names);
+    EXPECT_EQ(names.subElement, "DE055." + std::string(58, 'B'));
+}
+
+struct LeadingCase {
+    const char* name;
+    std::string text;
+    std::size_t maxBytes;
+    std::string kept;
+};
+
+class LeadingBytesOf : public ::testing::TestWithParam<LeadingCase> {};
+
+TEST_P(LeadingBytesOf, NeverEndsInsideAUtf8Character) {
+    EXPECT_EQ(LeadingBytes(GetParam().text, GetParam().maxBytes), GetParam().kept);
+}
+
+const LeadingCase kLeadingCases[] = {
+    {"ShorterThanTheBound", "DE055", 64, "DE055"},
+    {"AsciiCutAtTheBound", "ABCDEF", 4, "ABCD"},
+    {"TwoByteCharacterAcrossTheBound", "AB\xC3\xA9", 3, "AB"},
+    {"FourByteCharacterAcrossTheBound", "A\xF0\x9F\x98\x80Z", 4, "A"},
+    {"FourByteCharacterEndingAtTheBound", "A\xF0\x9F\x98\x80Z", 5, "A\xF0\x9F\x98\x80"},
+    // Bytes that are no UTF-8 at all are cut where the bound falls.
+    {"ContinuationBytesOnly", "\x80\x80\x80\x80\x80\x80", 4, "\x80\x80\x80\x80"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeadingBytesOf, ::testing::ValuesIn(kLeadingCases),
+                         [](const ::testing::TestParamInfo<LeadingCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -214,6 +214,23 @@ TEST(HostLogSplit, CountAfterCompletionsAndLookupsOnTheSplitter) {
     EXPECT_EQ(splitter.GetHostPair("DDDDDDDDDDDDDDDD")->TraceAuditNumber, "");
 }
 
+// A data element row whose first cell is 20 KB, then a thousand short
+// sub-element rows: each row is named after the element, and the pair's text
+// stays near the size of the log instead of holding the cell a thousand times.
+TEST(HostLogSplit, ALongElementCellIsNotRepeatedBeforeEachSubElementRow) {
+    std::vector<std::string> log = {Mark("0100"), Element("011", "000007"), Element("9" + std::string(20000, 'X'), "v")};
+    for (int i = 0; i < 1000; ++i) log.push_back(Sub("9F26", "01"));
+    log.push_back(kEnd);
+    const std::size_t logBytes = Lines(log).size();
+
+    auto pairs = Split(log);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0]->TraceAuditNumber, "000007");
+    EXPECT_LT(pairs[0]->Request0100.size(), 2 * logBytes);
+    EXPECT_NE(pairs[0]->Request0100.find("\nDE9" + std::string(61, 'X') + ".9F26\tb\t01\ttag 9F26\n"),
+              std::string::npos);
+}
+
 TEST(HostLogSplit, ALogWithoutMarksHasNoPairs) {
     EXPECT_TRUE(Split({"<HTML>", "<BODY>", Element("011", "000001"), "</BODY>", "</HTML>"}).empty());
     EXPECT_TRUE(Split({}).empty());
