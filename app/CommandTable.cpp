@@ -23,7 +23,8 @@ const std::vector<CommandEntry>& Commands() {
         {"lookup", "name a command, status word or tag from the definition files", &RunLookup},
         {"tlv", "TLV analysis of a response's data, as the log shows it", &RunTlv},
         {"card", "the virtual reader's simulator card: show, reset, or run a transaction on it", &RunCard},
-        {"vcard", "serve the simulator card to a pcscd vpcd reader", &RunVcard},
+        {"vcard", "serve the simulator card to two pcscd vpcd readers: the tool's and the terminal's", &RunVcard},
+        {"terminal", "perform the simulated terminal's transaction through a PC/SC reader", &RunTerminal},
         {"campaign", "run a plan of test cases, keep their results, list, show and report them", &RunCampaign},
     };
     return table;

@@ -23,5 +23,6 @@ int RunCycle(const std::vector<std::string>& args);
 int RunCard(const std::vector<std::string>& args);
 int RunCampaign(const std::vector<std::string>& args);
 int RunVcard(const std::vector<std::string>& args);
+int RunTerminal(const std::vector<std::string>& args);
 
 }  // namespace TavroApp

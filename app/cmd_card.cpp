@@ -1,5 +1,6 @@
 // tavro card: the simulator card that the virtual reader holds, kept in the
-// data root: show what it holds, reset it, or run a transaction on it now.
+// data root: show what it holds, reset it, run a transaction on it now, or
+// move it between the two readers of a running tavro vcard.
 #include <cstdio>
 #include <stdexcept>
 
@@ -8,6 +9,8 @@
 #include "app/DefOptions.h"
 #include "app/JsonText.h"
 #include "app/InputFile.h"
+#include "app/TerminalOptions.h"
+#include "app/VcardControl.h"
 #include "core/DataRoot.h"
 #include "core/Settings.h"
 #include "devices/CardStateFile.h"
@@ -22,19 +25,19 @@ const char* kUsage =
     "Usage: tavro card show [--json]\n"
     "       tavro card reset [--edition standard|vetra] [--version MM.mm] [--protocol T0|T1]\n"
     "       tavro card transact [--script FILE] [TERMINAL VALUES]\n"
+    "       tavro card move tool|terminal\n"
+    "       tavro card return\n"
     "The simulator card of the virtual reader, kept in the data root (SimulatorCard.state).\n\n"
     "  show      what the card holds: name, test mode, area sizes, record length; of its\n"
     "            keys only whether they are there\n"
     "  reset     empties the card; the options choose its make (default: the make it has)\n"
     "  transact  the card leaves the reader, the simulated terminal performs a transaction\n"
     "            with it now, and it comes back. The terminal follows --script, else the\n"
-    "            setting VirtualCardScript, else the script file the card's test file name names.\n\n"
-    "Terminal values (hex, either case, blanks allowed), for the PDOL and CDOL data the terminal\n"
-    "fills in:\n"
-    "  --amount --other --currency --country --tvr --tsi --date --type --un\n";
-
-const std::vector<std::string> kTerminalValues = {"amount", "other", "currency", "country", "tvr",
-                                                  "tsi",    "date",  "type",     "un"};
+    "            setting VirtualCardScript, else the script file the card's test file name names.\n"
+    "  move      while tavro vcard serves the card: takes it to the tool's reader or the\n"
+    "            terminal's slot now (after the command in progress), and it stays there\n"
+    "  return    while tavro vcard serves the card: back to the tool's reader now, also in the\n"
+    "            middle of a transaction that terminal software of your own performs\n\n";
 
 std::filesystem::path StateFile() {
     auto settings = Tavro::MakeUserSettings();
@@ -98,23 +101,13 @@ int Transact(const Args& args) {
     // The settings' script (VirtualCardScript) as the operator would follow it; no operator of its own.
     TavroDevices::OperatorPolicy policy = TavroDevices::OperatorPolicyFromSettings(*settings);
     policy.enabled = false;
-    for (const auto& name : kTerminalValues) {
-        if (auto v = args.Value(name)) {
-            try {
-                policy.profile.Set(name, HexArgument(*v, "--" + name));
-            } catch (const std::invalid_argument& e) {
-                throw UsageError(std::string("--") + name + ": " + e.what());
-            }
-        }
-    }
+    ApplyTerminalValues(args, policy.profile);
     std::string script;
     if (auto s = args.Value("script"))
         script = IsStandardInput(*s) ? ReadInput(*s, Tavro::kScriptFile) : TavroDevices::ReadScriptFile(*s);
     auto host = TavroDevices::MakeStoredVirtualCardHost(Tavro::DataRoot(*settings), policy);
     TavroDevices::TransactionResult r = host->TransactNow(script);
-    for (const auto& x : r.exchanges)
-        std::printf("> %s\n< %s\n", TavroDevices::ToHex(x.command).c_str(),
-                    x.response.empty() ? "(no answer)" : TavroDevices::ToHex(x.response).c_str());
+    PrintExchanges(r);
     if (!host->SaveError().empty()) throw std::runtime_error("the card's state was not saved: " + host->SaveError());
     if (!r.completed) {
         std::fprintf(stderr, "tavro card transact: %s\n", r.error.c_str());
@@ -124,14 +117,22 @@ int Transact(const Args& args) {
     return 0;
 }
 
+// Asks the tavro vcard that serves this data root's card.
+int AskToMove(const std::string& request) {
+    auto settings = Tavro::MakeUserSettings();
+    std::printf("%s\n", AskVcard(VcardControlPath(Tavro::DataRoot(*settings)), request).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int RunCard(const std::vector<std::string>& args) {
     std::set<std::string> valued = {"edition", "version", "protocol", "script"};
-    valued.insert(kTerminalValues.begin(), kTerminalValues.end());
+    valued.insert(TerminalValueOptions().begin(), TerminalValueOptions().end());
     Args parsed(args, valued, {"help", "json"});
     if (parsed.Has("help") || parsed.Positional().empty()) {
         std::fputs(kUsage, parsed.Has("help") ? stdout : stderr);
+        std::fputs(kTerminalValuesHelp, parsed.Has("help") ? stdout : stderr);
         return parsed.Has("help") ? 0 : 2;
     }
     std::string sub = parsed.Positional()[0];
@@ -159,7 +160,20 @@ int RunCard(const std::vector<std::string>& args) {
         only({"script", "amount", "other", "currency", "country", "tvr", "tsi", "date", "type", "un"});
         return Transact(subArgs);
     }
-    throw UsageError("unknown card command '" + sub + "' (show, reset or transact)");
+    if (sub == "move") {
+        only({});
+        subArgs.ExpectPositional(1, "place (tool or terminal)");
+        const std::string place = subArgs.Positional()[0];
+        if (place != "tool" && place != "terminal")
+            throw UsageError("card move takes the card to 'tool' or 'terminal', not '" + place + "'");
+        return AskToMove("move " + place);
+    }
+    if (sub == "return") {
+        only({});
+        subArgs.ExpectPositional(0, "arguments");
+        return AskToMove("return");
+    }
+    throw UsageError("unknown card command '" + sub + "' (show, reset, transact, move or return)");
 }
 
 }  // namespace TavroApp

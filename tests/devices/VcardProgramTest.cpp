@@ -20,6 +20,7 @@
 #include "cardlib/CWinScard.h"
 #include "devices/CardStateFile.h"
 #include "support/PrivatePcscd.h"
+#include "support/TavroUser.h"
 #include "support/ThroughReader.h"
 
 using namespace DevicesTest;
@@ -30,83 +31,20 @@ using TavroTest::ThroughReader;
 
 namespace {
 
-std::string MakeTempDir() {
-    char pattern[] = "/tmp/tavro-vcard-XXXXXX";
-    return mkdtemp(pattern);
-}
-
-// tavro vcard as a child process with a data root and settings of its own.
-// A failed assertion must not leave the program running: the destructor
-// kills what is still there.
-class VcardProcess {
-public:
-    VcardProcess() : home(MakeTempDir()), config(MakeTempDir()) {}
-    ~VcardProcess() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        std::filesystem::remove_all(home);
-        std::filesystem::remove_all(config);
-    }
-    VcardProcess(const VcardProcess&) = delete;
-    VcardProcess& operator=(const VcardProcess&) = delete;
-
-    void Start(const std::vector<std::string>& options) {
-        // Everything the child needs is made before the fork: it only calls execve.
-        std::vector<std::string> env = {"KESTRIX50_HOME=" + home, "XDG_CONFIG_HOME=" + config};
-        for (char** e = environ; *e; ++e) {
-            std::string v = *e;
-            if (v.rfind("KESTRIX50_HOME=", 0) != 0 && v.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(v);
-        }
-        std::vector<char*> envp;
-        for (auto& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argv = {"tavro", "vcard"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        std::vector<char*> argp;
-        for (auto& a : argv) argp.push_back(a.data());
-        argp.push_back(nullptr);
-        pid = fork();
-        if (pid == 0) {
-            execve(TAVRO_BINARY, argp.data(), envp.data());
-            _exit(127);
-        }
-    }
-    // Sends SIGTERM; the exit status, or nothing when the program has not
-    // ended within the wait.
-    std::optional<int> Terminate(std::chrono::seconds wait) {
-        if (kill(pid, SIGTERM) != 0) return std::nullopt;
-        const auto deadline = std::chrono::steady_clock::now() + wait;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
-    }
-
-    const std::string home, config;
-    pid_t pid = -1;
-};
-
 TEST(VcardProgram, ServesTheStoredCardAndTheOperatorTakesItAwayAndBack) {
     std::unique_ptr<PrivatePcscd> pcscd;
     ASSERT_NO_THROW(pcscd = std::make_unique<PrivatePcscd>());
-    VcardProcess vcard;
-    const std::string& home = vcard.home;
+    TavroTest::TavroUser user;
+    const std::string& home = user.home;
     Script script = MakeScript({
         {"00A4040007A0000000031010", Tlv("6F", Tlv("84", "A0000000031010")) + "9000"},
         {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
     });
     const std::string scriptFile = home + "/script.txt";
     std::ofstream(scriptFile) << script.text;
-    vcard.Start({"--port", std::to_string(pcscd->VpcdPort()), "--pick-up", "50", "--away", "1500", "--script",
-                 scriptFile});
-    ASSERT_GT(vcard.pid, 0);
+    user.StartVcard({"--port", std::to_string(pcscd->VpcdPort()), "--pick-up", "50", "--away", "1500", "--script",
+                     scriptFile});
+    ASSERT_GT(user.vcard, 0);
     const std::string kReader = PrivatePcscd::ReaderName(0);
     {
         CWinScard reader{Norvane::SmartCard::MakePcscBackend()};
@@ -128,7 +66,7 @@ TEST(VcardProgram, ServesTheStoredCardAndTheOperatorTakesItAwayAndBack) {
         reader.DisConnect();
         reader.ReleaseContext();
     }
-    const std::optional<int> status = vcard.Terminate(std::chrono::seconds(60));
+    const std::optional<int> status = user.TerminateVcard(std::chrono::seconds(60));
     ASSERT_TRUE(status) << "tavro vcard did not end on SIGTERM";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 
@@ -142,11 +80,11 @@ TEST(VcardProgram, ServesTheStoredCardAndTheOperatorTakesItAwayAndBack) {
 TEST(VcardProgram, EndsAtOnceOnSigtermWhileItDelaysAnAnswer) {
     std::unique_ptr<PrivatePcscd> pcscd;
     ASSERT_NO_THROW(pcscd = std::make_unique<PrivatePcscd>());
-    VcardProcess vcard;
+    TavroTest::TavroUser user;
     constexpr auto kDelay = std::chrono::seconds(90);
-    vcard.Start({"--port", std::to_string(pcscd->VpcdPort()), "--no-operator", "--delay",
-                 std::to_string(std::chrono::milliseconds(kDelay).count())});
-    ASSERT_GT(vcard.pid, 0);
+    user.StartVcard({"--port", std::to_string(pcscd->VpcdPort()), "--no-operator", "--delay",
+                     std::to_string(std::chrono::milliseconds(kDelay).count())});
+    ASSERT_GT(user.vcard, 0);
     const std::string kReader = PrivatePcscd::ReaderName(0);
     ASSERT_TRUE(pcscd->WaitForCard(kReader, true)) << pcscd->Log();
     CWinScard reader{Norvane::SmartCard::MakePcscBackend()};
@@ -156,7 +94,7 @@ TEST(VcardProgram, EndsAtOnceOnSigtermWhileItDelaysAnAnswer) {
     auto pending = std::async(std::launch::async, [&] { return reader.Transmit(CApduCommand("D050000004")); });
     // A head start for the command to reach the card; the test holds without it.
     EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
-    const std::optional<int> status = vcard.Terminate(kDelay / 3);
+    const std::optional<int> status = user.TerminateVcard(kDelay / 3);
     ASSERT_TRUE(status) << "tavro vcard waited out its delay";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
     EXPECT_NE(pending.get().m_CardStatus, 0) << "the card left without answering";

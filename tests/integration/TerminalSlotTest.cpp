@@ -1,0 +1,194 @@
+// The card's terminal side over PC/SC, as a user drives it: a private pcscd
+// whose vpcd driver has two readers, tavro vcard serving the card to both,
+// tavro download and upload on the tool's reader, and terminal software on
+// the terminal's slot: tavro terminal, or a client that misbehaves.
+#include <winscard.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "support/PrivatePcscd.h"
+#include "support/SampleScripts.h"
+#include "support/TavroUser.h"
+
+using TavroTest::PrivatePcscd;
+using TavroTest::TavroRun;
+using TavroTest::TavroUser;
+
+namespace {
+
+const std::string kToolReader = PrivatePcscd::ReaderName(0);
+const std::string kTerminalSlot = PrivatePcscd::ReaderName(1);
+const std::vector<std::string> kThroughPcsc = {"TAVRO_READER_BACKEND=pcsc"};
+
+std::string Describe(const TavroRun& r) { return "exit " + std::to_string(r.status) + "\n" + r.out + r.err; }
+
+// The sample in the user's working folder, named as the user gives it: the
+// card keeps that name and the log shows it.
+void CopySample(const TavroUser& user, const std::string& name) {
+    std::filesystem::copy_file(TavroTest::SampleScriptsFolder() + name, user.work + "/" + name);
+}
+
+// The whole cycle on the embedded virtual reader, for a card of the same make.
+std::string LogOnTheVirtualReader(const std::string& sample, const std::string& protocol) {
+    TavroUser user;
+    CopySample(user, sample);
+    EXPECT_EQ(user.Run({"card", "reset", "--protocol", protocol}).status, 0);
+    const TavroRun cycle = user.Run({"cycle", "--out", "cycle.log", sample});
+    EXPECT_EQ(cycle.status, 0) << Describe(cycle);
+    return TavroUser::ReadWhole(user.work + "/cycle.log");
+}
+
+class TerminalSlot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_THROW(pcscd = std::make_unique<PrivatePcscd>());
+    }
+    void TearDown() override {
+        if (user.vcard > 0) {
+            EXPECT_TRUE(user.TerminateVcard(std::chrono::seconds(30))) << user.VcardErrors();
+        }
+    }
+    // vcard with an operator who leaves the card in the terminal's slot.
+    void StartVcard(const std::string& protocol) {
+        ASSERT_EQ(user.Run({"card", "reset", "--protocol", protocol}).status, 0);
+        user.StartVcard({"--port", std::to_string(pcscd->VpcdPort()), "--terminal", "external", "--pick-up", "50",
+                         "--away", "50"});
+        ASSERT_TRUE(pcscd->WaitForCard(kToolReader, true)) << pcscd->Log() << user.VcardErrors();
+    }
+    void Download(const std::string& sample) {
+        const TavroRun download = user.Run({"download", "--reader", kToolReader, sample}, kThroughPcsc);
+        ASSERT_EQ(download.status, 0) << Describe(download);
+        // The operator takes the card from the tool's reader to the terminal's slot.
+        ASSERT_TRUE(pcscd->WaitForCard(kToolReader, false)) << user.VcardErrors();
+        ASSERT_TRUE(pcscd->WaitForCard(kTerminalSlot, true)) << user.VcardErrors();
+    }
+    std::string Upload() {
+        const TavroRun upload = user.Run({"upload", "--reader", kToolReader, "--out", "upload.log"}, kThroughPcsc);
+        EXPECT_EQ(upload.status, 0) << Describe(upload) << user.VcardErrors();
+        return TavroUser::ReadWhole(user.work + "/upload.log");
+    }
+
+    std::unique_ptr<PrivatePcscd> pcscd;
+    TavroUser user;
+};
+
+class TerminalSlotSample : public TerminalSlot,
+                           public ::testing::WithParamInterface<std::tuple<std::string, std::string>> {};
+
+TEST_P(TerminalSlotSample, TavroTerminalOnTheSlotGivesTheLogOfTheWholeCycleOnTheVirtualReader) {
+    const auto& [sample, protocol] = GetParam();
+    CopySample(user, sample);
+    StartVcard(protocol);
+    Download(sample);
+    const TavroRun terminal = user.Run({"terminal", "--reader", kTerminalSlot, "--script", sample}, kThroughPcsc);
+    ASSERT_EQ(terminal.status, 0) << Describe(terminal);
+    EXPECT_NE(terminal.out.find("Transaction done"), std::string::npos) << terminal.out;
+    // The terminal let go of the card after its last GENERATE AC: it comes back.
+    ASSERT_TRUE(pcscd->WaitForCard(kTerminalSlot, false)) << user.VcardErrors();
+    ASSERT_TRUE(pcscd->WaitForCard(kToolReader, true)) << user.VcardErrors();
+    const std::string log = Upload();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log, LogOnTheVirtualReader(sample, protocol));
+}
+
+std::vector<std::tuple<std::string, std::string>> SamplesAndProtocols() {
+    std::vector<std::tuple<std::string, std::string>> cases;
+    for (const auto& sample : TavroTest::TransactionSampleScripts())
+        for (const char* protocol : {"T0", "T1"}) cases.emplace_back(sample, protocol);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, TerminalSlotSample, ::testing::ValuesIn(SamplesAndProtocols()), [](const auto& p) {
+    std::string name = std::get<0>(p.param).substr(0, std::get<0>(p.param).find('.')) + "_" + std::get<1>(p.param);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
+
+// A terminal program with faults: commands no card can take, the card
+// powered down in the middle of the transaction, and an end without a
+// disconnect (run in a child process that exits, as a crashed program does).
+void MisbehaveOnTheSlot(const std::string& reader) {
+    SCARDCONTEXT context = 0;
+    SCARDHANDLE card = 0;
+    DWORD protocol = 0;
+    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS ||
+        SCardConnect(context, reader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card,
+                     &protocol) != SCARD_S_SUCCESS)
+        _exit(10);
+    const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+    auto transmit = [&](std::vector<uint8_t> command) {
+        unsigned char buffer[MAX_BUFFER_SIZE_EXTENDED];
+        DWORD length = sizeof buffer;
+        const LONG rv = SCardTransmit(card, pci, command.data(), command.size(), nullptr, buffer, &length);
+        return rv == SCARD_S_SUCCESS && length >= 2;
+    };
+    // The transaction's first steps, as the sample has them.
+    const bool began = transmit({0x00, 0xA4, 0x04, 0x00, 0x07, 0xA0, 0x00, 0x00, 0x00, 0x03, 0x10, 0x10}) &&
+                       transmit({0x80, 0xA8, 0x00, 0x00, 0x02, 0x83, 0x00});
+    if (!began) _exit(11);
+    // Malformed: one byte (00 among them, which reads as power off), a
+    // header cut short, an Lc that promises more than comes, a long command;
+    // none a GENERATE AC, after which a power off would end the transaction.
+    for (const std::vector<uint8_t>& odd : {std::vector<uint8_t>{0xD0}, std::vector<uint8_t>{0x00},
+                                            std::vector<uint8_t>{0x80, 0xAE}, std::vector<uint8_t>{0x00, 0xB2, 0x01},
+                                            std::vector<uint8_t>{0x00, 0xB2, 0x01, 0x0C, 0x1D, 0x01},
+                                            std::vector<uint8_t>(300, 0xFF)})
+        if (!transmit(odd)) _exit(12);
+    // Powered down in the middle of the transaction, and gone without a word.
+    DWORD active = 0;
+    SCardReconnect(card, SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, SCARD_UNPOWER_CARD, &active);
+    _exit(0);
+}
+
+TEST_F(TerminalSlot, AMisbehavingClientNeverWedgesTheBridgeNorLosesWhatWasRecorded) {
+    const std::string sample = "sample2-t0-enciphered-pin.txt";
+    CopySample(user, sample);
+    StartVcard("T1");
+    Download(sample);
+    const pid_t client = fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) MisbehaveOnTheSlot(kTerminalSlot);
+    int status = 0;
+    ASSERT_EQ(waitpid(client, &status, 0), client);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "10: no connection, 11: no answer to the first steps, 12: to a malformed one";
+
+    // The slot still serves: another program finds the card and its answer to reset.
+    const TavroRun atr = user.Run({"atr", "--reader", kTerminalSlot}, kThroughPcsc);
+    EXPECT_EQ(atr.status, 0) << Describe(atr);
+    // The transaction was broken off before any GENERATE AC: the card waits
+    // in the slot until the user takes it back.
+    const TavroRun back = user.Run({"card", "return"});
+    ASSERT_EQ(back.status, 0) << Describe(back);
+    EXPECT_EQ(back.out, "the card is in the tool's reader\n");
+    ASSERT_TRUE(pcscd->WaitForCard(kToolReader, true)) << user.VcardErrors();
+    const std::string log = Upload();
+    EXPECT_NE(log.find("T - 00 A4 04 00 07 A0 00 00 00 03 10 10"), std::string::npos) << log;
+    EXPECT_NE(log.find("T - 80 A8 00 00 02 83 00"), std::string::npos) << log;
+}
+
+TEST_F(TerminalSlot, TheCardIsMovedByHandAndCardCommandsSayWhenNoVcardRuns) {
+    const TavroRun none = user.Run({"card", "move", "terminal"});
+    EXPECT_EQ(none.status, 1) << Describe(none);
+    EXPECT_NE(none.err.find("no tavro vcard serves the card of this data root"), std::string::npos) << none.err;
+
+    StartVcard("T0");
+    const TavroRun there = user.Run({"card", "move", "terminal"});
+    ASSERT_EQ(there.status, 0) << Describe(there);
+    EXPECT_EQ(there.out, "the card is in the terminal's slot\n");
+    ASSERT_TRUE(pcscd->WaitForCard(kToolReader, false));
+    ASSERT_TRUE(pcscd->WaitForCard(kTerminalSlot, true));
+    EXPECT_EQ(user.Run({"atr", "--reader", kTerminalSlot}, kThroughPcsc).out, "3B600000\n");
+    EXPECT_EQ(user.Run({"card", "move", "terminal"}).out, "the card is in the terminal's slot already\n");
+    const TavroRun back = user.Run({"card", "move", "tool"});
+    ASSERT_EQ(back.status, 0) << Describe(back);
+    ASSERT_TRUE(pcscd->WaitForCard(kTerminalSlot, false));
+    ASSERT_TRUE(pcscd->WaitForCard(kToolReader, true));
+    EXPECT_EQ(user.Run({"version", "--reader", kToolReader}, kThroughPcsc).out, "07.05\n");
+}
+
+}  // namespace
