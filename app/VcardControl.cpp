@@ -97,6 +97,9 @@ VcardControlServer::VcardControlServer(std::filesystem::path path, Handler handl
         close(other);
         throw std::runtime_error("another tavro vcard serves the card of this data root (" + m_Path.string() + ")");
     }
+    // A data root that no command has used yet is made, as the card's state file would make it.
+    std::error_code ignored;
+    if (m_Path.has_parent_path()) std::filesystem::create_directories(m_Path.parent_path(), ignored);
     // What is left there is the socket of a vcard that was killed.
     struct stat st {};
     if (lstat(m_Path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(m_Path.c_str());
