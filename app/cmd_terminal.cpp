@@ -2,6 +2,7 @@
 // transaction of a test script with whatever card is in a PC/SC reader: the
 // simulator card in the terminal's slot of tavro vcard, or a real card in a
 // real reader. It talks only through the reader stack.
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -19,6 +20,9 @@ namespace {
 
 using Norvane::SmartCard::CWinScard;
 
+// How long one look for a card blocks in the reader service.
+constexpr std::chrono::milliseconds kCardWaitSlice{250};
+
 const char* kUsage =
     "Usage: tavro terminal [--reader NAME] [--script FILE] [TERMINAL VALUES]\n"
     "Performs the simulated terminal's transaction through a PC/SC reader: it powers the card,\n"
@@ -26,10 +30,10 @@ const char* kUsage =
     "the command again after a 6Cxx, as a terminal does), and lets the card go. For the\n"
     "simulator card that tavro vcard serves, the reader is its terminal's slot, Virtual PCD 00 01.\n\n"
     "  --reader NAME  the reader, as tavro readers --backend pcsc lists it (default: the first\n"
-    "                 reader that holds a card)\n"
+    "                 reader that holds a card); with no card there it waits for one\n"
     "  --script FILE  the script to follow (default: the setting VirtualCardScript)\n"
     "Prints every command and response. Exits 0 when the whole transaction was performed,\n"
-    "1 when the card stopped answering or no card was found.\n\n";
+    "1 when the card stopped answering or the PC/SC service or reader was not found.\n\n";
 
 // A card in a PC/SC reader, as the simulated terminal drives one: powering
 // it is connecting with a reset, a terminal's cold start of a transaction.
@@ -61,24 +65,37 @@ std::string ReaderError(CWinScard& reader) {
     return reader.GetActiveCardErrorString(reader.GetLastWinScardError());
 }
 
-// The named reader, or the first that holds a card; throws std::runtime_error.
-std::string ChooseReader(CWinScard& reader, const std::optional<std::string>& wanted) {
+// The named reader (as listed), or every reader; throws std::runtime_error.
+std::vector<std::string> CandidateReaders(CWinScard& reader, const std::optional<std::string>& wanted) {
     const std::vector<std::string> readers = reader.ListReaders();
     if (readers.empty()) throw std::runtime_error("no PC/SC reader found: " + ReaderError(reader));
-    if (wanted) {
-        for (const auto& name : readers)
-            if (name == *wanted) return name;
-        std::string list;
-        for (const auto& name : readers) list += (list.empty() ? "" : ", ") + name;
-        throw std::runtime_error("no PC/SC reader is named '" + *wanted + "' (there are: " + list + ")");
-    }
-    for (const auto& name : readers) {
-        if (reader.Connect(name, 2) == 0) {
-            reader.DisConnect();
-            return name;
+    if (!wanted) return readers;
+    for (const auto& name : readers)
+        if (name == *wanted) return {name};
+    std::string list;
+    for (const auto& name : readers) list += (list.empty() ? "" : ", ") + name;
+    throw std::runtime_error("no PC/SC reader is named '" + *wanted + "' (there are: " + list + ")");
+}
+
+// As a terminal waits for a card to be presented: the first of readers that
+// holds one, once it does. Ctrl-C ends the wait.
+std::string WaitForCard(CWinScard& reader, const std::vector<std::string>& readers) {
+    bool said = false;
+    for (;;) {
+        for (const auto& name : readers) {
+            if (reader.Connect(name, 2) == 0) {
+                reader.DisConnect();
+                return name;
+            }
         }
+        if (!said) {
+            std::string list;
+            for (const auto& name : readers) list += (list.empty() ? "" : ", ") + name;
+            std::fprintf(stderr, "tavro terminal: waiting for a card in %s (Ctrl-C ends)\n", list.c_str());
+            said = true;
+        }
+        reader.Backend().WaitForReaderChange(readers, kCardWaitSlice);
     }
-    throw std::runtime_error("no PC/SC reader holds a card");
 }
 
 std::string ScriptText(const Args& parsed) {
@@ -111,13 +128,13 @@ int RunTerminal(const std::vector<std::string>& args) {
     CWinScard reader(Norvane::SmartCard::MakePcscBackend());
     if (reader.EstablishContext(Norvane::SmartCard::CardScopeType::System) != 0)
         throw std::runtime_error("the PC/SC service cannot be reached: " + ReaderError(reader));
-    const std::string name = ChooseReader(reader, parsed.Value("reader"));
+    const std::string name = WaitForCard(reader, CandidateReaders(reader, parsed.Value("reader")));
     PcscCard card(reader, name);
     const TavroDevices::TransactionResult result = TavroDevices::SimulatedTerminal(card, profile).Run(commands);
     PrintExchanges(result);
     reader.ReleaseContext();
     if (!result.completed) {
-        std::fprintf(stderr, "tavro terminal: %s in %s: %s\n", result.error.c_str(), name.c_str(),
+        std::fprintf(stderr, "tavro terminal: %s in %s (%s)\n", result.error.c_str(), name.c_str(),
                      ReaderError(reader).c_str());
         return 1;
     }

@@ -61,7 +61,9 @@ protected:
     void Download(const std::string& sample) {
         const TavroRun download = user.Run({"download", "--reader", kToolReader, sample}, kThroughPcsc);
         ASSERT_EQ(download.status, 0) << Describe(download);
-        // The operator takes the card from the tool's reader to the terminal's slot.
+    }
+    // The operator takes the card from the tool's reader to the terminal's slot.
+    void AwaitTheCardInTheSlot() {
         ASSERT_TRUE(pcscd->WaitForCard(kToolReader, false)) << user.VcardErrors();
         ASSERT_TRUE(pcscd->WaitForCard(kTerminalSlot, true)) << user.VcardErrors();
     }
@@ -83,6 +85,7 @@ TEST_P(TerminalSlotSample, TavroTerminalOnTheSlotGivesTheLogOfTheWholeCycleOnThe
     CopySample(user, sample);
     StartVcard(protocol);
     Download(sample);
+    // At once: like a terminal, tavro terminal waits for the card to be presented.
     const TavroRun terminal = user.Run({"terminal", "--reader", kTerminalSlot, "--script", sample}, kThroughPcsc);
     ASSERT_EQ(terminal.status, 0) << Describe(terminal);
     EXPECT_NE(terminal.out.find("Transaction done"), std::string::npos) << terminal.out;
@@ -149,6 +152,7 @@ TEST_F(TerminalSlot, AMisbehavingClientNeverWedgesTheBridgeNorLosesWhatWasRecord
     CopySample(user, sample);
     StartVcard("T1");
     Download(sample);
+    AwaitTheCardInTheSlot();
     const pid_t client = fork();
     ASSERT_GE(client, 0);
     if (client == 0) MisbehaveOnTheSlot(kTerminalSlot);
