@@ -20,7 +20,8 @@ public:
     // valued: options that take a value; flags: options that do not. Anything
     // else that starts with "-" (but "-" alone) is refused with a UsageError
     // naming it; after "--" every word is positional.
-    Args(const std::vector<std::string>& words, const std::set<std::string>& valued, const std::set<std::string>& flags);
+    Args(const std::vector<std::string>& words, const std::set<std::string>& valued,
+         const std::set<std::string>& flags);
 
     bool Has(const std::string& name) const { return flags_.count(name) || values_.count(name); }
     std::optional<std::string> Value(const std::string& name) const;

@@ -27,12 +27,11 @@ constexpr int kExitBeforeCardWork = 1;
 std::string ScriptText(const std::string& path) {
     std::error_code ec;
     if (!fs::exists(path, ec) || fs::is_directory(path, ec))
-        throw RefusedBeforeCardWork(kExitFileMissing,
-                                    "script '" + path + "': " +
-                                        TavroServer::clsScriptError::GetErrorText(TavroServer::ScriptError::FILE_MISSING));
+        throw RefusedBeforeCardWork(
+            kExitFileMissing, "script '" + path + "': " +
+                                  TavroServer::clsScriptError::GetErrorText(TavroServer::ScriptError::FILE_MISSING));
     if (::access(path.c_str(), R_OK) != 0)
-        throw RefusedBeforeCardWork(kExitFileMissing,
-                                    "script '" + path + "' cannot be read: " + std::strerror(errno));
+        throw RefusedBeforeCardWork(kExitFileMissing, "script '" + path + "' cannot be read: " + std::strerror(errno));
     try {
         return TavroServer::ReadScriptFile(path);
     } catch (const std::exception& e) {
@@ -44,17 +43,17 @@ std::string ScriptText(const std::string& path) {
 
 void CheckScriptBeforeDownload(const std::string& path, const std::string& scriptKey) {
     if (path.size() > kCardNameLimit)
-        throw RefusedBeforeCardWork(kExitBeforeCardWork,
-                                    "the script path has " + std::to_string(path.size()) +
-                                        " characters, and the card keeps its test file name to " +
-                                        std::to_string(kCardNameLimit) + ": give a shorter path");
+        throw RefusedBeforeCardWork(kExitBeforeCardWork, "the script path has " + std::to_string(path.size()) +
+                                                             " characters, and the card keeps its test file name to " +
+                                                             std::to_string(kCardNameLimit) + ": give a shorter path");
     const std::string text = ScriptText(path);
     std::string plaintext, ciphertext;
     if (TavroServer::clsTermScript::DecipherScriptText(text, scriptKey, plaintext, ciphertext)) return;
     const bool plain = TavroServer::StartMarkerPresent(text) && TavroServer::EndMarkerPresent(text);
     std::string reason = TavroServer::clsScriptError::GetErrorText(TavroServer::ScriptError::ERRORINDECRYPTION);
     if (!scriptKey.empty() && plain) reason = "it is a plain script, and a script key was given (" + reason + ")";
-    else if (scriptKey.empty()) reason = "it has no script markers; an enciphered script needs the script key (" + reason + ")";
+    else if (scriptKey.empty())
+        reason = "it has no script markers; an enciphered script needs the script key (" + reason + ")";
     throw RefusedBeforeCardWork(kExitFailedCheck, "script '" + path + "': " + reason);
 }
 

@@ -53,8 +53,8 @@ public:
     explicit OutcomeBoxesLeftOut(std::shared_ptr<Tavro::MessageBoxPort> inner) : inner_(std::move(inner)) {}
     using MessageBoxPort::Show;
     void Show(const Tavro::MessageBoxShown& box) override {
-        for (const char* outcome : {"Error on Download   Status:", "Error on Upload   Status:",
-                                    "Download Complete   Status:"})
+        for (const char* outcome :
+             {"Error on Download   Status:", "Error on Upload   Status:", "Download Complete   Status:"})
             if (box.text.rfind(outcome, 0) == 0) return;
         if (box.text == "User cancelled") return;
         inner_->Show(box);
@@ -218,7 +218,8 @@ bool HandOverLog(const char* command, const TavroServer::KestrixTavroServer& ser
     // Stopped while waiting for the log: an earlier log in FILE is kept, not
     // replaced by nothing.
     if (options.outFile.empty()) std::fprintf(stderr, "tavro %s: no log was uploaded\n", command);
-    else std::fprintf(stderr, "tavro %s: no log was uploaded; %s is left as it was\n", command, options.outFile.c_str());
+    else
+        std::fprintf(stderr, "tavro %s: no log was uploaded; %s is left as it was\n", command, options.outFile.c_str());
     return false;
 }
 

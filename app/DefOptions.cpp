@@ -57,7 +57,8 @@ std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(const Args& 
         // The settings (and the toolkit under them) are made only when the
         // data root is one of them: lookup and tlv read no other setting.
         const Tavro::MemorySettings unread;
-        dir = Tavro::DataRootNeedsNoSettings() ? Tavro::TermDefDir(unread) : Tavro::TermDefDir(*Tavro::MakeUserSettings());
+        dir = Tavro::DataRootNeedsNoSettings() ? Tavro::TermDefDir(unread)
+                                               : Tavro::TermDefDir(*Tavro::MakeUserSettings());
         Tavro::SeedTermDef(dir, Tavro::DefaultDefsDir());
     }
     const std::string dirText = Tavro::DirText(dir);
@@ -78,8 +79,7 @@ std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(const Args& 
         for (const auto& issue : defs->DefinitionIssues()) {
             if (issue.Line > 0)
                 std::fprintf(stderr, "%s:%d: %s\n", issue.File.c_str(), issue.Line, issue.Reason.c_str());
-            else
-                std::fprintf(stderr, "%s: %s\n", issue.File.c_str(), issue.Reason.c_str());
+            else std::fprintf(stderr, "%s: %s\n", issue.File.c_str(), issue.Reason.c_str());
         }
     }
     return defs;

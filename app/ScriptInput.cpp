@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "script/DesKey.h"
-#include "script/ScriptText.h"
 #include "script/ScriptError.h"
+#include "script/ScriptText.h"
 #include "script/clsTermScript.h"
 
 namespace TavroApp {

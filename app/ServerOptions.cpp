@@ -9,8 +9,8 @@
 #include "app/DefOptions.h"
 #include "app/JsonText.h"
 #include "core/BoundedRead.h"
-#include "core/MessageBox.h"
 #include "core/DataRoot.h"
+#include "core/MessageBox.h"
 #include "core/Settings.h"
 #include "interp/clsInterpretationDefs.h"
 #include "server/KestrixTavroServer.h"
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDefinitionFileNames[] = {"Command.def", "CommData.def", "Prim.def",    "SW1SW2.def",
+constexpr const char* kDefinitionFileNames[] = {"Command.def",  "CommData.def", "Prim.def",    "SW1SW2.def",
                                                 "TagInter.def", "Tags.def",     "TagsDesc.def"};
 
 std::string ReadListFile(const std::string& path) {
@@ -129,8 +129,9 @@ std::string ServerOptionsUsage(bool withReader) {
         "  --backend NAME      reader stack: pcsc, virtual or auto (default: TAVRO_READER_BACKEND,\n"
         "                      then the setting ReaderBackend, then auto: PC/SC when it has a reader)\n";
     if (withReader)
-        text += "  --reader READER     use this reader alone: its name, a unique start of it, or its\n"
-                "                      number from 0 (see tavro readers)\n";
+        text +=
+            "  --reader READER     use this reader alone: its name, a unique start of it, or its\n"
+            "                      number from 0 (see tavro readers)\n";
     text += "  --help              show this help\n";
     text += DefOptionsHelp();
     return text;
@@ -178,8 +179,7 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandO
         for (const auto& issue : server->Interpretations().DefinitionIssues()) {
             if (issue.Line > 0)
                 std::fprintf(stderr, "%s:%d: %s\n", issue.File.c_str(), issue.Line, issue.Reason.c_str());
-            else
-                std::fprintf(stderr, "%s: %s\n", issue.File.c_str(), issue.Reason.c_str());
+            else std::fprintf(stderr, "%s: %s\n", issue.File.c_str(), issue.Reason.c_str());
         }
     }
     return server;
@@ -223,8 +223,9 @@ int RunCardQuery(const std::vector<std::string>& args, const CardQuery& query) {
     flags.insert("json");
     Args parsed(args, ServerValuedOptions(true), flags);
     if (parsed.Has("help")) {
-        std::printf("Usage: tavro %s [OPTIONS]\n%s\nOptions:\n  --json              print {\"reader\": NAME, \"%s\": TEXT}\n%s",
-                    query.name, query.purpose, query.jsonName, ServerOptionsUsage(true).c_str());
+        std::printf(
+            "Usage: tavro %s [OPTIONS]\n%s\nOptions:\n  --json              print {\"reader\": NAME, \"%s\": TEXT}\n%s",
+            query.name, query.purpose, query.jsonName, ServerOptionsUsage(true).c_str());
         return 0;
     }
     parsed.ExpectPositional(0, "arguments");
@@ -238,11 +239,10 @@ int RunCardQuery(const std::vector<std::string>& args, const CardQuery& query) {
         return 1;
     }
     if (parsed.Has("json"))
-        std::printf("%s\n", JsonObject({{"reader", JsonString(server->m_ActiveDevice)},
-                                        {query.jsonName, JsonString(*answer)}})
-                                .c_str());
-    else
-        std::printf("%s\n", answer->c_str());
+        std::printf("%s\n",
+                    JsonObject({{"reader", JsonString(server->m_ActiveDevice)}, {query.jsonName, JsonString(*answer)}})
+                        .c_str());
+    else std::printf("%s\n", answer->c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -15,7 +15,7 @@
 namespace TavroServer {
 class KestrixTavroServer;
 struct ServerServices;
-}
+}  // namespace TavroServer
 
 namespace TavroApp {
 
@@ -62,10 +62,10 @@ std::string LastCardError(TavroServer::KestrixTavroServer& server);
 // names the reader too), or "tavro NAME: FAILURE: <the
 // reader library's last error>" on standard error with exit status 1.
 struct CardQuery {
-    const char* name;     // the command's name
-    const char* purpose;  // --help's description, ending in a line feed
-    const char* failure;  // what could not be done
-    const char* jsonName; // the answer's member in --json's {"reader": ..., jsonName: ...}
+    const char* name;      // the command's name
+    const char* purpose;   // --help's description, ending in a line feed
+    const char* failure;   // what could not be done
+    const char* jsonName;  // the answer's member in --json's {"reader": ..., jsonName: ...}
     // The answer, or nothing when it could not be had.
     std::function<std::optional<std::string>(TavroServer::KestrixTavroServer&)> ask;
 };

@@ -34,7 +34,7 @@ std::string NodeJson(const TavroServer::clsInterpretationDefs& defs, const TlvNo
 }  // namespace
 
 Members TlvJsonMembers(const TavroServer::clsInterpretationDefs& defs, const std::string& data,
-                           const std::string& command, const std::string& analysis) {
+                       const std::string& command, const std::string& analysis) {
     const char* notTlv = TavroServer::clsInterpretationDefs::NotTlvReason(data, command);
     std::vector<std::string> elements;
     std::string stop = "null";
@@ -42,7 +42,8 @@ Members TlvJsonMembers(const TavroServer::clsInterpretationDefs& defs, const std
         const TavroServer::TlvTree tree = TavroServer::DecodeTlvTree(data);
         for (const TlvNode& node : tree.elements) elements.push_back(NodeJson(defs, node));
         if (tree.stop)
-            stop = JsonObject({{"offset", std::to_string(tree.stop->offset)}, {"reason", JsonString(tree.stop->reason)}});
+            stop =
+                JsonObject({{"offset", std::to_string(tree.stop->offset)}, {"reason", JsonString(tree.stop->reason)}});
     }
     return Members{{"data", JsonString(data)},
                    {"command", command.empty() ? "null" : JsonString(command)},

@@ -107,7 +107,8 @@ VcardControlServer::VcardControlServer(std::filesystem::path path, Handler handl
     m_WakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // Made owner-only from the start: bind takes its mode from the umask.
     const mode_t oldMask = umask(0077);
-    const bool bound = m_Listen >= 0 && bind(m_Listen, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound =
+        m_Listen >= 0 && bind(m_Listen, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     const int bindError = errno;
     umask(oldMask);
     if (!bound || m_WakeFd < 0 || listen(m_Listen, 4) != 0) {

@@ -27,8 +27,8 @@
 #include "core/Settings.h"
 #include "script/NorvaneCrypto.h"
 #include "server/ConsoleStatusView.h"
-#include "server/RtfText.h"
 #include "server/QtWindowModule.h"
+#include "server/RtfText.h"
 
 namespace TavroApp {
 

@@ -11,8 +11,8 @@
 
 #include "app/Args.h"
 #include "app/CardActionOptions.h"
-#include "app/GuiApplication.h"
 #include "app/Commands.h"
+#include "app/GuiApplication.h"
 #include "app/ServerOptions.h"
 #include "campaign/CampaignPlan.h"
 #include "campaign/CampaignRunner.h"
@@ -22,8 +22,8 @@
 #include "core/Settings.h"
 #include "server/ConsoleStatusView.h"
 #include "server/KestrixTavroServer.h"
-#include "server/ServerVersion.h"
 #include "server/QtWindowModule.h"
+#include "server/ServerVersion.h"
 
 #ifndef TAVRO_VERSION_TEXT
 #define TAVRO_VERSION_TEXT "unknown"
@@ -42,8 +42,8 @@ public:
         std::fprintf(stderr, "case %d of %d: %s %s ... (%s)\n", k, n, c.id.c_str(), c.name.c_str(), reader.c_str());
     }
     void CaseEnded(int k, int n, const C::PlanCase& c, const C::CaseRecord& r) override {
-        std::fprintf(stderr, "case %d of %d: %s %s ... %s%s%s\n", k, n, c.id.c_str(), c.name.c_str(),
-                     r.verdict.c_str(), r.reason.empty() ? "" : ": ", r.reason.c_str());
+        std::fprintf(stderr, "case %d of %d: %s %s ... %s%s%s\n", k, n, c.id.c_str(), c.name.c_str(), r.verdict.c_str(),
+                     r.reason.empty() ? "" : ": ", r.reason.c_str());
     }
 };
 
@@ -153,8 +153,8 @@ C::RunRecord NewRun(const C::Plan& plan, std::vector<std::unique_ptr<C::Station>
     run.planFile = fs::absolute(plan.file, ec).lexically_normal().string();
     run.planSha256 = plan.sha256;
     // The program and the server library it loaded, which an installation may have apart.
-    run.toolVersion = std::string("tavro ") + TAVRO_VERSION_TEXT + ", KestrixTavroServer " +
-                      TavroServer::ServerLibraryVersion();
+    run.toolVersion =
+        std::string("tavro ") + TAVRO_VERSION_TEXT + ", KestrixTavroServer " + TavroServer::ServerLibraryVersion();
     TavroServer::KestrixTavroServer& first = stations.front()->Server();
     if (first.ServerSettings("", "", stations.front()->Reader()) == 0 && first.CheckForCardPresence())
         run.cardVersion = first.GetCardVersion().Version;

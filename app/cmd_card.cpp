@@ -7,8 +7,8 @@
 #include "app/Args.h"
 #include "app/Commands.h"
 #include "app/DefOptions.h"
-#include "app/JsonText.h"
 #include "app/InputFile.h"
+#include "app/JsonText.h"
 #include "app/TerminalOptions.h"
 #include "app/VcardControl.h"
 #include "core/DataRoot.h"
@@ -91,7 +91,8 @@ int Reset(const Args& args) {
     TavroDevices::SaveCardState(file, state);
     std::printf("Simulator card emptied: %s edition, version %s, %s\n",
                 state.variant.edition == TavroDevices::Edition::Vetra ? "Vetra" : "standard",
-                state.variant.VersionText().c_str(), state.variant.protocol == TavroDevices::Protocol::T0 ? "T=0" : "T=1");
+                state.variant.VersionText().c_str(),
+                state.variant.protocol == TavroDevices::Protocol::T0 ? "T=0" : "T=1");
     return 0;
 }
 

@@ -12,15 +12,16 @@ namespace TavroApp {
 int RunCycle(const std::vector<std::string>& args) {
     Args parsed(args, CardActionValuedOptions(), CardActionFlags());
     if (parsed.Has("help")) {
-        std::printf("Usage: tavro cycle [--out FILE] [OPTIONS] SCRIPT\n"
-                    "A whole test cycle, as the host's TestCycle runs it: downloads SCRIPT onto the card,\n"
-                    "waits while the transaction is performed with it until the card is back with a log,\n"
-                    "uploads the log and writes it to FILE or standard output (hex ciphertext under the\n"
-                    "log key when one is given). On the virtual reader the card's operator performs the\n"
-                    "transaction, so that nothing else is needed.\n\n"
-                    "  --out FILE    write the log to FILE (replaced whole) instead of standard output\n\n"
-                    "%s",
-                    CardActionOptionsUsage().c_str());
+        std::printf(
+            "Usage: tavro cycle [--out FILE] [OPTIONS] SCRIPT\n"
+            "A whole test cycle, as the host's TestCycle runs it: downloads SCRIPT onto the card,\n"
+            "waits while the transaction is performed with it until the card is back with a log,\n"
+            "uploads the log and writes it to FILE or standard output (hex ciphertext under the\n"
+            "log key when one is given). On the virtual reader the card's operator performs the\n"
+            "transaction, so that nothing else is needed.\n\n"
+            "  --out FILE    write the log to FILE (replaced whole) instead of standard output\n\n"
+            "%s",
+            CardActionOptionsUsage().c_str());
         return 0;
     }
     CardActionSession action(parsed, 1);

@@ -5,8 +5,8 @@
 
 #include "app/Args.h"
 #include "app/Commands.h"
-#include "app/ScriptInput.h"
 #include "app/InputFile.h"
+#include "app/ScriptInput.h"
 #include "script/NorvaneCrypto.h"
 #include "script/ScriptText.h"
 
@@ -32,26 +32,27 @@ bool IsScriptOrLogText(const std::string& bytes) {
 int RunDecrypt(const std::vector<std::string>& args) {
     Args parsed(args, {"script-key-file", "log-key-file"}, {"help", "strip-fill", "binary"});
     if (parsed.Has("help")) {
-        std::printf("Usage: tavro decrypt [--script-key-file KEYFILE | --log-key-file KEYFILE] [--strip-fill] [--binary] FILE\n"
-                    "Deciphers FILE, whose text is DES-CBC cipher text as hex digits (either case; an\n"
-                    "odd last character such as a closing line end is ignored), and writes the bytes\n"
-                    "under it to standard output as the server reads them: the last byte of fill is\n"
-                    "dropped, so 0 to 7 zero bytes of fill follow the text. FILE - is standard input.\n\n"
-                    "Bytes that are not a script or log text (a wrong key, most often) are named so on\n"
-                    "standard error with exit status 1; they are written to a file or pipe, but to a\n"
-                    "terminal only with --binary.\n\n"
-                    "The key, 16 hex digits, comes from KEYFILE or else from the environment value\n"
-                    "TAVRO_SCRIPT_KEY (TAVRO_LOG_KEY with --log-key-file); it is never taken on the\n"
-                    "command line.\n\n"
-                    "Options:\n"
-                    "  --script-key-file KEYFILE  read the key from KEYFILE (trailing white space ignored);\n"
-                    "                      --key-file is the older name\n"
-                    "  --log-key-file KEYFILE  the log key of an enciphered log (tavro upload, cycle)\n"
-                    "  --strip-fill        drop every zero byte at the end (the fill, and any the text\n"
-                    "                      itself ended with)\n"
-                    "  --binary            the bytes are expected not to be text: no check, and written\n"
-                    "                      to a terminal too\n"
-                    "  --help              show this text\n");
+        std::printf(
+            "Usage: tavro decrypt [--script-key-file KEYFILE | --log-key-file KEYFILE] [--strip-fill] [--binary] FILE\n"
+            "Deciphers FILE, whose text is DES-CBC cipher text as hex digits (either case; an\n"
+            "odd last character such as a closing line end is ignored), and writes the bytes\n"
+            "under it to standard output as the server reads them: the last byte of fill is\n"
+            "dropped, so 0 to 7 zero bytes of fill follow the text. FILE - is standard input.\n\n"
+            "Bytes that are not a script or log text (a wrong key, most often) are named so on\n"
+            "standard error with exit status 1; they are written to a file or pipe, but to a\n"
+            "terminal only with --binary.\n\n"
+            "The key, 16 hex digits, comes from KEYFILE or else from the environment value\n"
+            "TAVRO_SCRIPT_KEY (TAVRO_LOG_KEY with --log-key-file); it is never taken on the\n"
+            "command line.\n\n"
+            "Options:\n"
+            "  --script-key-file KEYFILE  read the key from KEYFILE (trailing white space ignored);\n"
+            "                      --key-file is the older name\n"
+            "  --log-key-file KEYFILE  the log key of an enciphered log (tavro upload, cycle)\n"
+            "  --strip-fill        drop every zero byte at the end (the fill, and any the text\n"
+            "                      itself ended with)\n"
+            "  --binary            the bytes are expected not to be text: no check, and written\n"
+            "                      to a terminal too\n"
+            "  --help              show this text\n");
         return 0;
     }
     ExpectOneFileArgument(parsed, "FILE");

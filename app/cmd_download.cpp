@@ -11,14 +11,15 @@ namespace TavroApp {
 int RunDownload(const std::vector<std::string>& args) {
     Args parsed(args, CardActionValuedOptions(), CardActionFlags());
     if (parsed.Has("help")) {
-        std::printf("Usage: tavro download [OPTIONS] SCRIPT\n"
-                    "Downloads the test script SCRIPT (plain, or enciphered under the script key) onto the\n"
-                    "simulator card, as the host's DownloadScript does: the status window waits for the\n"
-                    "card, writes the test file, keys and templates, and closes. Then perform the\n"
-                    "transaction with the card and run tavro upload. On the virtual reader the card keeps\n"
-                    "what it was given between runs, and its operator performs the transaction.\n\n"
-                    "%s",
-                    CardActionOptionsUsage().c_str());
+        std::printf(
+            "Usage: tavro download [OPTIONS] SCRIPT\n"
+            "Downloads the test script SCRIPT (plain, or enciphered under the script key) onto the\n"
+            "simulator card, as the host's DownloadScript does: the status window waits for the\n"
+            "card, writes the test file, keys and templates, and closes. Then perform the\n"
+            "transaction with the card and run tavro upload. On the virtual reader the card keeps\n"
+            "what it was given between runs, and its operator performs the transaction.\n\n"
+            "%s",
+            CardActionOptionsUsage().c_str());
         return 0;
     }
     if (parsed.Has("out")) throw UsageError("--out goes with upload and cycle, which hand over a log");

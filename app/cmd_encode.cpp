@@ -18,23 +18,24 @@ namespace {
 using TavroServer::DownloadPlan;
 
 void PrintEncodeUsage() {
-    std::printf("Usage: tavro encode [OPTIONS] SCRIPT\n"
-                "Shows what a download of the test script SCRIPT would write onto the simulator card,\n"
-                "without a card: the two test file areas as hex with their sizes against the card's\n"
-                "limits, their index entries, the Generate AC and Internal Authenticate offset records,\n"
-                "the test mode byte and test file name, the TVR and TSI template texts, and the DES data\n"
-                "and ICC keys (key bytes hidden). A script that a download would refuse gives the text\n"
-                "the download would fail with, on standard error, and exit status 1.\n\n"
-                "The test file name is SCRIPT as given, as a download sends it.\n\n"
-                "Options:\n"
-                "  --enciphered        SCRIPT is enciphered: decipher it under the script key, which\n"
-                "                      comes from --script-key-file or else the environment value TAVRO_SCRIPT_KEY\n"
-                "  --script-key-file KEYFILE  read the script key from KEYFILE (--key-file: the older name)\n"
-                "  --card-version V    card version for the key commands' Lc (default 07.05)\n"
-                "  --json              the same as one JSON object (shape in docs/json.md)\n"
-                "%s"
-                "  --help              show this text\n",
-                DefOptionsHelp());
+    std::printf(
+        "Usage: tavro encode [OPTIONS] SCRIPT\n"
+        "Shows what a download of the test script SCRIPT would write onto the simulator card,\n"
+        "without a card: the two test file areas as hex with their sizes against the card's\n"
+        "limits, their index entries, the Generate AC and Internal Authenticate offset records,\n"
+        "the test mode byte and test file name, the TVR and TSI template texts, and the DES data\n"
+        "and ICC keys (key bytes hidden). A script that a download would refuse gives the text\n"
+        "the download would fail with, on standard error, and exit status 1.\n\n"
+        "The test file name is SCRIPT as given, as a download sends it.\n\n"
+        "Options:\n"
+        "  --enciphered        SCRIPT is enciphered: decipher it under the script key, which\n"
+        "                      comes from --script-key-file or else the environment value TAVRO_SCRIPT_KEY\n"
+        "  --script-key-file KEYFILE  read the script key from KEYFILE (--key-file: the older name)\n"
+        "  --card-version V    card version for the key commands' Lc (default 07.05)\n"
+        "  --json              the same as one JSON object (shape in docs/json.md)\n"
+        "%s"
+        "  --help              show this text\n",
+        DefOptionsHelp());
 }
 
 // A failure text on one line: its line ends become "; ".
@@ -158,7 +159,8 @@ int RunEncode(const std::vector<std::string>& args) {
         return 0;
     }
     ExpectOneFileArgument(parsed, "SCRIPT");
-    if (parsed.Has("script-key-file") && !parsed.Has("enciphered")) throw UsageError("--script-key-file goes with --enciphered");
+    if (parsed.Has("script-key-file") && !parsed.Has("enciphered"))
+        throw UsageError("--script-key-file goes with --enciphered");
     const std::string& path = parsed.Positional()[0];
 
     const std::string key = parsed.Has("enciphered") ? ScriptKeyOption(parsed) : std::string();

@@ -3,8 +3,8 @@
 
 #include "app/Args.h"
 #include "app/Commands.h"
-#include "app/ScriptInput.h"
 #include "app/InputFile.h"
+#include "app/ScriptInput.h"
 #include "script/NorvaneCrypto.h"
 #include "script/ScriptText.h"
 
@@ -13,16 +13,17 @@ namespace TavroApp {
 int RunEncrypt(const std::vector<std::string>& args) {
     Args parsed(args, {"script-key-file"}, {"help"});
     if (parsed.Has("help")) {
-        std::printf("Usage: tavro encrypt [--script-key-file KEYFILE] FILE\n"
-                    "Enciphers FILE (read as bytes, line ends made LF) with DES-CBC under a zero IV and\n"
-                    "writes the cipher text as upper-case hex and a line end to standard output; this is\n"
-                    "the form of an enciphered test script.\n\n"
-                    "The key, 16 hex digits, comes from KEYFILE or else from the environment value\n"
-                    "TAVRO_SCRIPT_KEY; it is never taken on the command line.\n\n"
-                    "Options:\n"
-                    "  --script-key-file KEYFILE  read the key from KEYFILE (trailing white space ignored);\n"
-                    "                      --key-file is the older name\n"
-                    "  --help              show this text\n");
+        std::printf(
+            "Usage: tavro encrypt [--script-key-file KEYFILE] FILE\n"
+            "Enciphers FILE (read as bytes, line ends made LF) with DES-CBC under a zero IV and\n"
+            "writes the cipher text as upper-case hex and a line end to standard output; this is\n"
+            "the form of an enciphered test script.\n\n"
+            "The key, 16 hex digits, comes from KEYFILE or else from the environment value\n"
+            "TAVRO_SCRIPT_KEY; it is never taken on the command line.\n\n"
+            "Options:\n"
+            "  --script-key-file KEYFILE  read the key from KEYFILE (trailing white space ignored);\n"
+            "                      --key-file is the older name\n"
+            "  --help              show this text\n");
         return 0;
     }
     ExpectOneFileArgument(parsed, "FILE");

@@ -155,7 +155,8 @@ int RunHostlog(const std::vector<std::string>& args) {
         index = static_cast<std::int32_t>(std::stol(text));
     }
     for (const char* name : {"pan", "amount", "auth", "pos", "ac", "tan"}) {
-        if (parsed.Has(name) && parsed.Value(name)->empty()) throw UsageError(std::string("--") + name + " needs a value");
+        if (parsed.Has(name) && parsed.Value(name)->empty())
+            throw UsageError(std::string("--") + name + " needs a value");
     }
 
     // Host logs write the cryptogram in upper-case hex, as HexArgument gives it.
@@ -179,7 +180,8 @@ int RunHostlog(const std::vector<std::string>& args) {
             selected.push_back(pair);
         }
     } else if (byIndex) {
-        if (index < splitter.FullHostLogPairs.Count()) selected.push_back(splitter.FullHostLogPairs.GetHostPairByIndex(index));
+        if (index < splitter.FullHostLogPairs.Count())
+            selected.push_back(splitter.FullHostLogPairs.GetHostPairByIndex(index));
     } else {
         selected = AllOf(splitter.FullHostLogPairs);
     }

@@ -12,15 +12,15 @@
 #include "app/Args.h"
 #include "app/Commands.h"
 #include "app/DefOptions.h"
-#include "app/ScriptInput.h"
 #include "app/InputFile.h"
+#include "app/ScriptInput.h"
 #include "cardlib/CMiscFx.h"
 #include "core/BoundedRead.h"
+#include "core/DataRoot.h"
 #include "core/Settings.h"
 #include "script/NorvaneCrypto.h"
 #include "script/ScriptText.h"
 #include "script/clsTermScript.h"
-#include "core/DataRoot.h"
 #include "simcard/LogOffline.h"
 #include "simcard/LogUpload.h"
 #include "simcard/clsJavaCard.h"
@@ -118,13 +118,15 @@ std::string OneLine(std::string reason) {
 
 void CheckScriptOptions(const Args& parsed) {
     if (!parsed.Positional().empty())
-        throw UsageError("unexpected argument (a key is never given as an argument: use TAVRO_SCRIPT_KEY or --script-key-file)");
+        throw UsageError(
+            "unexpected argument (a key is never given as an argument: use TAVRO_SCRIPT_KEY or --script-key-file)");
     if (!parsed.Has("script")) throw UsageError("missing --script SCRIPT");
     if (!parsed.Has("record")) throw UsageError("missing --record RECORD");
     if (parsed.Has("t0") && parsed.Has("t1")) throw UsageError("--t0 and --t1 exclude each other");
     if (parsed.Has("new-logging") && parsed.Has("old-logging"))
         throw UsageError("--new-logging and --old-logging exclude each other");
-    if (parsed.Has("script-key-file") && !parsed.Has("enciphered")) throw UsageError("--script-key-file goes with --enciphered");
+    if (parsed.Has("script-key-file") && !parsed.Has("enciphered"))
+        throw UsageError("--script-key-file goes with --enciphered");
 }
 
 ScriptReading ScriptReadingOptions(const Args& parsed) {
@@ -182,8 +184,7 @@ std::optional<std::string> RecordText(const ScriptReading& r, const Tavro::Setti
                          "tavro interpret: %s: not a card log file under the setting %s: line %zu of the "
                          "deciphered text is not a command in hex\n",
                          r.recordPath.c_str(), kCardLogFileKeySetting, e.nLine);
-        else
-            std::fprintf(stderr, "tavro interpret: %s: %s\n", r.recordPath.c_str(), e.what());
+        else std::fprintf(stderr, "tavro interpret: %s: %s\n", r.recordPath.c_str(), e.what());
         return std::nullopt;
     }
 }

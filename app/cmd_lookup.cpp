@@ -13,24 +13,25 @@ namespace TavroApp {
 namespace {
 
 void PrintLookupUsage() {
-    std::printf("Usage: tavro lookup [OPTIONS] command HEX\n"
-                "       tavro lookup [OPTIONS] sw HEX\n"
-                "       tavro lookup [OPTIONS] tag TAG\n"
-                "       tavro lookup [OPTIONS] desc TAG\n"
-                "Looks a command, status word or tag up in the definition files and prints the text the\n"
-                "log would show, then a line feed:\n"
-                "  command HEX  the name of the command APDU HEX with its suffix (SELECT PSE or Definition\n"
-                "               File, READ RECORD SFI and record, GENERATE AC issuance)\n"
-                "  sw HEX       the text of the status word HEX (four hex digits); empty when unknown\n"
-                "  tag TAG      the tag (hex digits or a part name) with its name, or \"TAG * UNDEFINED TAG *\"\n"
-                "  desc TAG     the tag's description, or \"Tag Description Not Found\"\n"
-                "Hex may be in either case, with blanks between the digits (\"6a 82\").\n\n"
-                "Options:\n"
-                "  --genac-count N     GENERATE AC commands before this one in the log (default 0: first)\n"
-                "  --json              print {\"kind\": KIND, \"key\": KEY, \"text\": TEXT}\n"
-                "%s"
-                "  --help              show this text\n",
-                DefOptionsHelp());
+    std::printf(
+        "Usage: tavro lookup [OPTIONS] command HEX\n"
+        "       tavro lookup [OPTIONS] sw HEX\n"
+        "       tavro lookup [OPTIONS] tag TAG\n"
+        "       tavro lookup [OPTIONS] desc TAG\n"
+        "Looks a command, status word or tag up in the definition files and prints the text the\n"
+        "log would show, then a line feed:\n"
+        "  command HEX  the name of the command APDU HEX with its suffix (SELECT PSE or Definition\n"
+        "               File, READ RECORD SFI and record, GENERATE AC issuance)\n"
+        "  sw HEX       the text of the status word HEX (four hex digits); empty when unknown\n"
+        "  tag TAG      the tag (hex digits or a part name) with its name, or \"TAG * UNDEFINED TAG *\"\n"
+        "  desc TAG     the tag's description, or \"Tag Description Not Found\"\n"
+        "Hex may be in either case, with blanks between the digits (\"6a 82\").\n\n"
+        "Options:\n"
+        "  --genac-count N     GENERATE AC commands before this one in the log (default 0: first)\n"
+        "  --json              print {\"kind\": KIND, \"key\": KEY, \"text\": TEXT}\n"
+        "%s"
+        "  --help              show this text\n",
+        DefOptionsHelp());
 }
 
 int ParseCount(const std::string& text) {

@@ -61,13 +61,14 @@ int RunReaders(const std::vector<std::string>& args) {
     flags.insert({"json", "names"});
     Args parsed(args, ServerValuedOptions(false), flags);
     if (parsed.Has("help")) {
-        std::printf("Usage: tavro readers [OPTIONS]\n"
-                    "Lists the card readers the server finds: each reader's number (for --reader), whether a\n"
-                    "card is in it, its name, and the card's answer to reset.\n\n"
-                    "Options:\n"
-                    "  --names             the names alone, one a line\n"
-                    "  --json              [{\"index\": N, \"name\": TEXT, \"card\": BOOL, \"atr\": HEX or null}, ...]\n%s",
-                    ServerOptionsUsage(false).c_str());
+        std::printf(
+            "Usage: tavro readers [OPTIONS]\n"
+            "Lists the card readers the server finds: each reader's number (for --reader), whether a\n"
+            "card is in it, its name, and the card's answer to reset.\n\n"
+            "Options:\n"
+            "  --names             the names alone, one a line\n"
+            "  --json              [{\"index\": N, \"name\": TEXT, \"card\": BOOL, \"atr\": HEX or null}, ...]\n%s",
+            ServerOptionsUsage(false).c_str());
         return 0;
     }
     parsed.ExpectPositional(0, "arguments");

@@ -61,9 +61,7 @@ private:
     std::string name_;
 };
 
-std::string ReaderError(CWinScard& reader) {
-    return reader.GetActiveCardErrorString(reader.GetLastWinScardError());
-}
+std::string ReaderError(CWinScard& reader) { return reader.GetActiveCardErrorString(reader.GetLastWinScardError()); }
 
 // The named reader (as listed), or every reader; throws std::runtime_error.
 std::vector<std::string> CandidateReaders(CWinScard& reader, const std::optional<std::string>& wanted) {
@@ -123,7 +121,8 @@ int RunTerminal(const std::vector<std::string>& args) {
     ApplyTerminalValues(parsed, profile);
     const std::vector<TavroDevices::Bytes> commands = TavroDevices::ExpectedCommands(ScriptText(parsed));
     if (commands.empty())
-        throw std::runtime_error("the script has no expected terminal commands (an enciphered script cannot be followed)");
+        throw std::runtime_error(
+            "the script has no expected terminal commands (an enciphered script cannot be followed)");
 
     CWinScard reader(Norvane::SmartCard::MakePcscBackend());
     if (reader.EstablishContext(Norvane::SmartCard::CardScopeType::System) != 0)

@@ -12,16 +12,14 @@
 #include "app/Commands.h"
 #include "app/DefOptions.h"
 #include "app/JsonText.h"
-#include "app/TlvJson.h"
 #include "app/TlvBatch.h"
+#include "app/TlvJson.h"
 
 namespace TavroApp {
 
 namespace {
 
-bool WriteOut(const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-}
+bool WriteOut(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
 
 // One response of a batch: its analysis under a header "== NAME:LINE: <the
 // line>", or with --json the object of docs/json.md.
@@ -29,8 +27,9 @@ std::string BatchItem(TavroServer::clsInterpretationDefs& defs, const TlvBatchIt
                       std::size_t number, const std::string& line, bool json) {
     defs.csLastCommandData = item.previous;
     const std::string analysis = defs.AnalyseTLV(item.data, item.command, "");
-    if (!json) return "== " + name + ":" + std::to_string(number) + ": " + std::string(TlvBatchReader::Shown(line)) +
-                      analysis + '\n';
+    if (!json)
+        return "== " + name + ":" + std::to_string(number) + ": " + std::string(TlvBatchReader::Shown(line)) +
+               analysis + '\n';
     auto members = TlvJsonMembers(defs, item.data, item.command, analysis);
     members.insert(members.begin(), {{"source", JsonString(name)},
                                      {"line", std::to_string(number)},
@@ -76,8 +75,7 @@ int DecodeEach(TavroServer::clsInterpretationDefs& defs, std::istream& in, const
     return skipped ? 1 : 0;
 }
 
-int DecodeInput(TavroServer::clsInterpretationDefs& defs, const std::string& input, TlvBatchReader reader,
-                bool json) {
+int DecodeInput(TavroServer::clsInterpretationDefs& defs, const std::string& input, TlvBatchReader reader, bool json) {
     if (input == "-") {
         std::ios::sync_with_stdio(false);  // standard input is read by lines, in large reads
         return DecodeEach(defs, std::cin, "stdin", std::move(reader), json);
@@ -109,29 +107,30 @@ int RunTlv(const std::vector<std::string>& args) {
     flags.insert({"help", "json"});
     Args parsed(args, valued, flags);
     if (parsed.Has("help")) {
-        std::printf("Usage: tavro tlv [OPTIONS] HEX\n"
-                    "       tavro tlv [OPTIONS] FILE|-\n"
-                    "Prints the TLV analysis of HEX, the data field of a card response without SW1 SW2, as\n"
-                    "the log shows it under the response, then a line feed. The command decides how\n"
-                    "template values are split (Prim.def) and whether the data is a GET CHALLENGE answer\n"
-                    "(command 0084000000); for the answer to a GET RESPONSE give the command before it.\n\n"
-                    "With FILE, or - for standard input, every line is a response: hex data with or\n"
-                    "without blanks (answering --command), or the \"C: <hex>\" and \"R: <hex>\" lines of an\n"
-                    "EMV trace, where R: is data and SW1 SW2 and answers the C: line before it. Blank\n"
-                    "lines, \"#\" comments and text after \"    #\" are skipped. Each analysis follows a\n"
-                    "header \"== FILE:LINE: <the line>\"; a line that is not hex is named on standard\n"
-                    "error, the others are still decoded, and the exit status is then 1. A word made of\n"
-                    "hex digits only is HEX; give such a file name as ./NAME.\n\n"
-                    "Options:\n"
-                    "  --command HEX       the command APDU that the response answers (default: none)\n"
-                    "  --previous HEX      the command before it in the log (default: none)\n"
-                    "  --aid AID           the selected application, whose scheme chooses the readings of\n"
-                    "                      Schemes.def, as the log's SELECT does (default: none)\n"
-                    "%s"
-                    "  --json              print the TLV tree as JSON (docs/json.md); with FILE or -, one\n"
-                    "                      array of the lines' trees\n"
-                    "  --help              show this text\n",
-                    DefOptionsHelp());
+        std::printf(
+            "Usage: tavro tlv [OPTIONS] HEX\n"
+            "       tavro tlv [OPTIONS] FILE|-\n"
+            "Prints the TLV analysis of HEX, the data field of a card response without SW1 SW2, as\n"
+            "the log shows it under the response, then a line feed. The command decides how\n"
+            "template values are split (Prim.def) and whether the data is a GET CHALLENGE answer\n"
+            "(command 0084000000); for the answer to a GET RESPONSE give the command before it.\n\n"
+            "With FILE, or - for standard input, every line is a response: hex data with or\n"
+            "without blanks (answering --command), or the \"C: <hex>\" and \"R: <hex>\" lines of an\n"
+            "EMV trace, where R: is data and SW1 SW2 and answers the C: line before it. Blank\n"
+            "lines, \"#\" comments and text after \"    #\" are skipped. Each analysis follows a\n"
+            "header \"== FILE:LINE: <the line>\"; a line that is not hex is named on standard\n"
+            "error, the others are still decoded, and the exit status is then 1. A word made of\n"
+            "hex digits only is HEX; give such a file name as ./NAME.\n\n"
+            "Options:\n"
+            "  --command HEX       the command APDU that the response answers (default: none)\n"
+            "  --previous HEX      the command before it in the log (default: none)\n"
+            "  --aid AID           the selected application, whose scheme chooses the readings of\n"
+            "                      Schemes.def, as the log's SELECT does (default: none)\n"
+            "%s"
+            "  --json              print the TLV tree as JSON (docs/json.md); with FILE or -, one\n"
+            "                      array of the lines' trees\n"
+            "  --help              show this text\n",
+            DefOptionsHelp());
         return 0;
     }
     parsed.ExpectPositional(1, "HEX, the response data, or FILE");

@@ -13,15 +13,16 @@ int RunUpload(const std::vector<std::string>& args) {
     flags.insert("force");
     Args parsed(args, CardActionValuedOptions(), flags);
     if (parsed.Has("help")) {
-        std::printf("Usage: tavro upload [--force] [--out FILE] [OPTIONS]\n"
-                    "Waits for the card's return and for a log on it, then uploads the card's record of\n"
-                    "the terminal's commands and writes the interpreted log (hex ciphertext under the log\n"
-                    "key when one is given) to FILE or standard output, as the host's UploadLog does.\n\n"
-                    "  --force       upload from any card present, whether or not it shows a log\n"
-                    "  --no-script   no card work: the window waits for STOP and the log is empty\n"
-                    "  --out FILE    write the log to FILE (replaced whole) instead of standard output\n\n"
-                    "%s",
-                    CardActionOptionsUsage().c_str());
+        std::printf(
+            "Usage: tavro upload [--force] [--out FILE] [OPTIONS]\n"
+            "Waits for the card's return and for a log on it, then uploads the card's record of\n"
+            "the terminal's commands and writes the interpreted log (hex ciphertext under the log\n"
+            "key when one is given) to FILE or standard output, as the host's UploadLog does.\n\n"
+            "  --force       upload from any card present, whether or not it shows a log\n"
+            "  --no-script   no card work: the window waits for STOP and the log is empty\n"
+            "  --out FILE    write the log to FILE (replaced whole) instead of standard output\n\n"
+            "%s",
+            CardActionOptionsUsage().c_str());
         return 0;
     }
     CardActionSession action(parsed, 0);

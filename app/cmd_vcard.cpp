@@ -66,7 +66,8 @@ std::chrono::milliseconds MillisecondsFrom(const std::string& option, const std:
 }
 
 std::size_t CountFrom(const std::string& option, const std::string& text) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos || std::stoul(text) == 0)
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoul(text) == 0)
         throw UsageError("--" + option + " must be an exchange number from 1, not '" + text + "'");
     return std::stoul(text);
 }
@@ -79,7 +80,8 @@ struct VpcdAddress {
 };
 
 VpcdAddress AddressFrom(const Args& parsed, const Tavro::Settings& settings) {
-    auto choose = [&](const std::string& option, const std::string& setting) -> std::optional<std::pair<std::string, std::string>> {
+    auto choose = [&](const std::string& option,
+                      const std::string& setting) -> std::optional<std::pair<std::string, std::string>> {
         if (auto v = parsed.Value(option)) return std::make_pair("--" + option, *v);
         if (auto v = settings.Get(setting); v && !v->empty()) return std::make_pair("the setting " + setting, *v);
         return std::nullopt;
@@ -165,10 +167,9 @@ int RunVcard(const std::vector<std::string>& args) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     const std::filesystem::path dataRoot = Tavro::DataRoot(*settings);
-    auto host = TavroDevices::MakeStoredVirtualCardHost(dataRoot, policy, Tavro::DefaultSleeper(),
-                                                        [](const std::string& note) {
-                                                            std::fprintf(stderr, "tavro vcard: %s\n", note.c_str());
-                                                        });
+    auto host = TavroDevices::MakeStoredVirtualCardHost(
+        dataRoot, policy, Tavro::DefaultSleeper(),
+        [](const std::string& note) { std::fprintf(stderr, "tavro vcard: %s\n", note.c_str()); });
     TavroDevices::VpcdBridge toolReader(host->ReaderDevice(), address.toolPort, address.host);
     TavroDevices::VpcdBridge terminalSlot(host->SlotDevice(), address.terminalPort, address.host);
     host->Card().SetFaults(faults);

@@ -22,16 +22,18 @@ void PrintUsage(std::FILE* to) {
                  "Test tool back end for EMV chip-card payment terminals.\n\n"
                  "Commands:\n");
     for (const auto& c : TavroApp::Commands()) std::fprintf(to, "  %-14s %s\n", c.name, c.summary);
-    std::fprintf(to, "\nEvery command takes --help. Exit status 0 on success; otherwise the server's status code,\n"
-                     "1 for a failure before any card work, or 2 for a wrong option or argument, with a one-line\n"
-                     "reason on standard error.\n");
+    std::fprintf(to,
+                 "\nEvery command takes --help. Exit status 0 on success; otherwise the server's status code,\n"
+                 "1 for a failure before any card work, or 2 for a wrong option or argument, with a one-line\n"
+                 "reason on standard error.\n");
 }
 
 // The program's own version and those of the libraries it loaded, which an
 // installation may have apart from the program; `tavro version` is the card's.
 void PrintVersions() {
     std::printf("tavro %s\nKestrixTavroServer %s\nTrafficSplitter %s\nQt %s\n", TAVRO_VERSION,
-                TavroServer::ServerLibraryVersion(), KestrixTavroTIP::TrafficSplitterVersion(), Tavro::SettingsQtVersion());
+                TavroServer::ServerLibraryVersion(), KestrixTavroTIP::TrafficSplitterVersion(),
+                Tavro::SettingsQtVersion());
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <system_error>
 
-#include <QCryptographicHash>
 #include <QByteArray>
+#include <QCryptographicHash>
 
 #include <toml++/toml.h>
 
@@ -68,8 +68,7 @@ HostCriteria ReadHostCriteria(const PlanPlace& place, const toml::table& caseTab
     if (!node) return host;
     const toml::table* table = node->as_table();
     if (!table) place.Fail(node->source(), "'host' must be a table of criteria");
-    RefuseUnknownKeys(place, *table,
-                      {"trace_number", "pan", "amount", "auth_code", "from", "to", "pos_entry_mode"},
+    RefuseUnknownKeys(place, *table, {"trace_number", "pan", "amount", "auth_code", "from", "to", "pos_entry_mode"},
                       " in the host criteria");
     host.traceNumber = Text(place, *table, "trace_number");
     host.pan = Text(place, *table, "pan");
@@ -92,11 +91,11 @@ Expectation ReadExpectation(const PlanPlace& place, const toml::table& table) {
 }
 
 PlanCase ReadCase(const PlanPlace& place, const toml::table& table, const fs::path& folder) {
-    RefuseUnknownKeys(place, table,
-                      {"id", "name", "script", "expect", "test_plan", "card_required", "terminal_prerequisites",
-                       "host_prerequisites", "transaction", "script_details", "observation_required",
-                       "script_key_file", "host_log", "host"},
-                      " in a [[case]]");
+    RefuseUnknownKeys(
+        place, table,
+        {"id", "name", "script", "expect", "test_plan", "card_required", "terminal_prerequisites", "host_prerequisites",
+         "transaction", "script_details", "observation_required", "script_key_file", "host_log", "host"},
+        " in a [[case]]");
     PlanCase c;
     c.line = static_cast<int>(table.source().begin.line);
     c.id = Text(place, table, "id");
@@ -145,8 +144,8 @@ bool HostCriteria::Empty() const {
 const char* ExpectationText(Expectation e) { return e == Expectation::Fail ? "fail" : "pass"; }
 
 std::string Sha256Hex(const std::string& bytes) {
-    QByteArray digest = QCryptographicHash::hash(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                                 QCryptographicHash::Sha256);
+    QByteArray digest = QCryptographicHash::hash(
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), QCryptographicHash::Sha256);
     return digest.toHex().toUpper().toStdString();
 }
 

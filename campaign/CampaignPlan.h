@@ -24,9 +24,9 @@ enum class Expectation { Pass, Fail };
 struct HostCriteria {
     std::string traceNumber;  // data element 11
     std::string pan;
-    std::string amount;       // data element 4, or several joined by "/"
+    std::string amount;  // data element 4, or several joined by "/"
     std::string authCode;
-    std::string from, to;     // MMddHHmm, both ends included
+    std::string from, to;  // MMddHHmm, both ends included
     std::string posEntryMode;
     bool Empty() const;
 };
@@ -51,7 +51,7 @@ struct PlanCase {
 struct Plan {
     std::filesystem::path file;  // absolute
     std::string title;
-    std::string sha256;  // of the plan file's bytes, upper-case hex
+    std::string sha256;                            // of the plan file's bytes, upper-case hex
     std::optional<std::filesystem::path> hostLog;  // for every case without its own
     std::vector<PlanCase> cases;
 };

@@ -86,7 +86,8 @@ CaseRecord RunOneCase(Station& station, const CaseWork& work, const RunSetup& se
             throw std::runtime_error("the reader '" + station.Reader() + "' could not be chosen");
         FillStatusWindow(server, work);
         // An enciphered script gives the virtual card's operator nothing to follow.
-        station.FollowScript(scriptKey.empty() ? scriptBytes : TavroServer::NorvaneCrypto::DecryptText(scriptBytes, scriptKey));
+        station.FollowScript(scriptKey.empty() ? scriptBytes
+                                               : TavroServer::NorvaneCrypto::DecryptText(scriptBytes, scriptKey));
         server.LogText.clear();
         server.ErrorMessage.clear();
         r.status = server.TestCycle(ScriptArgument(c.script));
@@ -232,8 +233,7 @@ std::vector<CaseRecord> RunSideBySide(std::vector<std::unique_ptr<Station>>& sta
 std::string UtcNow() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm tm{};
     gmtime_r(&seconds, &tm);
     char text[96];

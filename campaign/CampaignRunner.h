@@ -20,13 +20,13 @@ namespace TavroCampaign {
 struct RunSetup {
     const Plan* plan = nullptr;
     int64_t runId = 0;
-    std::vector<int> positions;     // 1-based places in the plan of the cases to run, in order
-    std::string scriptKey;          // for cases without a script_key_file of their own; empty: plain
-    std::string logKey;             // empty: logs are kept plain
+    std::vector<int> positions;  // 1-based places in the plan of the cases to run, in order
+    std::string scriptKey;       // for cases without a script_key_file of their own; empty: plain
+    std::string logKey;          // empty: logs are kept plain
     // --host-log, over the plan's own; neither: the host log that a virtual
     // station's simulated terminal writes.
     std::optional<std::filesystem::path> hostLog;
-    std::shared_ptr<std::atomic<bool>> stop;       // set: no further case starts
+    std::shared_ptr<std::atomic<bool>> stop;  // set: no further case starts
 };
 
 // Told on the thread that called RunCases; k counts from 1 to n over the

@@ -13,7 +13,8 @@ namespace {
 std::string HexDigits(const std::string& text) {
     std::string hex;
     for (char c : text)
-        if (std::isxdigit(static_cast<unsigned char>(c))) hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return hex;
 }
 
@@ -23,9 +24,7 @@ bool IsGenerateAc(const std::string& line) {
     return hex.size() >= 4 && hex[0] == '8' && hex.compare(2, 2, "AE") == 0;
 }
 
-HostMatch Found(const HostPair& pair, const std::string& how) {
-    return {pair.Request0100, pair.Response0110, how};
-}
+HostMatch Found(const HostPair& pair, const std::string& how) { return {pair.Request0100, pair.Response0110, how}; }
 
 }  // namespace
 
@@ -51,7 +50,8 @@ std::vector<std::string> GenerateAcCryptograms(const std::string& log) {
 
 HostMatch PairHostMessages(const std::filesystem::path& hostLog, const std::string& log, const HostCriteria& criteria) {
     try {
-        KestrixTavroTIP::TrafficSplitter splitter(hostLog.string(), std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
+        KestrixTavroTIP::TrafficSplitter splitter(hostLog.string(),
+                                                  std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
         splitter.SplitFullLogIntoPairs();
         const HostPairsList& pairs = splitter.FullHostLogPairs;
         for (const std::string& ac : GenerateAcCryptograms(log))
@@ -64,8 +64,9 @@ HostMatch PairHostMessages(const std::filesystem::path& hostLog, const std::stri
                                                              criteria.from, criteria.to, criteria.posEntryMode);
             if (matching.Count() > 0) return Found(*matching.GetHostPairByIndex(0), "by the plan's host criteria");
         }
-        return {"", "", "no pair in " + hostLog.string() + " has this transaction's cryptogram" +
-                            (criteria.Empty() ? "" : " or meets the plan's host criteria")};
+        return {"", "",
+                "no pair in " + hostLog.string() + " has this transaction's cryptogram" +
+                    (criteria.Empty() ? "" : " or meets the plan's host criteria")};
     } catch (const std::exception& e) {
         return {"", "", std::string("the host log cannot be read: ") + e.what()};
     }

@@ -13,9 +13,9 @@
 namespace TavroCampaign {
 
 struct HostMatch {
-    std::string request;   // the request's rows, empty when no pair was found
+    std::string request;  // the request's rows, empty when no pair was found
     std::string response;
-    std::string note;      // how the pair was found, or why none was
+    std::string note;  // how the pair was found, or why none was
 };
 
 // The application cryptograms (9F26) that the card answered Generate AC

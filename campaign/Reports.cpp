@@ -76,9 +76,14 @@ std::string LogHtml(const std::string& log) {
 
 void RunTable(std::ostringstream& out, const RunRecord& run) {
     const std::pair<const char*, std::string> rows[] = {
-        {"Run", std::to_string(run.id)}, {"Plan", run.planFile}, {"Plan SHA-256", run.planSha256},
-        {"Tool version", run.toolVersion}, {"Card version", run.cardVersion}, {"Readers", run.readers},
-        {"Station", run.station}, {"Started", run.started},
+        {"Run", std::to_string(run.id)},
+        {"Plan", run.planFile},
+        {"Plan SHA-256", run.planSha256},
+        {"Tool version", run.toolVersion},
+        {"Card version", run.cardVersion},
+        {"Readers", run.readers},
+        {"Station", run.station},
+        {"Started", run.started},
         {"Ended", run.ended.empty() ? "not ended (cut off, or still running)" : run.ended}};
     out << "<table class=\"run\">\n";
     for (const auto& [name, value] : rows) out << "<tr><th>" << name << "</th><td>" << Escape(value) << "</td></tr>\n";
@@ -103,9 +108,15 @@ void SummaryTable(std::ostringstream& out, const ReportInput& input) {
 
 void CaseDetails(std::ostringstream& out, const CaseRecord& c) {
     const std::pair<const char*, std::string> rows[] = {
-        {"Script", c.script}, {"Script SHA-256", c.scriptSha256}, {"Reader", c.reader}, {"ATR", c.atr},
+        {"Script", c.script},
+        {"Script SHA-256", c.scriptSha256},
+        {"Reader", c.reader},
+        {"ATR", c.atr},
         {"Status", std::to_string(c.status) + (c.errorText.empty() ? "" : ": " + c.errorText)},
-        {"Outcome", c.outcome}, {"Expected", c.expect}, {"Started", c.started}, {"Ended", c.ended},
+        {"Outcome", c.outcome},
+        {"Expected", c.expect},
+        {"Started", c.started},
+        {"Ended", c.ended},
         {"Time (s)", Seconds(c.seconds)}};
     out << "<table class=\"details\">\n";
     for (const auto& [name, value] : rows) out << "<tr><th>" << name << "</th><td>" << Escape(value) << "</td></tr>\n";
@@ -153,7 +164,8 @@ VerdictCounts CountVerdicts(const RunRecord& run, const std::vector<CaseRecord>&
 
 std::string HtmlReport(const ReportInput& input) {
     std::ostringstream out;
-    const std::string title = input.run.title.empty() ? "Campaign run " + std::to_string(input.run.id) : input.run.title;
+    const std::string title =
+        input.run.title.empty() ? "Campaign run " + std::to_string(input.run.id) : input.run.title;
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << Escape(title)
         << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n<h1>" << Escape(title) << "</h1>\n";
     RunTable(out, input.run);
@@ -175,17 +187,19 @@ std::string JunitReport(const ReportInput& input) {
     // The counts are of the testcase elements, as CI servers check them; the
     // plan's cases that were not run are a property of their own.
     const std::size_t tests = input.cases.size();
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" << Escape(suite) << "\" tests=\""
-        << tests << "\" failures=\"" << n.fail << "\" errors=\"" << n.error << "\" skipped=\"" << n.stopped
-        << "\" time=\"" << Seconds3(total) << "\">\n";
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" << Escape(suite) << "\" tests=\"" << tests
+        << "\" failures=\"" << n.fail << "\" errors=\"" << n.error << "\" skipped=\"" << n.stopped << "\" time=\""
+        << Seconds3(total) << "\">\n";
     out << "<testsuite name=\"" << Escape(suite) << "\" id=\"" << input.run.id << "\" tests=\"" << tests
-        << "\" failures=\"" << n.fail << "\" errors=\"" << n.error << "\" skipped=\"" << n.stopped
-        << "\" time=\"" << Seconds3(total) << "\" timestamp=\"" << Escape(JunitTimestamp(input.run.started))
-        << "\" hostname=\"" << Escape(input.run.station.empty() ? "localhost" : input.run.station) << "\">\n";
+        << "\" failures=\"" << n.fail << "\" errors=\"" << n.error << "\" skipped=\"" << n.stopped << "\" time=\""
+        << Seconds3(total) << "\" timestamp=\"" << Escape(JunitTimestamp(input.run.started)) << "\" hostname=\""
+        << Escape(input.run.station.empty() ? "localhost" : input.run.station) << "\">\n";
     out << "<properties>\n";
     for (const auto& [name, value] : {std::pair<const char*, std::string>{"plan", input.run.planFile},
-                                      {"plan_sha256", input.run.planSha256}, {"tool_version", input.run.toolVersion},
-                                      {"card_version", input.run.cardVersion}, {"readers", input.run.readers},
+                                      {"plan_sha256", input.run.planSha256},
+                                      {"tool_version", input.run.toolVersion},
+                                      {"card_version", input.run.cardVersion},
+                                      {"readers", input.run.readers},
                                       {"not_run", std::to_string(n.notRun)}})
         out << "<property name=\"" << name << "\" value=\"" << Escape(value) << "\"/>\n";
     out << "</properties>\n";
@@ -194,13 +208,12 @@ std::string JunitReport(const ReportInput& input) {
         out << "<testcase name=\"" << Escape(c.caseId + " " + c.name) << "\" classname=\"" << Escape(suite)
             << "\" time=\"" << Seconds3(c.seconds) << "\">\n";
         if (c.verdict == "fail")
-            out << "<failure message=\"" << Escape(c.reason.empty() ? "expected " + c.expect : c.reason)
-                << "\" type=\"" << Escape(c.outcome) << "\">" << Escape(c.analysis) << "</failure>\n";
+            out << "<failure message=\"" << Escape(c.reason.empty() ? "expected " + c.expect : c.reason) << "\" type=\""
+                << Escape(c.outcome) << "\">" << Escape(c.analysis) << "</failure>\n";
         else if (c.verdict == "error")
             out << "<error message=\"" << Escape(c.reason) << "\" type=\"status " << c.status << "\">"
                 << Escape(c.errorText) << "</error>\n";
-        else if (c.verdict == "stopped")
-            out << "<skipped message=\"" << Escape(c.reason) << "\"/>\n";
+        else if (c.verdict == "stopped") out << "<skipped message=\"" << Escape(c.reason) << "\"/>\n";
         const std::string& log = i < input.plainLogs.size() ? input.plainLogs[i] : std::string();
         if (!log.empty()) out << "<system-out>" << Escape(log) << "</system-out>\n";
         out << "</testcase>\n";

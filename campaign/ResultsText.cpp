@@ -18,8 +18,8 @@ std::string Padded(const std::string& text, std::size_t width) {
 
 std::string RunsTable(const std::vector<RunWithCases>& runs) {
     std::ostringstream out;
-    out << Padded("RUN", 5) << Padded("STARTED", 24) << Padded("ENDED", 24) << Padded("CASES", 5)
-        << Padded("PASS", 4) << Padded("FAIL", 4) << Padded("ERROR", 5) << Padded("STOP", 4) << "TITLE\n";
+    out << Padded("RUN", 5) << Padded("STARTED", 24) << Padded("ENDED", 24) << Padded("CASES", 5) << Padded("PASS", 4)
+        << Padded("FAIL", 4) << Padded("ERROR", 5) << Padded("STOP", 4) << "TITLE\n";
     for (const RunWithCases& r : runs) {
         const VerdictCounts n = CountVerdicts(r.run, r.cases);
         out << Padded(std::to_string(r.run.id), 5) << Padded(r.run.started, 24)

@@ -114,7 +114,8 @@ DatabaseAddress ParseDatabaseAddress(const std::string& text) {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     if (!url.isValid()) throw StoreError("the database address '" + text + "' cannot be read");
     if (!url.password().isEmpty())
-        throw StoreError("the database address carries a password: give it in ~/.pgpass instead, never on the command line");
+        throw StoreError(
+            "the database address carries a password: give it in ~/.pgpass instead, never on the command line");
     address.postgresql = true;
     address.user = url.userName().toStdString();
     address.host = url.host(QUrl::FullyDecoded).toStdString();

@@ -55,13 +55,13 @@ std::unique_ptr<Station> VirtualStation(const StationSetup& setup, int k) {
     policy.hostLog = TavroDevices::HostLogPath(fs::absolute(Tavro::DataRoot(settings), ec));
     const fs::path hostLog = policy.hostLog;
     auto host = std::make_shared<TavroDevices::VirtualCardHost>(
-        StationCardFile(Tavro::DataRoot(settings), k), std::move(policy),
-        Tavro::DefaultSleeper(), [reader](const std::string& note) {
+        StationCardFile(Tavro::DataRoot(settings), k), std::move(policy), Tavro::DefaultSleeper(),
+        [reader](const std::string& note) {
             std::fprintf(stderr, "virtual card operator (%s): %s\n", reader.c_str(), note.c_str());
         });
     auto backend = std::make_shared<std::unique_ptr<SC::ReaderBackend>>(SC::MakeReaderBackend(
-        SC::BackendChoice::Virtual,
-        [host] { return std::shared_ptr<SC::CardDevice>(host, &host->ReaderDevice()); }, reader));
+        SC::BackendChoice::Virtual, [host] { return std::shared_ptr<SC::CardDevice>(host, &host->ReaderDevice()); },
+        reader));
     TavroServer::ServerServices services;
     services.settings = setup.settings;
     services.readerBackend = [backend](const Tavro::Settings&) { return std::move(*backend); };
@@ -114,8 +114,8 @@ std::vector<std::unique_ptr<Station>> PcscStations(const StationSetup& setup) {
         // A reader given by its number or the start of its name, as --reader takes it elsewhere.
         const std::vector<std::string> named = TavroServer::MatchReaders(readers[k], server->DiscoverDevices());
         if (named.size() != 1 || server->ServerSettings("", "", named.front()) != 0)
-            throw std::runtime_error("'" + readers[k] + "' names " + (named.empty() ? "no reader" : "more than one reader") +
-                                     " (see tavro readers)");
+            throw std::runtime_error("'" + readers[k] + "' names " +
+                                     (named.empty() ? "no reader" : "more than one reader") + " (see tavro readers)");
         for (const auto& s : stations)
             if (s->Reader() == named.front())
                 throw std::runtime_error("the reader '" + named.front() + "' is given twice: one job a reader");

@@ -22,8 +22,8 @@ using Verdict = Outcome;
 
 struct CaseOutcome {
     Outcome outcome = Outcome::Error;
-    std::string reason;                  // one line, for error, stopped and fail
-    std::vector<std::string> analysis;   // the log's "TVR Analysis : ..." and "TSI Analysis : ..." lines
+    std::string reason;                 // one line, for error, stopped and fail
+    std::vector<std::string> analysis;  // the log's "TVR Analysis : ..." and "TSI Analysis : ..." lines
 };
 
 // status: the test cycle's; errorText: the server's ErrorMessage; plainLog:

@@ -27,12 +27,9 @@ BackendChoice ParseBackendChoice(std::string_view text, std::string_view source)
 
 std::string BackendChoiceText(BackendChoice choice) {
     switch (choice) {
-        case BackendChoice::Pcsc:
-            return "pcsc";
-        case BackendChoice::Virtual:
-            return "virtual";
-        case BackendChoice::Auto:
-            break;
+        case BackendChoice::Pcsc: return "pcsc";
+        case BackendChoice::Virtual: return "virtual";
+        case BackendChoice::Auto: break;
     }
     return "auto";
 }

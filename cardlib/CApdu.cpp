@@ -22,8 +22,7 @@ std::vector<uint8_t> BytesOf(const std::string& hex) {
         const int lo = CMiscFx::HexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0) {
             const std::size_t pos = hi < 0 ? i : i + 1;
-            Fail(hex, "'" + std::string(1, hex[pos]) + "' at position " + std::to_string(pos) +
-                          " is not a hex digit");
+            Fail(hex, "'" + std::string(1, hex[pos]) + "' at position " + std::to_string(pos) + " is not a hex digit");
         }
         bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
     }
@@ -60,9 +59,9 @@ CApduCommand::CApduCommand(const std::string& hex) {
         m_CommandCase = CardCommandCaseType::Case4;
         m_Le = bytes.back();
     } else {
-        Fail(hex, "Lc " + CMiscFx::BinToHexStr(static_cast<uint8_t>(lc)) + " at byte 4 announces " +
-                      Bytes(lc) + " of data, found " + Bytes(bytes.size() - 5) + " after it (" +
-                      std::to_string(lc) + ", or " + std::to_string(lc + 1) + " with Le, would fit)");
+        Fail(hex, "Lc " + CMiscFx::BinToHexStr(static_cast<uint8_t>(lc)) + " at byte 4 announces " + Bytes(lc) +
+                      " of data, found " + Bytes(bytes.size() - 5) + " after it (" + std::to_string(lc) + ", or " +
+                      std::to_string(lc + 1) + " with Le, would fit)");
     }
     m_Lc = static_cast<uint8_t>(lc);
     m_Data.assign(bytes.begin() + 5, bytes.begin() + 5 + static_cast<std::ptrdiff_t>(lc));
@@ -72,11 +71,8 @@ std::vector<uint8_t> CApduCommand::GetCommandBytes() const {
     std::vector<uint8_t> bytes{m_Class, m_Instruction, m_P1, m_P2};
     bytes.reserve(6 + m_Data.size());
     switch (m_CommandCase) {
-        case CardCommandCaseType::Case1:
-            break;
-        case CardCommandCaseType::Case2:
-            bytes.push_back(m_Le);
-            break;
+        case CardCommandCaseType::Case1: break;
+        case CardCommandCaseType::Case2: bytes.push_back(m_Le); break;
         case CardCommandCaseType::Case3:
         case CardCommandCaseType::Case4:
             // m_Lc is sent as it stands, even after a caller changed it (a 6Cxx

@@ -46,8 +46,8 @@ public:
 
 class CApduResponse {
 public:
-    int m_CardStatus = 0;     // 0 = the exchange took place, else a PC/SC code
-    int m_StatusWords = -1;   // SW1 * 256 + SW2, -1 when none arrived
+    int m_CardStatus = 0;         // 0 = the exchange took place, else a PC/SC code
+    int m_StatusWords = -1;       // SW1 * 256 + SW2, -1 when none arrived
     std::vector<uint8_t> m_Data;  // response data without SW1 SW2
 
     // Hex of m_Data, followed by the four digits of SW1 SW2 when bAppendSW1SW2.

@@ -64,7 +64,8 @@ uint64_t CMiscFx::AllHexStrToBin(std::string_view hex) {
                                     " hex digits, at most 16 fit");
     }
     uint64_t value = 0;
-    for (std::size_t i = 0; i < hex.size(); ++i) value = value * 16 + static_cast<uint64_t>(DigitAt(hex, i, "AllHexStrToBin"));
+    for (std::size_t i = 0; i < hex.size(); ++i)
+        value = value * 16 + static_cast<uint64_t>(DigitAt(hex, i, "AllHexStrToBin"));
     return value;
 }
 

@@ -77,7 +77,8 @@ std::vector<std::string> CWinScard::ListReaders() {
 }
 
 int CWinScard::Connect(const std::string& reader, int shareMode) {
-    const auto protocol = shareMode == static_cast<int>(ShareMode::Direct) ? ProtocolType::Undefined : ProtocolType::Any;
+    const auto protocol =
+        shareMode == static_cast<int>(ShareMode::Direct) ? ProtocolType::Undefined : ProtocolType::Any;
     return Connect(reader, shareMode, protocol);
 }
 

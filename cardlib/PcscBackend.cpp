@@ -135,7 +135,8 @@ public:
         const LONG rv = SCardTransmit(m_Card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
                                       m_Receive.data(), &length);
         if (rv != SCARD_S_SUCCESS) return ToCode(rv);
-        response.assign(m_Receive.begin(), m_Receive.begin() + static_cast<std::ptrdiff_t>(std::min<DWORD>(length, m_Receive.size())));
+        response.assign(m_Receive.begin(),
+                        m_Receive.begin() + static_cast<std::ptrdiff_t>(std::min<DWORD>(length, m_Receive.size())));
         return SCARD_S_SUCCESS_CODE;
     }
 

@@ -39,7 +39,8 @@ public:
     virtual int32_t ReleaseContext() = 0;
     virtual int32_t ListReaders(std::vector<std::string>& readers) = 0;
     // protocols: mask of 1 (T=0) and 2 (T=1); 0 with Direct.
-    virtual int32_t Connect(const std::string& reader, ShareMode mode, uint32_t protocols, uint32_t& activeProtocol) = 0;
+    virtual int32_t Connect(const std::string& reader, ShareMode mode, uint32_t protocols,
+                            uint32_t& activeProtocol) = 0;
     // Cold reset of the connected card.
     virtual int32_t Reconnect(uint32_t& activeProtocol) = 0;
     virtual int32_t Status(std::vector<uint8_t>& atr, uint32_t& activeProtocol) = 0;

@@ -79,7 +79,8 @@ public:
             if (rv == SCARD_E_NO_SMARTCARD_CODE && m_Session == Session::Card) m_Session = Session::Removed;
             return rv;
         }
-        const uint32_t wanted = m_Protocols != 0 ? m_Protocols : static_cast<uint32_t>(SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1);
+        const uint32_t wanted =
+            m_Protocols != 0 ? m_Protocols : static_cast<uint32_t>(SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1);
         if ((m_Protocol & wanted) == 0) return SCARD_E_PROTO_MISMATCH_CODE;
         m_Session = Session::Card;
         activeProtocol = m_Protocol;
@@ -172,14 +173,10 @@ private:
     // the card session is open.
     std::optional<int32_t> NoCardSessionAnswer(int32_t directAnswer) const {
         switch (m_Session) {
-            case Session::None:
-                return SCARD_E_INVALID_HANDLE_CODE;
-            case Session::Direct:
-                return directAnswer;
-            case Session::Removed:
-                return SCARD_W_REMOVED_CARD_CODE;
-            case Session::Card:
-                break;
+            case Session::None: return SCARD_E_INVALID_HANDLE_CODE;
+            case Session::Direct: return directAnswer;
+            case Session::Removed: return SCARD_W_REMOVED_CARD_CODE;
+            case Session::Card: break;
         }
         return std::nullopt;
     }

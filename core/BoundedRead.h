@@ -16,8 +16,8 @@
 namespace Tavro {
 
 struct FileKind {
-    const char* name;        // how messages name a file of this kind: "key file"
-    std::size_t maxBytes;    // the largest file of this kind that is read
+    const char* name;      // how messages name a file of this kind: "key file"
+    std::size_t maxBytes;  // the largest file of this kind that is read
 };
 
 // A key file holds 16 hex digits and perhaps a line end.

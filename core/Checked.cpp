@@ -3,8 +3,8 @@
 namespace Tavro {
 namespace {
 [[noreturn]] void Fail(std::string_view s, std::size_t pos, std::size_t len) {
-    throw CutError("cut of " + std::to_string(len) + " characters at " + std::to_string(pos) +
-                   " from a text of " + std::to_string(s.size()));
+    throw CutError("cut of " + std::to_string(len) + " characters at " + std::to_string(pos) + " from a text of " +
+                   std::to_string(s.size()));
 }
 }  // namespace
 
@@ -31,8 +31,7 @@ char At(std::string_view s, std::size_t pos) {
 }
 
 unsigned char At(const std::vector<unsigned char>& v, std::size_t pos) {
-    if (pos >= v.size())
-        throw CutError("byte " + std::to_string(pos) + " of a buffer of " + std::to_string(v.size()));
+    if (pos >= v.size()) throw CutError("byte " + std::to_string(pos) + " of a buffer of " + std::to_string(v.size()));
     return v[pos];
 }
 

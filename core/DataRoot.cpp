@@ -80,8 +80,7 @@ std::vector<std::string> SeedTermDef(const std::filesystem::path& termDef, const
         const auto target = termDef / entry.path().filename();
         try {
             const std::string whole = ReadBoundedFile(entry.path(), kDefinitionFile);
-            if (std::filesystem::exists(target, ec) &&
-                !CutShortCopy(ReadBoundedFile(target, kDefinitionFile), whole))
+            if (std::filesystem::exists(target, ec) && !CutShortCopy(ReadBoundedFile(target, kDefinitionFile), whole))
                 continue;
             // Whole or not at all: a disk that fills leaves no part of a file behind.
             WriteOwnerOnlyFile(target, whole);
@@ -98,7 +97,8 @@ std::vector<std::string> SeedTermDef(const std::filesystem::path& termDef, const
 
 std::string DirText(const std::filesystem::path& dir) {
     std::string s = dir.string();
-    if (!s.empty() && s.back() != '/' && s.back() != '\\') s += static_cast<char>(std::filesystem::path::preferred_separator);
+    if (!s.empty() && s.back() != '/' && s.back() != '\\')
+        s += static_cast<char>(std::filesystem::path::preferred_separator);
     return s;
 }
 

@@ -12,8 +12,7 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 // ending in these 42 bytes, exponent 010001, for both the ICC and the ICC PIN
 // encipherment key) under the sample issuer key, whose modulus ends in the 35
 // bytes of the issuer remainder. The log shows the same fixed records.
-const char* kIccRemainder =
-    "6988983BB84A5EAA263DD9BCC0546CF45D12FDCBD00DB0BCB2CCE98CC40FDF0D031E42DC1A3C6A3CA7BD";
+const char* kIccRemainder = "6988983BB84A5EAA263DD9BCC0546CF45D12FDCBD00DB0BCB2CCE98CC40FDF0D031E42DC1A3C6A3CA7BD";
 const char* kIssuerRemainder = "07A438D2586C2F1CC1756E1520F439C0AA4AF26EC7E7D851553F612DA9377E113C5A3D";
 
 std::optional<Bytes> Sfi8Element(uint8_t record) {

@@ -28,7 +28,8 @@ Bytes FromHex(std::string_view hex) {
         char c = hex[i];
         if (c == ' ' && high < 0) continue;
         int v = HexValue(c);
-        if (v < 0) throw std::invalid_argument("not a hex digit at character " + std::to_string(i + 1) + ": '" + c + "'");
+        if (v < 0)
+            throw std::invalid_argument("not a hex digit at character " + std::to_string(i + 1) + ": '" + c + "'");
         if (high < 0) {
             high = v;
         } else {
@@ -55,7 +56,8 @@ std::string ToHex(const Bytes& bytes) { return ToHex(bytes.data(), bytes.size())
 
 Bytes Slice(const Bytes& bytes, std::size_t pos, std::size_t len) {
     if (pos > bytes.size() || len > bytes.size() - pos) throw Tavro::CutError(CutText(pos, len, bytes.size()));
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.begin() + static_cast<std::ptrdiff_t>(pos + len));
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(pos + len));
 }
 
 Bytes SliceFrom(const Bytes& bytes, std::size_t pos) {

@@ -9,7 +9,8 @@
 namespace TavroDevices {
 
 Bytes RetailMac(const Bytes& key, const Bytes& data) {
-    if (key.size() != 16) throw std::invalid_argument("the MAC key must be 16 bytes, not " + std::to_string(key.size()));
+    if (key.size() != 16)
+        throw std::invalid_argument("the MAC key must be 16 bytes, not " + std::to_string(key.size()));
     Bytes padded = data;
     padded.push_back(0x80);
     while (padded.size() % 8) padded.push_back(0x00);
@@ -38,8 +39,7 @@ Bytes RsaRaw(const Bytes& data, const Bytes& exponent, const Bytes& modulus) {
         mpz_powm(r, x, e, n);
         std::size_t count = 0;
         std::size_t size = (mpz_sizeinbase(r, 2) + 7) / 8;
-        if (size <= out.size() && mpz_sgn(r) != 0)
-            mpz_export(out.data() + (out.size() - size), &count, 1, 1, 1, 0, r);
+        if (size <= out.size() && mpz_sgn(r) != 0) mpz_export(out.data() + (out.size() - size), &count, 1, 1, 1, 0, r);
     }
     mpz_clears(x, e, n, r, nullptr);
     return out;

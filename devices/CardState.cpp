@@ -82,9 +82,9 @@ uint8_t ModeCode(uint8_t modeByte) {
         case 0x3:  // NO CDDA HASH
         case 0x4:  // NO MATCH CDDA TERMINAL COUNTRY CODE
         case 0x5: return 5;
-        case 0x6:  // NO 2nd GEN AC CDDA HASH
-        case 0x9:  // Yes2CDDA
-        case 0xC: return 9;  // NoHash2CDDA
+        case 0x6:             // NO 2nd GEN AC CDDA HASH
+        case 0x9:             // Yes2CDDA
+        case 0xC: return 9;   // NoHash2CDDA
         case 0x8: return 10;  // No2CDDA
         case 0xB: return 8;   // No2ShortCDDA
         case 0xD:

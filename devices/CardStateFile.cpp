@@ -89,7 +89,8 @@ public:
         } catch (const std::invalid_argument& e) {
             Fail(name, std::string("is not hex: ") + e.what());
         }
-        if (size && b.size() != *size) Fail(name, "must be " + std::to_string(*size) + " bytes, not " + std::to_string(b.size()));
+        if (size && b.size() != *size)
+            Fail(name, "must be " + std::to_string(*size) + " bytes, not " + std::to_string(b.size()));
         return b;
     }
 
@@ -126,12 +127,14 @@ private:
             ++lineNo;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (lineNo == 1) {
-                if (line != kHeader) throw std::runtime_error(where_ + ": not a simulator card state file (first line)");
+                if (line != kHeader)
+                    throw std::runtime_error(where_ + ": not a simulator card state file (first line)");
                 continue;
             }
             if (line.empty() || line[0] == '#') continue;
             const auto eq = line.find('=');
-            if (eq == std::string::npos) throw std::runtime_error(where_ + " line " + std::to_string(lineNo) + ": no '='");
+            if (eq == std::string::npos)
+                throw std::runtime_error(where_ + " line " + std::to_string(lineNo) + ": no '='");
             values_[line.substr(0, eq)] = {line.substr(eq + 1), lineNo};
         }
         if (lineNo == 0) throw std::runtime_error(where_ + ": empty file");

@@ -9,7 +9,8 @@ namespace {
 // A template text: the characters of its half of the outcome area up to the first 00.
 std::string TemplateText(const Bytes& outcome, std::size_t from) {
     std::string text;
-    for (std::size_t i = from; i < from + 120 && i < outcome.size() && outcome[i] != 0; ++i) text.push_back(static_cast<char>(outcome[i]));
+    for (std::size_t i = from; i < from + 120 && i < outcome.size() && outcome[i] != 0; ++i)
+        text.push_back(static_cast<char>(outcome[i]));
     return text.empty() ? "(none)" : text;
 }
 
@@ -32,10 +33,14 @@ std::size_t RecordEntries(const Bytes& record) {
 
 CardSummary Summarise(const CardState& s) {
     CardSummary out;
-    auto add = [&](std::string label, std::string value) { out.lines.emplace_back(std::move(label), std::move(value)); };
+    auto add = [&](std::string label, std::string value) {
+        out.lines.emplace_back(std::move(label), std::move(value));
+    };
     add("Edition", s.variant.edition == Edition::Vetra ? "Vetra" : "standard");
-    add("Version", s.variant.VersionText() + (NewLogging(s.variant) ? " (newer record layout)" : " (older record layout)"));
-    add("Protocol", std::string(s.variant.protocol == Protocol::T0 ? "T=0" : "T=1") + ", ATR " + ToHex(Atr(s.variant.protocol)));
+    add("Version",
+        s.variant.VersionText() + (NewLogging(s.variant) ? " (newer record layout)" : " (older record layout)"));
+    add("Protocol",
+        std::string(s.variant.protocol == Protocol::T0 ? "T=0" : "T=1") + ", ATR " + ToHex(Atr(s.variant.protocol)));
     add("Test file name", s.hasName ? s.name : "(none)");
     add("Test mode", "byte " + ToHex(Bytes{s.modeByte}) + ", code " + std::to_string(ModeCode(s.modeByte)) +
                          (CddaCondition(s) ? " (Generate AC kept for CDDA)" : ""));
@@ -52,9 +57,10 @@ CardSummary Summarise(const CardState& s) {
     add("Internal Authenticate offsets", ToHex(s.iaOffsets));
     add("ICC public key", Present(s.publicKey));
     add("ICC private key", Present(s.privateKey));
-    add("Command record", std::to_string(s.commandRecord.size()) + " bytes, " + std::to_string(RecordEntries(s.commandRecord)) +
-                              " entries");
-    add("Generate AC record", std::to_string(s.gacRecord.size()) + " bytes at position " + std::to_string(s.gacPosition));
+    add("Command record", std::to_string(s.commandRecord.size()) + " bytes, " +
+                              std::to_string(RecordEntries(s.commandRecord)) + " entries");
+    add("Generate AC record",
+        std::to_string(s.gacRecord.size()) + " bytes at position " + std::to_string(s.gacPosition));
     add("Transaction counter", ToHex(Be16Bytes(s.transactionCounter)));
     add("Transaction due", s.transactionDue ? "yes (a download has not been followed by a transaction)" : "no");
     return out;

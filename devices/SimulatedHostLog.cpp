@@ -25,7 +25,9 @@ constexpr const char* kHead =
     "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n";
 constexpr const char* kTail = "</table>\n</BODY>\n</HTML>\n";
 
-bool IsGenerateAc(const Bytes& command) { return command.size() >= 5 && (command[0] & 0xF0) == 0x80 && command[1] == 0xAE; }
+bool IsGenerateAc(const Bytes& command) {
+    return command.size() >= 5 && (command[0] & 0xF0) == 0x80 && command[1] == 0xAE;
+}
 
 // The data of a command with Lc, or nothing.
 Bytes CommandData(const Bytes& command) {
@@ -34,7 +36,9 @@ Bytes CommandData(const Bytes& command) {
 }
 
 // The answer without its status word.
-Bytes AnswerData(const Bytes& response) { return response.size() >= 2 ? Slice(response, 0, response.size() - 2) : Bytes(); }
+Bytes AnswerData(const Bytes& response) {
+    return response.size() >= 2 ? Slice(response, 0, response.size() - 2) : Bytes();
+}
 
 std::string Hex(const std::optional<Bytes>& value) { return value ? ToHex(*value) : std::string(); }
 

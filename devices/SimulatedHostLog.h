@@ -15,9 +15,9 @@ namespace TavroDevices {
 
 // What goes into the two messages, read from a transaction's exchanges.
 struct Authorisation {
-    std::string pan;          // 5A of the card's records, as digits
-    std::string amount;       // 9F02 sent with the first GENERATE AC, 12 digits
-    std::string cryptogram;   // 9F26 of its answer, hex
+    std::string pan;         // 5A of the card's records, as digits
+    std::string amount;      // 9F02 sent with the first GENERATE AC, 12 digits
+    std::string cryptogram;  // 9F26 of its answer, hex
     std::string cid, atc, iad, tvr, unpredictable, date, type, currency, aip;
 };
 
@@ -26,8 +26,7 @@ struct Authorisation {
 std::optional<Authorisation> OnlineAuthorisation(const TransactionResult& transaction);
 
 // The two messages as the host log's table rows, trace number and times given.
-std::string AuthorisationRows(const Authorisation& a, int traceNumber,
-                              std::chrono::system_clock::time_point when);
+std::string AuthorisationRows(const Authorisation& a, int traceNumber, std::chrono::system_clock::time_point when);
 
 // Adds the pair to the host log (made when missing), under a lock file beside
 // it so that the terminals of several readers add theirs one at a time; the

@@ -55,8 +55,9 @@ void TerminalProfile::Set(const std::string& nameOrTag, const std::string& hex) 
         try {
             if (FromHex(nameOrTag).empty()) throw std::invalid_argument("empty");
         } catch (const std::invalid_argument&) {
-            throw std::invalid_argument("unknown terminal value '" + nameOrTag +
-                                        "' (amount, other, currency, country, tvr, tsi, date, type, un or a tag in hex)");
+            throw std::invalid_argument(
+                "unknown terminal value '" + nameOrTag +
+                "' (amount, other, currency, country, tvr, tsi, date, type, un or a tag in hex)");
         }
     }
     try {
@@ -153,7 +154,8 @@ TransactionResult SimulatedTerminal::Run(const std::vector<Bytes>& expected) {
         // asks, and not when the card gave its answer at once.
         const bool sameHeader =
             line.size() >= 4 && previous.size() >= 4 && std::equal(line.begin(), line.begin() + 4, previous.begin());
-        const bool leCorrection = sameHeader && line.size() == 5 && previous.size() == 5 && previous[4] == 0 && line[4] != 0;
+        const bool leCorrection =
+            sameHeader && line.size() == 5 && previous.size() == 5 && previous[4] == 0 && line[4] != 0;
         const bool skip = Is(line, 0x00, 0xC0) || (sameHeader && repeated) || leCorrection;
         repeated = false;
         if (skip) {

@@ -26,9 +26,9 @@ namespace TavroDevices {
 struct FaultPlan {
     std::optional<std::size_t> refuseAt;  // answer this exchange with refuseStatus only
     uint16_t refuseStatus = 0x6F00;
-    std::optional<std::size_t> loseAt;  // the card leaves in the middle of this exchange: no answer
+    std::optional<std::size_t> loseAt;         // the card leaves in the middle of this exchange: no answer
     std::chrono::milliseconds answerDelay{0};  // before every answer
-    bool mute = false;  // present, but gives no answer to reset
+    bool mute = false;                         // present, but gives no answer to reset
 };
 
 enum class CardPlace { Reader, Terminal, Away };
@@ -112,9 +112,9 @@ private:
         bool recordBegun = false;
     };
     struct Answer {
-        Bytes reply;                           // what goes to the terminal now
-        std::optional<Bytes> followUp;         // given on GET RESPONSE
-        std::optional<Bytes> repeatAnswer;     // given on the repeat with the right Le
+        Bytes reply;                        // what goes to the terminal now
+        std::optional<Bytes> followUp;      // given on GET RESPONSE
+        std::optional<Bytes> repeatAnswer;  // given on the repeat with the right Le
         bool signedIa = false;
     };
 

@@ -63,7 +63,8 @@ void SimulatorCard::RecordEntry(const Bytes& entry) {
     std::size_t n = std::min<std::size_t>(entry.size(), 254);
     if (state_.commandRecord.size() + 1 + n > kCommandRecordCapacity) return;  // full: the rest is lost
     state_.commandRecord.push_back(n == 254 ? 0 : static_cast<uint8_t>(n));
-    state_.commandRecord.insert(state_.commandRecord.end(), entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(n));
+    state_.commandRecord.insert(state_.commandRecord.end(), entry.begin(),
+                                entry.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void SimulatorCard::RecordResponse(const Bytes& response) {
@@ -80,14 +81,16 @@ void SimulatorCard::RecordResponse(const Bytes& response) {
 
 void SimulatorCard::RecordGac(const Bytes& command, bool& inCommandRecord) {
     int number = terminal_.gacCount++;
-    Bytes header(command.begin(), command.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, command.size())));
+    Bytes header(command.begin(),
+                 command.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, command.size())));
     header.resize(5, 0);
     Bytes data = DataOf(command);
     inCommandRecord = false;
     if (CddaCondition(state_) && number < 2) {
         if (number == 0) {
             state_.gacRecord = header;
-            std::copy_n(data.begin(), std::min(data.size(), kTransactionBufferSize - 16), state_.transactionBuffer.begin() + 16);
+            std::copy_n(data.begin(), std::min(data.size(), kTransactionBufferSize - 16),
+                        state_.transactionBuffer.begin() + 16);
         } else {
             state_.gacRecord.resize(5, 0);
             state_.gacRecord.insert(state_.gacRecord.end(), header.begin(), header.end());

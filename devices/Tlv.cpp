@@ -42,8 +42,9 @@ std::optional<Bytes> Find(const Bytes& d, std::size_t from, std::size_t to, cons
         }
         std::size_t len = 0;
         if (!ReadTag(d, pos, tag) || !ReadLength(d, pos, len) || pos + len > to) return std::nullopt;
-        if (tag == wanted) return Bytes(d.begin() + static_cast<std::ptrdiff_t>(pos),
-                                        d.begin() + static_cast<std::ptrdiff_t>(pos + len));
+        if (tag == wanted)
+            return Bytes(d.begin() + static_cast<std::ptrdiff_t>(pos),
+                         d.begin() + static_cast<std::ptrdiff_t>(pos + len));
         if ((tag[0] & 0x20) && depth < 8) {
             if (auto inner = Find(d, pos, pos + len, wanted, depth + 1)) return inner;
         }

@@ -36,8 +36,7 @@ std::shared_ptr<Norvane::SmartCard::CardDevice> MakeStoredVirtualCard(const std:
                                                                       OperatorNote note = {}, FaultPlan faults = {});
 
 // The same, as the host that owns it.
-std::shared_ptr<VirtualCardHost> MakeStoredVirtualCardHost(const std::filesystem::path& dataRoot,
-                                                           OperatorPolicy policy,
+std::shared_ptr<VirtualCardHost> MakeStoredVirtualCardHost(const std::filesystem::path& dataRoot, OperatorPolicy policy,
                                                            Tavro::Sleeper& sleeper = Tavro::DefaultSleeper(),
                                                            OperatorNote note = {});
 

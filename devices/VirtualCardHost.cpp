@@ -148,8 +148,8 @@ void VirtualCardHost::NoteFileStamp() {
     struct stat st {};
     fileStamp_.clear();
     if (stateFile_.empty() || ::stat(stateFile_.c_str(), &st) != 0) return;
-    fileStamp_ = std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
-                 "." + std::to_string(st.st_mtim.tv_nsec);
+    fileStamp_ = std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+                 std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 #else
 bool VirtualCardHost::LockStateFile() { return true; }
@@ -194,7 +194,8 @@ void VirtualCardHost::OnSlotPowerOff() {
 }
 
 std::string VirtualCardHost::MoveByHand(CardPlace place) {
-    if (place == CardPlace::Away) throw std::invalid_argument("the card goes to the tool's reader or the terminal's slot");
+    if (place == CardPlace::Away)
+        throw std::invalid_argument("the card goes to the tool's reader or the terminal's slot");
     const char* where = place == CardPlace::Reader ? "the tool's reader" : "the terminal's slot";
     {
         std::lock_guard lock(mutex_);
@@ -319,7 +320,8 @@ std::string VirtualCardHost::ScriptFor(const std::string& given) const {
 TransactionResult VirtualCardHost::RunTransaction(const std::string& scriptText) {
     std::vector<Bytes> commands = ExpectedCommands(scriptText);
     if (commands.empty())
-        throw std::runtime_error("the script has no expected terminal commands (an enciphered script cannot be followed)");
+        throw std::runtime_error(
+            "the script has no expected terminal commands (an enciphered script cannot be followed)");
     // The terminal's slot does not show the card while the simulated terminal has it.
     struct Holding {
         VirtualCardHost& host;
@@ -407,8 +409,9 @@ void VirtualCardHost::OperatorLoop(std::stop_token stop) {
 void VirtualCardHost::PerformTransaction() {
     try {
         TransactionResult r = RunTransaction(ScriptFor(""));
-        if (note_) note_(r.completed ? "transaction done: " + std::to_string(r.exchanges.size()) + " exchanges"
-                                     : "transaction stopped: " + r.error);
+        if (note_)
+            note_(r.completed ? "transaction done: " + std::to_string(r.exchanges.size()) + " exchanges"
+                              : "transaction stopped: " + r.error);
     } catch (const std::exception& e) {
         if (note_) note_(std::string("no transaction: ") + e.what());
         // Nothing to do at the terminal: the download is dealt with all the same.

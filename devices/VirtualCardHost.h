@@ -34,8 +34,8 @@ enum class TerminalChoice {
 
 struct OperatorPolicy {
     bool enabled = true;
-    std::chrono::milliseconds pickUp{500};   // from the end of a download to the card leaving the reader
-    std::chrono::milliseconds away{1000};    // from the end of the transaction to the card's return
+    std::chrono::milliseconds pickUp{500};  // from the end of a download to the card leaving the reader
+    std::chrono::milliseconds away{1000};   // from the end of the transaction to the card's return
     TerminalProfile profile;
     // The script the terminal follows. Empty: the script file that the card's
     // test file name names, when it can be read as a plain script.
@@ -145,7 +145,7 @@ private:
     // or looked for a log on it.
     bool toolWaits_ = false;
     bool busy_ = false;
-    bool builtInHolds_ = false;       // the simulated terminal has the card
+    bool builtInHolds_ = false;  // the simulated terminal has the card
     bool slotTransactionEnded_ = false;
     bool movedByHand_ = false;
     std::string saveError_;

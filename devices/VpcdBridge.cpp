@@ -246,16 +246,14 @@ bool VpcdBridge::Handle(Link& link, const Bytes& message) {
     }
     if (message.size() != 1) return AnswerCommand(link, message);
     switch (message[0]) {
-        case kAtrRequest:
-            return AnswerAtrRequest(link);
+        case kAtrRequest: return AnswerAtrRequest(link);
         case kPowerOff:
         case kPowerOn:
         case kReset:
             link.undecided = message[0];
             link.undecidedSince = Clock::now();
             return true;
-        default:
-            return SendMessage(link.fd, kWrongLength);  // a client's command of one byte
+        default: return SendMessage(link.fd, kWrongLength);  // a client's command of one byte
     }
 }
 

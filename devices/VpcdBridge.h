@@ -25,9 +25,9 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <vector>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cardlib/CardDevice.h"
 
@@ -74,7 +74,7 @@ private:
     // One connection to vpcd: the card in its reader.
     struct Link {
         int fd = -1;
-        std::optional<Bytes> atr;  // from the last power on, for the presence polls
+        std::optional<Bytes> atr;      // from the last power on, for the presence polls
         bool resetUnanswered = false;  // the card gave no answer to the last power on or reset
         // A one-byte 00, 01 or 02 not yet known to be power or a command.
         std::optional<uint8_t> undecided;

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         (void)pairs.GetHostPair("-", pair->TraceAuditNumber);
         // A time window from the pair's own MMddHHmm, and its other fields.
         const std::string when = pair->DateTime.substr(0, 8);
-        (void)pairs.ListMatchingPairs(pair->PAN, pair->AmountTrans, pair->AuthCode, when, when,
-                                      pair->POSEntryMode, 2026);
+        (void)pairs.ListMatchingPairs(pair->PAN, pair->AmountTrans, pair->AuthCode, when, when, pair->POSEntryMode,
+                                      2026);
         (void)pairs.ListMatchingPairs("", pair->AmountTrans + "/1", "", "", when, pair->POSEntryMode + "x", 2024);
     }
     (void)pairs.GetHostPairByIndex(-1);

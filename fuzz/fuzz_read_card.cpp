@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string header = input.substr(0, lineEnd);
     const std::string replies = lineEnd == std::string::npos ? std::string() : input.substr(lineEnd + 1);
 
-    TavroFuzz::FuzzReader made = TavroFuzz::MakeFuzzReader(
-        TavroFuzz::RepliesFromLines(replies), HasWord(header, "T0") ? TavroFuzz::kT0 : TavroFuzz::kT1);
+    TavroFuzz::FuzzReader made = TavroFuzz::MakeFuzzReader(TavroFuzz::RepliesFromLines(replies),
+                                                           HasWord(header, "T0") ? TavroFuzz::kT0 : TavroFuzz::kT1);
     TavroServer::clsInterpretationDefs defs{TavroFuzz::ScratchDir()};
     TavroServer::clsJavaCard card(*made.reader, HasWord(header, "VETRA"));
     card.Interpretations = &defs;

@@ -14,11 +14,11 @@ enum class MessageKind { None, Request, Response };
 // <td class="BLK00">0100 ...; rows carry BLK01 (outside any message), BLK02
 // (data element), BLK03 (sub-element) or BLK04 (a level further down).
 struct LineMarks {
-    bool request = false;   // BLK00"> then 0100, 0200 or 0400
-    bool response = false;  // BLK00"> then 0110, 0210 or 0410
-    bool outside = false;   // BLK01
-    bool element = false;   // BLK02
-    bool subElement = false;  // BLK03
+    bool request = false;          // BLK00"> then 0100, 0200 or 0400
+    bool response = false;         // BLK00"> then 0110, 0210 or 0410
+    bool outside = false;          // BLK01
+    bool element = false;          // BLK02
+    bool subElement = false;       // BLK03
     bool belowSubElement = false;  // BLK04
     // Up to four characters after the first BLK00"> of the line (the message type).
     std::string_view firstMessageType;

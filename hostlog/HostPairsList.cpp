@@ -90,8 +90,7 @@ void HostPairsList::UpdateHostPair(std::shared_ptr<HostPair> HostEntry) {
 
 HostPairsList HostPairsList::ListMatchingPairs(const std::string& PAN, const std::string& AmountTrans,
                                                const std::string& AuthCode, const std::string& DateTimeStart,
-                                               const std::string& DateTimeEnd,
-                                               const std::string& POSEntryMode) const {
+                                               const std::string& DateTimeEnd, const std::string& POSEntryMode) const {
     return ListMatchingPairs(PAN, AmountTrans, AuthCode, DateTimeStart, DateTimeEnd, POSEntryMode,
                              KestrixTavroTIP::CurrentLocalYear());
 }
@@ -123,8 +122,7 @@ HostPairsList HostPairsList::ListMatchingPairs(const std::string& PAN, const std
         bool match = false;
         if (!PAN.empty() && PAN == pair->PAN) {
             match = true;
-        } else if (!amounts.empty() &&
-                   std::find(amounts.begin(), amounts.end(), pair->AmountTrans) != amounts.end()) {
+        } else if (!amounts.empty() && std::find(amounts.begin(), amounts.end(), pair->AmountTrans) != amounts.end()) {
             match = true;
         } else if (!AuthCode.empty() && AuthCode == pair->AuthCode) {
             match = true;

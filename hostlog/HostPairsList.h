@@ -46,14 +46,13 @@ public:
     // joined by "/"; DateTimeStart and DateTimeEnd are MMddHHmm of the current
     // year (both ends included); a POSEntryMode ending in "x" matches on its
     // first two characters.
-    HostPairsList ListMatchingPairs(const std::string& PAN, const std::string& AmountTrans,
-                                    const std::string& AuthCode, const std::string& DateTimeStart,
-                                    const std::string& DateTimeEnd, const std::string& POSEntryMode) const;
+    HostPairsList ListMatchingPairs(const std::string& PAN, const std::string& AmountTrans, const std::string& AuthCode,
+                                    const std::string& DateTimeStart, const std::string& DateTimeEnd,
+                                    const std::string& POSEntryMode) const;
     // The same with the year that the time window and the logged dates are read in.
-    HostPairsList ListMatchingPairs(const std::string& PAN, const std::string& AmountTrans,
-                                    const std::string& AuthCode, const std::string& DateTimeStart,
-                                    const std::string& DateTimeEnd, const std::string& POSEntryMode,
-                                    int currentYear) const;
+    HostPairsList ListMatchingPairs(const std::string& PAN, const std::string& AmountTrans, const std::string& AuthCode,
+                                    const std::string& DateTimeStart, const std::string& DateTimeEnd,
+                                    const std::string& POSEntryMode, int currentYear) const;
 
     // The pair at position idx for 0 to Count() - 1, a new empty pair otherwise.
     std::shared_ptr<HostPair> GetHostPairByIndex(std::int32_t idx) const;

@@ -31,8 +31,9 @@ __attribute__((visibility("default"))) void TrafficSplitterQtDeleteApplication(v
 }
 
 // The entries have the types the splitter calls them through.
-static_assert(std::is_same_v<decltype(&TrafficSplitterQtWidgetsOnThisThread),
-                             KestrixTavroTIP::WidgetsOnThisThreadFunction>);
+static_assert(
+    std::is_same_v<decltype(&TrafficSplitterQtWidgetsOnThisThread), KestrixTavroTIP::WidgetsOnThisThreadFunction>);
 static_assert(std::is_same_v<decltype(&TrafficSplitterQtMakePleaseWaitView), KestrixTavroTIP::MakeViewFunction>);
 static_assert(std::is_same_v<decltype(&TrafficSplitterQtMakeApplication), KestrixTavroTIP::MakeApplicationFunction>);
-static_assert(std::is_same_v<decltype(&TrafficSplitterQtDeleteApplication), KestrixTavroTIP::DeleteApplicationFunction>);
+static_assert(
+    std::is_same_v<decltype(&TrafficSplitterQtDeleteApplication), KestrixTavroTIP::DeleteApplicationFunction>);

@@ -52,7 +52,9 @@ private:
         std::size_t begin;
         std::size_t length;
     };
-    std::string_view Line(std::size_t i) const { return std::string_view(m_Text).substr(m_LogLines[i].begin, m_LogLines[i].length); }
+    std::string_view Line(std::size_t i) const {
+        return std::string_view(m_Text).substr(m_LogLines[i].begin, m_LogLines[i].length);
+    }
 
     std::string m_HostLog;
     std::string m_Text;                // the whole file

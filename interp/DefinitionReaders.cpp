@@ -13,8 +13,7 @@ namespace TavroServer {
 
 using namespace TextHelpers;
 
-clsInterpretationDefs::clsInterpretationDefs()
-    : clsInterpretationDefs(Tavro::TermDefDir(*Tavro::MakeUserSettings())) {}
+clsInterpretationDefs::clsInterpretationDefs() : clsInterpretationDefs(Tavro::TermDefDir(*Tavro::MakeUserSettings())) {}
 
 clsInterpretationDefs::clsInterpretationDefs(std::filesystem::path interpretationFileDir)
     : interpretationFileDir_(std::move(interpretationFileDir)) {}
@@ -53,7 +52,8 @@ int32_t clsInterpretationDefs::ReadCommandDef(const std::string& filename) {
             std::string_view key = BeforeFirst(line, '=');
             if (IsCommandKey(key)) {
                 if (!Contains(line, "=")) {
-                    issues.push_back({filename, lineNo, "key " + std::string(key) + " without \"=\" and a value; line skipped"});
+                    issues.push_back(
+                        {filename, lineNo, "key " + std::string(key) + " without \"=\" and a value; line skipped"});
                 } else {
                     std::string value(FieldAfterFirst(line, '='));
                     if (key == "CLA") entry->CLA = std::move(value);
@@ -64,7 +64,10 @@ int32_t clsInterpretationDefs::ReadCommandDef(const std::string& filename) {
             }
         }
         if (line == "BEGIN") {
-            if (entry) issues.push_back({filename, lineNo, "BEGIN inside the block of line " + std::to_string(entryLine) + ", which has no END; that entry is dropped"});
+            if (entry)
+                issues.push_back({filename, lineNo,
+                                  "BEGIN inside the block of line " + std::to_string(entryLine) +
+                                      ", which has no END; that entry is dropped"});
             entry = CommandDef{};
             entryLine = lineNo;
         }
@@ -106,7 +109,8 @@ int32_t clsInterpretationDefs::ReadTagLines(const std::string& filename, Table<T
         if (IsSkippedShortLine(line)) continue;
         auto space = line.find(' ');
         if (space == std::string::npos) {
-            issues.push_back({filename, static_cast<int>(i) + 1, "no space between the tag and its text; line skipped"});
+            issues.push_back(
+                {filename, static_cast<int>(i) + 1, "no space between the tag and its text; line skipped"});
             continue;
         }
         std::string tag = line.substr(0, space);
@@ -138,7 +142,8 @@ int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {
         if (line.starts_with("*") || line.size() <= 1) continue;
         const int lineNo = static_cast<int>(i) + 1;
         if (i + 1 >= lines.size()) {
-            issues.push_back({filename, lineNo, "tag line " + Trim(line) + " has no source line after it; line skipped"});
+            issues.push_back(
+                {filename, lineNo, "tag line " + Trim(line) + " has no source line after it; line skipped"});
             break;
         }
         // The line after a tag line is its source line, whatever it holds.
@@ -148,7 +153,8 @@ int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {
         entry.InterSourceType = std::string(BeforeFirst(source, '='));
         if (entry.InterSourceType == "FILE") {
             if (!Contains(source, "=")) {
-                issues.push_back({filename, lineNo + 1, "FILE without \"=\" and a file name; tag " + entry.Tag + " gets no interpretation"});
+                issues.push_back({filename, lineNo + 1,
+                                  "FILE without \"=\" and a file name; tag " + entry.Tag + " gets no interpretation"});
             } else {
                 ReadInterpretationFile(entry, std::string(FieldAfterFirst(source, '=')), files, issues);
             }
@@ -171,7 +177,9 @@ void CheckInterpretationLines(const TagInterDef& entry, const std::string& path,
     const bool bits = entry.InterType == "BITS";
     const bool construct = entry.InterType == "CONSTRUCT";
     if (!bits && !construct && entry.InterType != "VALUES") {
-        issues.push_back({path, 1, "type " + Tavro::Quoted(entry.InterType) + " is not VALUES, BITS or CONSTRUCT; the tag gets the bare label"});
+        issues.push_back({path, 1,
+                          "type " + Tavro::Quoted(entry.InterType) +
+                              " is not VALUES, BITS or CONSTRUCT; the tag gets the bare label"});
         return;
     }
     for (std::size_t i = 1; i < entry.InterData.size(); ++i) {
@@ -181,13 +189,16 @@ void CheckInterpretationLines(const TagInterDef& entry, const std::string& path,
         if (construct) {
             std::string_view size = FieldAfterFirst(line, '=');
             if (size != "X" && !ParseDecimal(size))
-                issues.push_back({path, lineNo, "size " + Tavro::Quoted(size) + " is neither X nor a decimal number; part skipped"});
+                issues.push_back(
+                    {path, lineNo, "size " + Tavro::Quoted(size) + " is neither X nor a decimal number; part skipped"});
         } else if (bits) {
             std::string_view key = BeforeFirst(line, '=');
             auto byte = ParseDecimal(BeforeFirst(key, '/'));
             auto bit = Contains(key, "/") ? ParseDecimal(FieldAfterFirst(key, '/')) : std::nullopt;
             if (!byte || !bit || *byte < 1 || *bit < 1 || *bit > 8)
-                issues.push_back({path, lineNo, Tavro::Quoted(key) + " is not byte/bit with byte from 1 and bit 1 to 8; line skipped"});
+                issues.push_back(
+                    {path, lineNo,
+                     Tavro::Quoted(key) + " is not byte/bit with byte from 1 and bit 1 to 8; line skipped"});
         }
     }
 }
@@ -201,21 +212,24 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
     auto known = files.find(path.string());
     if (known == files.end()) {
         if (fileName.empty() || !FileExists(path.string())) {
-            issues.push_back({path.string(), 0, "interpretation file for tag " + entry.Tag + " not found; the tag gets the bare label"});
+            issues.push_back({path.string(), 0,
+                              "interpretation file for tag " + entry.Tag + " not found; the tag gets the bare label"});
             return;
         }
         known = files.emplace(path.string(), SplitLines(ReadWholeFile(path))).first;
     }
     const std::vector<std::string>& lines = known->second;
     if (lines.empty()) {
-        issues.push_back({path.string(), 0, "interpretation file for tag " + entry.Tag + " is empty; the tag gets the bare label"});
+        issues.push_back(
+            {path.string(), 0, "interpretation file for tag " + entry.Tag + " is empty; the tag gets the bare label"});
         return;
     }
     entry.InterType = lines.front();
     entry.InterData = lines;
     if (entry.InterType == "VALUES") {
         for (const std::string& line : lines)
-            if (Contains(line, "=")) entry.ValueTexts.try_emplace(std::string(BeforeFirst(line, '=')), FieldAfterFirst(line, '='));
+            if (Contains(line, "="))
+                entry.ValueTexts.try_emplace(std::string(BeforeFirst(line, '=')), FieldAfterFirst(line, '='));
     }
     CheckInterpretationLines(entry, path.string(), issues);
 }
@@ -242,7 +256,8 @@ int32_t clsInterpretationDefs::ReadPrimDef(const std::string& filename) {
             if (!Contains(line, "=")) {
                 issues.push_back({filename, lineNo, "part line without \"=\"; skipped"});
             } else if (auto size = FieldAfterFirst(line, '='); size != "X" && !ParseDecimal(size)) {
-                issues.push_back({filename, lineNo, "size " + Tavro::Quoted(size) + " is neither X nor a decimal number; part skipped"});
+                issues.push_back({filename, lineNo,
+                                  "size " + Tavro::Quoted(size) + " is neither X nor a decimal number; part skipped"});
             }
             current.InterData.push_back(line);
         } else if (BeforeFirst(line, '=') == "INS") {

@@ -14,8 +14,8 @@ using Norvane::MiscFxClasses::CMiscFx;
 using namespace TextHelpers;
 
 std::vector<clsInterpretationDefs::DolElement> clsInterpretationDefs::WalkDOL(const std::string& dol,
-                                                                             const std::string& command,
-                                                                             std::size_t dataStart) {
+                                                                              const std::string& command,
+                                                                              std::size_t dataStart) {
     std::vector<DolElement> elements;
     std::size_t pos = 0;
     std::size_t offset = 0;  // bytes of DOL data already accounted for
@@ -89,8 +89,8 @@ std::string clsInterpretationDefs::EMVInterPDOL(const std::string& csCommandData
 }
 
 std::string clsInterpretationDefs::EMVDoTVRTSI() const {
-    return "\nTVR Analysis : " + CheckBits(EMVFields.TVRTemplate, EMVFields.TVR) + "\nTSI Analysis : " +
-           CheckBits(EMVFields.TSITemplate, EMVFields.TSI);
+    return "\nTVR Analysis : " + CheckBits(EMVFields.TVRTemplate, EMVFields.TVR) +
+           "\nTSI Analysis : " + CheckBits(EMVFields.TSITemplate, EMVFields.TSI);
 }
 
 namespace {

@@ -40,9 +40,11 @@ void clsInterpretationDefs::ReadSchemeReadings(InterpretationFileCache& files, s
         } else if (key == "AID") {
             const std::string prefix(BeforeFirst(rest, ' '));
             section = (prefix == kAnyApplication || (!prefix.empty() && IsHexText(prefix))) ? std::optional(prefix)
-                                                                                          : std::nullopt;
+                                                                                            : std::nullopt;
             if (!section)
-                issues.push_back({path.string(), lineNo, Tavro::Quoted(prefix) + " is neither an AID prefix in upper-case hex nor *; its rules are skipped"});
+                issues.push_back({path.string(), lineNo,
+                                  Tavro::Quoted(prefix) +
+                                      " is neither an AID prefix in upper-case hex nor *; its rules are skipped"});
         } else if (section) {
             AddSchemeRule(*section, key, rest, files, issues, {path.string(), lineNo, ""});
         } else {
@@ -59,7 +61,8 @@ void clsInterpretationDefs::AddSchemeRule(const std::string& aidPrefix, std::str
     rule.tag = Trim(BeforeFirst(key, '/'));
     rule.valuePrefix = Contains(key, "/") ? Trim(key.substr(key.find('/') + 1)) : "";
     if (rule.tag.empty() || !IsHexText(rule.valuePrefix)) {
-        issues.push_back({where.File, where.Line, Tavro::Quoted(key) + " is not a tag with an optional /hex prefix; rule skipped"});
+        issues.push_back(
+            {where.File, where.Line, Tavro::Quoted(key) + " is not a tag with an optional /hex prefix; rule skipped"});
         return;
     }
     rule.reading.Tag = rule.tag;

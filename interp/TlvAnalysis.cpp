@@ -263,8 +263,8 @@ const PrimDef* clsInterpretationDefs::FindPrimBlock(const std::string& csCommand
     return best < PrimDefs.rows.size() ? &PrimDefs.rows[best] : nullptr;
 }
 
-std::string clsInterpretationDefs::PrimitiveTag(const std::string& csTagInterpretation, const std::string& csCommandData,
-                                                const std::string& csValue) {
+std::string clsInterpretationDefs::PrimitiveTag(const std::string& csTagInterpretation,
+                                                const std::string& csCommandData, const std::string& csValue) {
     const PrimDef* block = FindPrimBlock(csCommandData);
     if (!block) return csTagInterpretation;
     std::string out = csTagInterpretation;

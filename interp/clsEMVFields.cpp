@@ -81,7 +81,8 @@ void clsEMVFields::Collect(const std::string& csTag, const std::string& csValue)
 using Norvane::MiscFxClasses::CMiscFx;
 
 void clsInterpretationDefs::ObtainEMVFields(const std::string& csTag, const std::string& csValue,
-                                            const std::string& /*csCommandData*/, const std::string& /*csResponseData*/) {
+                                            const std::string& /*csCommandData*/,
+                                            const std::string& /*csResponseData*/) {
     EMVFields.Collect(csTag, csValue);
 }
 

@@ -33,12 +33,12 @@ public:
     std::string Tag9F32;
     std::string Tag93;
     std::string Tag9F46;
-    std::string Tag9F47;      // ICC public key exponent, read by log generation
+    std::string Tag9F47;  // ICC public key exponent, read by log generation
     std::string Tag9F48;
     std::string Tag9F2D;
-    std::string Tag9F2E;      // ICC PIN encipherment public key exponent, read by log generation
+    std::string Tag9F2E;  // ICC PIN encipherment public key exponent, read by log generation
     std::string Tag9F2F;
-    std::string Tag9F4B;      // first
+    std::string Tag9F4B;  // first
     std::string Tag9F4A;
     std::string IAD;          // 9F10 or BF10, first
     std::string TVR;          // 95 in the data of a GENERATE AC command

@@ -55,12 +55,12 @@ public:
 
     // Readers. A missing file leaves the table as it was; an existing file that
     // cannot be read throws std::runtime_error naming it.
-    int32_t ReadCommandDef(const std::string& filename);    // always 0
-    int32_t ReadSW1SW2Def(const std::string& filename);     // 0, or -1 when missing
-    int32_t ReadTagsDef(const std::string& filename);       // 0, or -1 when missing
-    int32_t ReadTagsDescDef(const std::string& filename);   // 0, or -1 when missing
-    int32_t ReadTagInterDef(const std::string& filename);   // 0, or -1 when missing
-    int32_t ReadPrimDef(const std::string& filename);       // always 0
+    int32_t ReadCommandDef(const std::string& filename);   // always 0
+    int32_t ReadSW1SW2Def(const std::string& filename);    // 0, or -1 when missing
+    int32_t ReadTagsDef(const std::string& filename);      // 0, or -1 when missing
+    int32_t ReadTagsDescDef(const std::string& filename);  // 0, or -1 when missing
+    int32_t ReadTagInterDef(const std::string& filename);  // 0, or -1 when missing
+    int32_t ReadPrimDef(const std::string& filename);      // always 0
 
     // Lines the last read of each file skipped or could only partly use, in the
     // order Command, SW1SW2, Tags, TagsDesc, TagInter (with its interpretation
@@ -130,7 +130,15 @@ private:
         }
     };
 
-    enum IssueSlot : std::size_t { kCommandIssues, kSW1SW2Issues, kTagsIssues, kTagsDescIssues, kTagInterIssues, kPrimIssues, kIssueSlots };
+    enum IssueSlot : std::size_t {
+        kCommandIssues,
+        kSW1SW2Issues,
+        kTagsIssues,
+        kTagsDescIssues,
+        kTagInterIssues,
+        kPrimIssues,
+        kIssueSlots
+    };
 
     const CommandDef* FindCommand(const std::string& CLA, const std::string& INS) const;
     const PrimDef* FindPrimBlock(const std::string& csCommandData) const;

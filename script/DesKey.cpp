@@ -38,8 +38,7 @@ std::string LoadDesKey(const std::optional<std::filesystem::path>& keyFile, cons
         return Checked(text, "in " + keyFile->string());
     }
     const char* value = std::getenv(envName);
-    if (!value || !*value)
-        throw DesKeyError(std::string("no key: set ") + envName + " or give --key-file FILE");
+    if (!value || !*value) throw DesKeyError(std::string("no key: set ") + envName + " or give --key-file FILE");
     return Checked(value, std::string("in ") + envName);
 }
 

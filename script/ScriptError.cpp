@@ -11,8 +11,7 @@ void clsScriptError::SetError(ScriptError ErrorCode) {
 
 std::string clsScriptError::GetErrorText(ScriptError ErrorCode) {
     switch (ErrorCode) {
-        case ScriptError::OK:
-            return "No errors";
+        case ScriptError::OK: return "No errors";
         case ScriptError::PLAINTEXTSCRIPT_NOSTARTMARKER:
             return "Script missing Start Marker. Check script is plaintext, and has marker";
         case ScriptError::PLAINTEXTSCRIPT_NOENDMARKER:
@@ -21,14 +20,10 @@ std::string clsScriptError::GetErrorText(ScriptError ErrorCode) {
             return "Script missing Start and End Markers. Check script is plaintext, and has markers";
         case ScriptError::DECRYPTEDSCRIPT_MISSINGMARKERS:
             return "Script missing Start or End Markers. Check plaintext script and/or encryption keys";
-        case ScriptError::FILE_MISSING:
-            return "Test Script file not found. Check path";
-        case ScriptError::VETRACARD_REQUIRED:
-            return "VetraCard expected. Not a Vetra Card";
-        case ScriptError::ERRORINDECRYPTION:
-            return "Script failed decryption. Check script is correctly encrypted.";
-        default:
-            return {};
+        case ScriptError::FILE_MISSING: return "Test Script file not found. Check path";
+        case ScriptError::VETRACARD_REQUIRED: return "VetraCard expected. Not a Vetra Card";
+        case ScriptError::ERRORINDECRYPTION: return "Script failed decryption. Check script is correctly encrypted.";
+        default: return {};
     }
 }
 

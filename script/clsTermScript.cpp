@@ -23,8 +23,7 @@ clsTermScript::clsTermScript(Norvane::SmartCard::CWinScard& SmartCard, bool IsVe
 clsTermScript::~clsTermScript() = default;
 
 std::string clsTermScript::ErrorText() const {
-    return ErrorStatus.Status == static_cast<int32_t>(ScriptError::FREE_FORMAT) ? FreeErrorText
-                                                                                 : ErrorStatus.ErrorText;
+    return ErrorStatus.Status == static_cast<int32_t>(ScriptError::FREE_FORMAT) ? FreeErrorText : ErrorStatus.ErrorText;
 }
 
 void clsTermScript::SetAction(const std::string& text) { Action->SetText(text, false); }
@@ -99,8 +98,7 @@ bool clsTermScript::VetraCheck(clsJavaCard& card) {
 
 std::string clsTermScript::VersionText(const std::string& csResponseData) {
     using Tavro::At;
-    return std::string{At(csResponseData, 1), At(csResponseData, 3), '.', At(csResponseData, 5),
-                       At(csResponseData, 7)};
+    return std::string{At(csResponseData, 1), At(csResponseData, 3), '.', At(csResponseData, 5), At(csResponseData, 7)};
 }
 
 bool clsTermScript::ReadVersion(clsJavaCard& card) {
@@ -170,7 +168,8 @@ bool clsTermScript::DownloadToICC() {
                 break;
             }
             SetResult(step.resultBefore);
-            if (step.operation == &clsJavaCard::JavaWriteTestFile) SetAction("Downloading " + FileNameOfPath(ScriptFilename));
+            if (step.operation == &clsJavaCard::JavaWriteTestFile)
+                SetAction("Downloading " + FileNameOfPath(ScriptFilename));
             if ((card.get()->*step.operation)()) {
                 bFailed = true;
                 break;

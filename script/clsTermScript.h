@@ -95,8 +95,8 @@ public:
     // The check (or decipherment) of a script file's text, as InitialiseScript
     // does it: true with plaintext set when the text is usable; ciphertext
     // receives the file text when a key is given.
-    static bool DecipherScriptText(const std::string& fileText, const std::string& DecryptKey,
-                                   std::string& plaintext, std::string& ciphertext);
+    static bool DecipherScriptText(const std::string& fileText, const std::string& DecryptKey, std::string& plaintext,
+                                   std::string& ciphertext);
 
     std::string m_plaintextScript;
     std::string m_ciphertextScript;

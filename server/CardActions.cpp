@@ -65,7 +65,8 @@ int32_t KestrixTavroServer::DownloadScript(const std::string& DownloadScriptName
     const int32_t status = window->Status;
     if (status != 0) {
         ErrorMessage = window->ErrorText;
-        m_MessageBox->Show("Error on Download   Status:" + std::to_string(status) + "\n" + ErrorMessage, {}, Tavro::MessageButtons::OK, Tavro::MessageIcon::Error);
+        m_MessageBox->Show("Error on Download   Status:" + std::to_string(status) + "\n" + ErrorMessage, {},
+                           Tavro::MessageButtons::OK, Tavro::MessageIcon::Error);
         return status;
     }
     StatusWindowObject = std::move(window);
@@ -110,7 +111,8 @@ int32_t KestrixTavroServer::UploadLog(bool ForceUploadIfCardPresent) {
         result = ServerStatus::UserReplay;
     } else if (window->Status != 0) {
         ErrorMessage = window->ErrorText;
-        m_MessageBox->Show("Error on Upload   Status:" + std::to_string(window->Status) + "\n" + ErrorMessage, {}, Tavro::MessageButtons::OK, Tavro::MessageIcon::Error);
+        m_MessageBox->Show("Error on Upload   Status:" + std::to_string(window->Status) + "\n" + ErrorMessage, {},
+                           Tavro::MessageButtons::OK, Tavro::MessageIcon::Error);
         return window->Status;
     }
     // Also after Stop and Replay: a window whose status is 0 hands over what

@@ -242,7 +242,8 @@ void ConsoleStatusView::ShowHelp(KeyInput input) {
             m_Output->Line("Keys: s (or Ctrl-C) = STOP all card interaction; f = force the log upload");
             break;
         case KeyInput::Lines:
-            m_Output->Line("Keys: s then Enter (or Ctrl-C) = STOP all card interaction; f then Enter = force the log upload");
+            m_Output->Line(
+                "Keys: s then Enter (or Ctrl-C) = STOP all card interaction; f then Enter = force the log upload");
             break;
         case KeyInput::None:
             if (m_Options.stopOnInterrupt) m_Output->Line("Keys: Ctrl-C = STOP all card interaction");
@@ -335,7 +336,8 @@ void ConsoleStatusView::ReadKeys(StatusWindowEvents* events, unsigned runNumber,
         }
         if (input == KeyInput::Keys) {
             for (ssize_t i = 0; i < n; ++i)
-                if (buffer[i] != '\n' && buffer[i] != '\r' && buffer[i] != ' ') OnKey(std::string(1, buffer[i]), events, runNumber);
+                if (buffer[i] != '\n' && buffer[i] != '\r' && buffer[i] != ' ')
+                    OnKey(std::string(1, buffer[i]), events, runNumber);
             continue;
         }
         pending.append(buffer, static_cast<std::size_t>(n));

@@ -66,8 +66,8 @@ class ConsoleStatusView : public QueuedStatusView {
 public:
     struct Options {
         std::FILE* out = stderr;
-        int inputFd = 0;               // the operator's keys: standard input
-        bool stopOnInterrupt = true;   // Ctrl-C (SIGINT) while the window is shown is Stop
+        int inputFd = 0;              // the operator's keys: standard input
+        bool stopOnInterrupt = true;  // Ctrl-C (SIGINT) while the window is shown is Stop
         // Shared with the message boxes; made for out when not given.
         std::shared_ptr<ConsoleOutput> output = nullptr;
     };

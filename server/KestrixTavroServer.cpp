@@ -54,16 +54,15 @@ std::shared_ptr<Tavro::Settings> OrUserSettings(std::shared_ptr<Tavro::Settings>
 
 KestrixTavroServer::KestrixTavroServer(bool IsVetraCard, ServerServices services)
     : m_Settings(OrUserSettings(std::move(services.settings))),
-      m_MessageBox(services.messageBox ? std::move(services.messageBox)
-                                       : std::make_shared<Tavro::ConsoleMessageBox>()),
+      m_MessageBox(services.messageBox ? std::move(services.messageBox) : std::make_shared<Tavro::ConsoleMessageBox>()),
       m_Sleeper(services.sleeper ? std::move(services.sleeper) : std::make_shared<Tavro::RealSleeper>()),
       m_Interpretations(std::make_unique<clsInterpretationDefs>(Tavro::TermDefDir(*m_Settings))),
       // Stored whatever happens in the guard below: a server made for the Vetra
       // edition must never go on as an ordinary one because a file was unreadable.
       bVetraCard(IsVetraCard),
-      m_StatusWindowView(services.statusWindowView
-                             ? std::move(services.statusWindowView)
-                             : [] { return std::unique_ptr<StatusWindowView>(std::make_unique<QueuedStatusView>()); }) {
+      m_StatusWindowView(services.statusWindowView ? std::move(services.statusWindowView) : [] {
+          return std::unique_ptr<StatusWindowView>(std::make_unique<QueuedStatusView>());
+      }) {
     ReaderBackendFactory makeBackend =
         services.readerBackend ? std::move(services.readerBackend) : MakeReaderBackendFactory(ReaderWiring{});
     // Two guards, so that a reader stack that cannot start does not leave the

@@ -13,8 +13,8 @@
 
 #include "cardlib/CWinScard.h"
 #include "interp/DefinitionFiles.h"
-#include "server/ReaderWiring.h"
 #include "server/CardActionLoan.h"
+#include "server/ReaderWiring.h"
 #include "server/ServerResults.h"
 #include "server/StatusWindowView.h"
 
@@ -56,7 +56,7 @@ public:
     std::vector<std::string> DiscoverDevices();
     void SetCardReaderPrivate();
     [[nodiscard]] int32_t ServerSettings(const std::string& ScriptDecryptKey, const std::string& LogEncryptKey,
-                           const std::string& DefaultDeviceName);
+                                         const std::string& DefaultDeviceName);
     [[nodiscard]] int32_t ServerSettings(const std::string& ScriptDecryptKey, const std::string& LogEncryptKey);
     // Always 0; the files are not read here.
     int32_t SetDefFiles(const std::string& DefFilesList);

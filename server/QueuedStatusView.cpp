@@ -31,8 +31,7 @@ DialogResult QueuedStatusView::ShowModal(StatusWindowEvents& events) {
             if (IdleLimit() != std::chrono::milliseconds::max()) until = std::min(until, idleSince + IdleLimit());
             if (until == std::chrono::steady_clock::time_point::max())
                 m_QueueChanged.wait(lock, [this] { return !m_Queue.empty(); });
-            else
-                m_QueueChanged.wait_until(lock, until, [this] { return !m_Queue.empty(); });
+            else m_QueueChanged.wait_until(lock, until, [this] { return !m_Queue.empty(); });
             if (!m_Queue.empty()) {
                 task = std::move(m_Queue.front());
                 m_Queue.pop_front();

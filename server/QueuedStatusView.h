@@ -97,10 +97,10 @@ private:
     int m_Left = 0, m_Top = 0, m_Width = 1016, m_Height = 742;
     int m_ControlsWidth = 482;
     bool m_ControlsStretch = true;
-    std::map<Pane, int> m_Divider{{Pane::TestPlan, 690}, {Pane::HostTerm, 503}, {Pane::HostInfo, 440},
-                                  {Pane::TransInfo, 530}};
-    std::map<Pane, int> m_PaneSize{{Pane::TestPlan, 1000}, {Pane::HostTerm, 1000}, {Pane::HostInfo, 530},
-                                   {Pane::TransInfo, 602}};
+    std::map<Pane, int> m_Divider{
+        {Pane::TestPlan, 690}, {Pane::HostTerm, 503}, {Pane::HostInfo, 440}, {Pane::TransInfo, 530}};
+    std::map<Pane, int> m_PaneSize{
+        {Pane::TestPlan, 1000}, {Pane::HostTerm, 1000}, {Pane::HostInfo, 530}, {Pane::TransInfo, 602}};
 };
 
 }  // namespace TavroServer

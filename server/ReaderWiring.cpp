@@ -131,7 +131,8 @@ std::unique_ptr<SC::ReaderBackend> MakeReaderBackend(const ReaderWiring& wiring,
 }
 
 ReaderBackendFactory MakeReaderBackendFactory(ReaderWiring wiring) {
-    return [wiring = std::move(wiring)](const Tavro::Settings& settings) { return MakeReaderBackend(wiring, settings); };
+    return
+        [wiring = std::move(wiring)](const Tavro::Settings& settings) { return MakeReaderBackend(wiring, settings); };
 }
 
 std::unique_ptr<SC::ReaderBackend> MakeUnavailableBackend(std::string reason) {

@@ -16,11 +16,13 @@ namespace {
 // styles, document information, pictures, embedded objects, headers and
 // footers, field instructions (the field's shown result comes in \fldrslt).
 constexpr std::array<std::string_view, 40> kSkippedDestinations = {
-    "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "objdata", "header", "headerl", "headerr",
-    "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "listtable", "listoverridetable", "rsidtbl",
-    "generator", "xmlnsrtf", "mmathPr", "themedata", "colorschememapping", "latentstyles", "datastore", "filetbl",
-    "revtbl", "pgdsctbl", "fldinst", "userprops", "nonshppict", "shpinst", "template", "xe", "tc", "bkmkstart",
-    "bkmkend", "annotation", "private",
+    "fonttbl",      "colortbl",   "stylesheet", "info",     "pict",      "object",
+    "objdata",      "header",     "headerl",    "headerr",  "headerf",   "footer",
+    "footerl",      "footerr",    "footerf",    "footnote", "listtable", "listoverridetable",
+    "rsidtbl",      "generator",  "xmlnsrtf",   "mmathPr",  "themedata", "colorschememapping",
+    "latentstyles", "datastore",  "filetbl",    "revtbl",   "pgdsctbl",  "fldinst",
+    "userprops",    "nonshppict", "shpinst",    "template", "xe",        "tc",
+    "bkmkstart",    "bkmkend",    "annotation", "private",
 };
 
 // Deeper nesting than this is read as if flat: the styles of the deepest
@@ -33,7 +35,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 struct GroupState {
     bool bold = false;
     bool italic = false;
-    bool skipped = false;  // inside a destination that is not body text
+    bool skipped = false;     // inside a destination that is not body text
     int unicodeFallback = 1;  // \ucN: characters that stand in for each \uN
 };
 
@@ -148,7 +150,8 @@ private:
         if (word == "bin") {
             // Raw bytes follow; none of them is RTF.
             if (hasParameter && parameter > 0)
-                m_Pos += static_cast<std::size_t>(std::min<int64_t>(parameter, static_cast<int64_t>(m_Text.size() - m_Pos)));
+                m_Pos +=
+                    static_cast<std::size_t>(std::min<int64_t>(parameter, static_cast<int64_t>(m_Text.size() - m_Pos)));
             return;
         }
         if (word == "u") {
@@ -183,10 +186,10 @@ private:
     }
 
     static int Windows1252Byte(int64_t codePoint) {
-        static constexpr uint16_t kHigh[32] = {
-            0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-            0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+        static constexpr uint16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                               0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
         if ((codePoint >= 0 && codePoint < 0x80) || (codePoint >= 0xA0 && codePoint < 0x100))
             return static_cast<int>(codePoint);
         for (int i = 0; i < 32; ++i)
@@ -203,8 +206,7 @@ private:
         auto& runs = m_Paragraph.runs;
         if (!runs.empty() && runs.back().bold == State().bold && runs.back().italic == State().italic)
             runs.back().text += text;
-        else
-            runs.push_back(RtfRun{text, State().bold, State().italic});
+        else runs.push_back(RtfRun{text, State().bold, State().italic});
     }
 
     void Paragraph() {

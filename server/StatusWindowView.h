@@ -34,10 +34,10 @@ enum class Sign { TerminalObservation, NoScript };
 
 // The four split panes whose dividers are kept in the settings store.
 enum class Pane {
-    TestPlan,     // scTestingTestplan: left beside right; measured across its width
-    HostTerm,     // scTestingPrereqs: left beside right; width
-    HostInfo,     // scTestingTop: top over bottom; height
-    TransInfo,    // scTesting: top over bottom; height
+    TestPlan,   // scTestingTestplan: left beside right; measured across its width
+    HostTerm,   // scTestingPrereqs: left beside right; width
+    HostInfo,   // scTestingTop: top over bottom; height
+    TransInfo,  // scTesting: top over bottom; height
 };
 
 struct Rgb {

@@ -2,15 +2,15 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <mutex>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include "cardlib/CWinScard.h"
 #include "core/MessageBox.h"
 #include "core/Settings.h"
 #include "core/Sleeper.h"
-#include "cardlib/CWinScard.h"
 
 namespace TavroServer {
 
@@ -122,15 +122,9 @@ void frmStatusWindow::DoAction(WorkerAction ActionRequested) {
             m_View->SetBoxText(StatusBoxId::Action, "Download Script", false);
             run(&frmStatusWindow::bwDownloadScript_DoWork);
             break;
-        case WorkerAction::WaitForCardRelease:
-            run(&frmStatusWindow::bwWaitForCardRelease_DoWork);
-            break;
-        case WorkerAction::WaitForLog:
-            run(&frmStatusWindow::bwWaitForLog_DoWork);
-            break;
-        case WorkerAction::UploadLogFromCard:
-            run(&frmStatusWindow::bwUploadLog_DoWork);
-            break;
+        case WorkerAction::WaitForCardRelease: run(&frmStatusWindow::bwWaitForCardRelease_DoWork); break;
+        case WorkerAction::WaitForLog: run(&frmStatusWindow::bwWaitForLog_DoWork); break;
+        case WorkerAction::UploadLogFromCard: run(&frmStatusWindow::bwUploadLog_DoWork); break;
     }
 }
 
@@ -553,7 +547,8 @@ void frmStatusWindow::GetWindowProportionsFromRegistry() {
         const std::string text = RegistrySettings().GetOr(p.name, "0");
         if (text == "0") continue;
         const int value = WholePercentage(text, p.name);
-        m_View->SetPaneDivider(p.pane, static_cast<int>(static_cast<long long>(value) * m_View->PaneSize(p.pane) / 100));
+        m_View->SetPaneDivider(p.pane,
+                               static_cast<int>(static_cast<long long>(value) * m_View->PaneSize(p.pane) / 100));
     }
 }
 

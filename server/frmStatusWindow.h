@@ -29,7 +29,12 @@ class Settings;
 
 namespace TavroServer {
 
-enum class WorkerAction : int32_t { DownloadScriptToCard = 0, WaitForCardRelease = 1, WaitForLog = 2, UploadLogFromCard = 3 };
+enum class WorkerAction : int32_t {
+    DownloadScriptToCard = 0,
+    WaitForCardRelease = 1,
+    WaitForLog = 2,
+    UploadLogFromCard = 3
+};
 
 enum class ActionState : int32_t {
     Downloading = 0,

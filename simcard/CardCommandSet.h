@@ -47,11 +47,11 @@ inline constexpr char kWritePublicKey[] = "FC00020040";                 // the I
 inline constexpr char kWritePrivateKey[] = "FC00010040";                // the ICC private key
 inline constexpr char kSelectKeyFile[] = "F0A4000002001200";            // selects the key file 0012
 inline constexpr char kSelectCardDataFile[] = "F0A4000002500100";       // selects the card data file 5001
-inline constexpr char kUpdatePublicKeyOlder[] = "F0D6000A40";   // older generation: public key at 10 of 0012
-inline constexpr char kUpdatePrivateKeyOlder[] = "F0D6004D40";  // older generation: private key at 77 of 0012
-inline constexpr char kReadCardData32[] = "F0B000002000";       // the first 32 bytes of the selected file
-inline constexpr char kReadCardData40[] = "F0B000002800";       // the first 40 bytes of the selected file
-inline constexpr char kGetResponse[] = "00C00000";              // ISO 7816-4 GET RESPONSE; Le follows
+inline constexpr char kUpdatePublicKeyOlder[] = "F0D6000A40";           // older generation: public key at 10 of 0012
+inline constexpr char kUpdatePrivateKeyOlder[] = "F0D6004D40";          // older generation: private key at 77 of 0012
+inline constexpr char kReadCardData32[] = "F0B000002000";               // the first 32 bytes of the selected file
+inline constexpr char kReadCardData40[] = "F0B000002800";               // the first 40 bytes of the selected file
+inline constexpr char kGetResponse[] = "00C00000";                      // ISO 7816-4 GET RESPONSE; Le follows
 
 }  // namespace TavroServer::CardCommand
 
@@ -59,7 +59,7 @@ namespace TavroServer::CardStatus {
 
 // ---- Status words -------------------------------------------------------------
 inline constexpr std::int32_t kOk = 0x9000;
-inline constexpr char kOkText[] = "9000";  // as it ends a response in hex
+inline constexpr char kOkText[] = "9000";       // as it ends a response in hex
 inline constexpr int kWarningSw1 = 0x62;        // data kept, a warning given
 inline constexpr int kCheckSw1 = 0x63;          // data kept, a check given
 inline constexpr int kResponseBytesSw1 = 0x61;  // GET RESPONSE gives SW2 bytes

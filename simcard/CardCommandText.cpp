@@ -36,7 +36,6 @@ std::string HexByte(unsigned value) { return CMiscFx::BinToHexStr(static_cast<ui
 
 std::string HexWord(unsigned value) { return HexByte((value >> 8) & 0xFF) + HexByte(value & 0xFF); }
 
-
 CApduCommand MakeCardCommand(const std::string& hex) {
     // Header, P3 and one byte, where P3 is not the 01 of one data byte: sent as
     // it stands (P3, then the byte as Le).

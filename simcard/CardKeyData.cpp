@@ -110,8 +110,11 @@ std::vector<CardKeyLine> ReadCardKeyLines(const TextHolder& script) {
 }
 
 std::string KeyCommand(const CardKeyLine& key, const std::string& csVersion, bool bNewJavaCard) {
-    if (!bNewJavaCard) return std::string(key.bPublic ? CardCommand::kUpdatePublicKeyOlder : CardCommand::kUpdatePrivateKeyOlder) + key.csKey + "00";
-    std::string command = std::string(key.bPublic ? CardCommand::kWritePublicKey : CardCommand::kWritePrivateKey) + key.csKey + "00";
+    if (!bNewJavaCard)
+        return std::string(key.bPublic ? CardCommand::kUpdatePublicKeyOlder : CardCommand::kUpdatePrivateKeyOlder) +
+               key.csKey + "00";
+    std::string command =
+        std::string(key.bPublic ? CardCommand::kWritePublicKey : CardCommand::kWritePrivateKey) + key.csKey + "00";
     // These versions take the key as it comes with Lc 40 whatever its length.
     const bool bFixedLc = csVersion.rfind("06", 0) == 0 || csVersion.rfind("07.01", 0) == 0 ||
                           csVersion.rfind("07.02", 0) == 0 || csVersion.rfind("07.03", 0) == 0;
@@ -135,8 +138,9 @@ std::string KeyLinesProblem(const std::vector<CardKeyLine>& keys, const std::str
             }
         }
         if (!problem.empty()) {
-            const char* base = !bNewJavaCard ? (key.bPublic ? CardCommand::kUpdatePublicKeyOlder : CardCommand::kUpdatePrivateKeyOlder)
-                                             : (key.bPublic ? CardCommand::kWritePublicKey : CardCommand::kWritePrivateKey);
+            const char* base =
+                !bNewJavaCard ? (key.bPublic ? CardCommand::kUpdatePublicKeyOlder : CardCommand::kUpdatePrivateKeyOlder)
+                              : (key.bPublic ? CardCommand::kWritePublicKey : CardCommand::kWritePrivateKey);
             return std::string(base) + (key.bPublic ? " Sending csPublicKey" : " Sending csPrivateKey") + "\n" +
                    problem;
         }
@@ -145,7 +149,8 @@ std::string KeyLinesProblem(const std::vector<CardKeyLine>& keys, const std::str
 }
 
 std::string IntAuthOffsetCommand(const std::string& csIntAuthDataOffset, bool bNewJavaCard) {
-    return std::string(bNewJavaCard ? CardCommand::kWriteInternalAuthOffsets : CardCommand::kWriteInternalAuthOffsetsOlder) +
+    return std::string(bNewJavaCard ? CardCommand::kWriteInternalAuthOffsets
+                                    : CardCommand::kWriteInternalAuthOffsetsOlder) +
            (csIntAuthDataOffset.empty() ? std::string(14, '0') : csIntAuthDataOffset) + "00";
 }
 

@@ -35,7 +35,7 @@ std::string DESDataCommand(const CardDESValues& values, const std::string& csGen
 
 struct CardKeyLine {
     bool bPublic = false;
-    std::string csKey;  // the line from its 19th character on, padded with F to 128 digits
+    std::string csKey;            // the line from its 19th character on, padded with F to 128 digits
     std::size_t nScriptLine = 0;  // 1-based
     // Why the line cannot be sent (no key, not hex digit pairs), naming the line
     // but never the key; empty when it can.

@@ -9,12 +9,12 @@ namespace TavroServer {
 
 class CommandResponsePair {
 public:
-    std::string Command;           // hex; log generation overwrites it once the entry is used up
-    int32_t CommandLen = 0;        // bytes; 5 for every output entry
-    std::string FirstResponse;     // hex
-    int32_t FirstResponseLen = 0;  // bytes, as stored
-    std::string SecondResponse;    // hex, or empty
-    int32_t SecondResponseLen = 0; // bytes; 0 when there is none
+    std::string Command;            // hex; log generation overwrites it once the entry is used up
+    int32_t CommandLen = 0;         // bytes; 5 for every output entry
+    std::string FirstResponse;      // hex
+    int32_t FirstResponseLen = 0;   // bytes, as stored
+    std::string SecondResponse;     // hex, or empty
+    int32_t SecondResponseLen = 0;  // bytes; 0 when there is none
 
     bool operator==(const CommandResponsePair&) const = default;
 };

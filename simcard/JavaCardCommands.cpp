@@ -106,9 +106,7 @@ bool clsJavaCard::Send(bool bAppendSW1SW2) {
     return SendICC(bAppendSW1SW2);
 }
 
-std::string clsJavaCard::FailureText(const std::string& text) const {
-    return FirstTenOf(csCommandData) + text;
-}
+std::string clsJavaCard::FailureText(const std::string& text) const { return FirstTenOf(csCommandData) + text; }
 
 bool clsJavaCard::JavaReadVersion() {
     csCommandData = CardCommand::kReadVersion;

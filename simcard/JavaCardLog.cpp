@@ -192,10 +192,8 @@ void clsJavaCard::LogResponsePart(int32_t& nGACResponseCount) {
                 if (EndsWith(text, "CCCC")) text.replace(text.size() - 4, 4, CardStatus::kOkText);
                 LogFile.Append("C - ");
                 AddBytesToLog(text);
-                if (text.size() == 4)
-                    CompleteInterpretation(text, "", false);
-                else
-                    CompleteFromResponse(text);
+                if (text.size() == 4) CompleteInterpretation(text, "", false);
+                else CompleteFromResponse(text);
                 return;
             }
         }

@@ -50,7 +50,8 @@ std::string clsJavaCard::RSAData(const std::string& csRSAData, const std::string
         return kRsaError;
     }
     std::string exponent = csExponent;
-    if (exponent.size() < kShortExponentDigits && exponent.size() < 2 * n) exponent.insert(0, 2 * n - exponent.size(), '0');
+    if (exponent.size() < kShortExponentDigits && exponent.size() < 2 * n)
+        exponent.insert(0, 2 * n - exponent.size(), '0');
     if (!IsHex(csModulus) || !IsHex(exponent) || !IsHex(csRSAData)) {
         csRSAError += "\n* RSA FAIL - Modulus, Exponent or Data To Process is not hex";
         return kRsaError;

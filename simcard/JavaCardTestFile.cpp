@@ -14,8 +14,8 @@ namespace TavroServer {
 
 using Norvane::MiscFxClasses::CMiscFx;
 
-bool clsJavaCard::WriteArea(const std::string& base, const std::string& area, bool bAlwaysFinal,
-                            const char* blockText, const char* finalText) {
+bool clsJavaCard::WriteArea(const std::string& base, const std::string& area, bool bAlwaysFinal, const char* blockText,
+                            const char* finalText) {
     for (const auto& block : AreaBlockCommands(base, area, bAlwaysFinal)) {
         csCommandData = block.csCommand;
         if (Send(true) || nSWBytes != CardStatus::kOk) {
@@ -30,8 +30,7 @@ bool clsJavaCard::JavaWriteTestFile() {
     csGenACDataOffset.assign(32, '0');
     csIntAuthDataOffset.assign(14, '0');
     try {
-        if (!Interpretations)
-            throw std::logic_error("no command definitions to tell input from output commands");
+        if (!Interpretations) throw std::logic_error("no command definitions to tell input from output commands");
         const clsInterpretationDefs& defs = *Interpretations;
         const TestFileEncoding encoding = EncodeTestFile(
             m_Script, csTestFile,
@@ -170,8 +169,7 @@ std::vector<CommandResponsePair> clsJavaCard::DecodeTestFileData(const std::stri
             entry.SecondResponseLen = static_cast<int32_t>(sw2 >= 0xFC ? sw2 + 3 : byteAt(secondAt));
             entry.SecondResponse = bytesAt(secondAt + 1, static_cast<std::size_t>(entry.SecondResponseLen));
 
-            if (entry.Command.compare(0, 4, "0088") == 0 && entry.FirstResponse != "6102")
-                SpliceCardSignature(entry);
+            if (entry.Command.compare(0, 4, "0088") == 0 && entry.FirstResponse != "6102") SpliceCardSignature(entry);
         }
         entries.push_back(std::move(entry));
 

@@ -25,7 +25,8 @@ namespace {
 // reply is no data.
 std::string DataOf(const std::string& reply) {
     if (reply.empty()) return reply;
-    if (reply.size() < 4) throw Tavro::CutError("a reply of " + std::to_string(reply.size()) + " digits has no status word");
+    if (reply.size() < 4)
+        throw Tavro::CutError("a reply of " + std::to_string(reply.size()) + " digits has no status word");
     return Left(reply, reply.size() - 4);
 }
 
@@ -147,8 +148,8 @@ struct clsJavaCard::CardLogWalk {
     std::size_t secondGacData = 0;
     std::string record;  // the command record as read, hex
     std::size_t recordBytes = 0;
-    std::size_t pos = 0;       // the byte of the record the walk stands on
-    std::string previous;      // the entry before the current one
+    std::size_t pos = 0;         // the byte of the record the walk stands on
+    std::string previous;        // the entry before the current one
     bool firstGacDone = false;   // an External Authenticate brought in the first Generate AC
     bool secondGacDone = false;  // ... and the second
     int gacResponses = 0;        // Generate AC responses of the newer layout kept so far
@@ -431,7 +432,8 @@ bool clsJavaCard::ReadTestFileArea(bool bOutput) {
     // signed division, so that an offset inside the index reads 2 or 3 blocks.
     const long more = (lastOffset - 128) / 128 + 3;
     CheckBlockCount(static_cast<std::size_t>(more) + 1, std::string(bOutput ? "the output" : "the input") +
-                                                            " area up to offset " + HexWord(static_cast<unsigned>(lastOffset)));
+                                                            " area up to offset " +
+                                                            HexWord(static_cast<unsigned>(lastOffset)));
     for (unsigned b = 1; b <= static_cast<unsigned>(more); ++b) {
         csCommandData = BlockCommand(base, b);
         if (SendExpecting9000((firstText + " offset " + HexByte(b)).c_str())) return true;

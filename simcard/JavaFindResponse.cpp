@@ -38,10 +38,8 @@ void clsJavaCard::JavaFindResponse() {
         if (!Interpretations) throw std::logic_error("no definitions to tell input from output commands");
         const std::string cla = Tavro::Mid(csCommandData, 0, 2);
         const std::string ins = Tavro::Mid(csCommandData, 2, 2);
-        if (Interpretations->IsCommandTypeInput(cla, ins))
-            FindInputResponse();
-        else
-            FindOutputResponse();
+        if (Interpretations->IsCommandTypeInput(cla, ins)) FindInputResponse();
+        else FindOutputResponse();
     } catch (const std::exception& e) {
         ErrorMessage = std::string("JavaFindResponse: ") + e.what();
     }
@@ -98,10 +96,8 @@ void clsJavaCard::FindInputResponse() {
         e.Command = kVerifyUsed;
     }
     if (e.SecondResponse.empty()) {
-        if (IsFollowUpStatus(e.FirstResponse))
-            LogFile.Append("\n");
-        else
-            CompleteFirstResponse(e.FirstResponse);
+        if (IsFollowUpStatus(e.FirstResponse)) LogFile.Append("\n");
+        else CompleteFirstResponse(e.FirstResponse);
     } else {
         CompleteFromResponse(e.SecondResponse);
     }
@@ -111,10 +107,8 @@ void clsJavaCard::CompleteFirstResponse(const std::string& response) {
     // A scripted first response is normally a status word; one that carries
     // data as well (a T=1 script answering at once) is interpreted like a
     // second response without its C0.
-    if (response.size() <= 4)
-        CompleteInterpretation(response, "", false);
-    else
-        CompleteInterpretation(Tavro::Right(response, 4), Tavro::Left(response, response.size() - 4), true);
+    if (response.size() <= 4) CompleteInterpretation(response, "", false);
+    else CompleteInterpretation(Tavro::Right(response, 4), Tavro::Left(response, response.size() - 4), true);
 }
 
 bool clsJavaCard::FullAnswerAtOnce() const {
@@ -157,10 +151,8 @@ void clsJavaCard::FindOutputResponse() {
     AddBytesToLog(StartsWith(e.FirstResponse, "6C") && bFull ? e.SecondResponse : e.FirstResponse);
 
     if (e.SecondResponse.empty()) {
-        if (IsFollowUpStatus(e.FirstResponse))
-            LogFile.Append("\n");
-        else
-            CompleteFirstResponse(e.FirstResponse);
+        if (IsFollowUpStatus(e.FirstResponse)) LogFile.Append("\n");
+        else CompleteFirstResponse(e.FirstResponse);
         return;
     }
     // The terminal asks again with the right Le: its block shows the answer.

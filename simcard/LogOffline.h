@@ -22,7 +22,7 @@ namespace TavroServer {
 // the reader, so an Internal Authenticate entry keeps its scripted answer.
 // Throws std::invalid_argument for an answer to reset over 36 bytes.
 std::unique_ptr<Norvane::SmartCard::CWinScard> MakeOfflineReader(const std::vector<std::uint8_t>& atr,
-                                                                  std::uint32_t protocol);
+                                                                 std::uint32_t protocol);
 
 // The test file areas and template texts a download of script would leave on
 // the card, with the name csTestFile and the record text cardLogText. Throws

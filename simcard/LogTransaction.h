@@ -33,8 +33,8 @@ struct RecordedTransaction {
     // data while the areas were decoded (see clsJavaCard::IntAuthReplies);
     // none: the offline reading asks its reader, which has no card.
     std::vector<std::string> IntAuthReplies;
-    bool bAppletT0 = false;   // the applet works under T=0 (name reply)
-    bool bFudge8C = false;    // record rewrites of the newer layout
+    bool bAppletT0 = false;  // the applet works under T=0 (name reply)
+    bool bFudge8C = false;   // record rewrites of the newer layout
     bool bFudge444C = false;
 };
 

@@ -27,8 +27,8 @@ VerifyKeyPair LoadVerifyKeyPair(const Tavro::Settings* settings, bool bPairA) {
     const std::string value = settings ? settings->GetOr(name, fallback) : std::string(fallback);
     VerifyKeyPair pair;
     if (value.size() % 4 != 0 || !IsHexText(value)) {
-        pair.problem = std::string("Setting ") + name +
-                       " is not a modulus and a private exponent of equal length in hex";
+        pair.problem =
+            std::string("Setting ") + name + " is not a modulus and a private exponent of equal length in hex";
         return pair;
     }
     pair.modulus = value.substr(0, value.size() / 2);

@@ -98,16 +98,14 @@ struct Encoder {
         for (const TestFileIndexEntry& entry : out.Entries) {
             const std::uint32_t areaEnd = entry.bInput ? nextInputOffset : nextOutputOffset;
             if (entry.nResponseOffset >= areaEnd)
-                FailLine(entry.nScriptLine, "expected command " + Shown(entry.csCommand) +
-                                                " has no response line");
+                FailLine(entry.nScriptLine, "expected command " + Shown(entry.csCommand) + " has no response line");
         }
     }
 
     void ExpectLine(std::string_view line, std::size_t lineNo) {
         const std::string_view afterPrefix = line.substr(std::string_view(kExpectLinePrefix).size());
         const std::string command(TextHelpers::TrimmedView(afterPrefix));
-        if (!IsHexBytes(command))
-            FailLine(lineNo, "expected command " + Shown(command) + " is not hex digit pairs");
+        if (!IsHexBytes(command)) FailLine(lineNo, "expected command " + Shown(command) + " is not hex digit pairs");
         if (command.size() < 10)
             FailLine(lineNo, "expected command " + Shown(command) + " is shorter than its header CLA INS P1 P2 P3");
         const std::string cla = command.substr(0, 2), ins = command.substr(2, 2), p3 = command.substr(8, 2);
@@ -160,8 +158,7 @@ struct Encoder {
                 Fill(NotedCommand::FirstGenAC, line, *firstGenACTemplate);
             if (laterGenACTemplate && start == *laterGenACTemplate - 2)
                 Fill(NotedCommand::LaterGenAC, line, *laterGenACTemplate);
-            if (intAuthTemplate && start == *intAuthTemplate - 2)
-                Fill(NotedCommand::IntAuth, line, *intAuthTemplate);
+            if (intAuthTemplate && start == *intAuthTemplate - 2) Fill(NotedCommand::IntAuth, line, *intAuthTemplate);
             nextInputOffset += static_cast<std::uint32_t>(count + 1);
         } else {
             out.csOutputResponses += lengthByte;
@@ -350,7 +347,8 @@ std::vector<AreaBlockCommand> AreaBlockCommands(const std::string& base, const s
     }
     const std::size_t rest = area.size() - pos;
     if (rest > 0 || bAlwaysFinal) {
-        std::string command = ReplaceAt(HexByte(static_cast<unsigned>(rest / 2)), ReplaceAt(HexByte(block), base, 6), 8);
+        std::string command =
+            ReplaceAt(HexByte(static_cast<unsigned>(rest / 2)), ReplaceAt(HexByte(block), base, 6), 8);
         command.append(area, pos, rest);
         command += "00";
         commands.push_back({std::move(command), block, true});
@@ -418,8 +416,8 @@ std::string OutcomeTemplatesProblem(const OutcomeTemplates& templates) {
     for (const Half& half : halves) {
         if (half.line.size() > kMaxTemplateLineChars)
             return half.text + "\nTemplate line " + std::to_string(half.lineNo) + " has " +
-                   std::to_string(half.line.size()) + " characters; at most " +
-                   std::to_string(kMaxTemplateLineChars) + " fit: " + half.line;
+                   std::to_string(half.line.size()) + " characters; at most " + std::to_string(kMaxTemplateLineChars) +
+                   " fit: " + half.line;
     }
     return {};
 }

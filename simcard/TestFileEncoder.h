@@ -32,20 +32,20 @@ using CommandKindLookup = std::function<bool(const std::string& CLA, const std::
 
 struct TestFileIndexEntry {
     bool bInput = false;
-    std::string csCommand;          // hex as written to the index (whole command, or the header)
+    std::string csCommand;              // hex as written to the index (whole command, or the header)
     std::uint32_t nResponseOffset = 0;  // offset of its first response record in its area
-    std::size_t nScriptLine = 0;    // 1-based line of its expect line
+    std::size_t nScriptLine = 0;        // 1-based line of its expect line
 };
 
 struct TestFileEncoding {
     // Empty when the script encodes; else the failure text JavaWriteTestFile gives.
     std::string FailureText;
 
-    std::string csInputIndex;       // hex, unpadded
-    std::string csInputResponses;   // hex: the response records of the input commands
+    std::string csInputIndex;      // hex, unpadded
+    std::string csInputResponses;  // hex: the response records of the input commands
     std::string csOutputIndex;
     std::string csOutputResponses;
-    std::string csInputResponseArea;   // padded index + responses: what is written
+    std::string csInputResponseArea;  // padded index + responses: what is written
     std::string csOutputResponseArea;
     bool bPSE = false;  // byte 127 of the input area is 1F
     std::string csGenACDataOffset = std::string(32, '0');

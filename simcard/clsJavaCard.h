@@ -182,8 +182,8 @@ private:
     // Card version starts with one of these.
     bool VersionStartsWith(const char* prefix) const;
     // One test file area in blocks of 192 bytes.
-    [[nodiscard]] bool WriteArea(const std::string& base, const std::string& area, bool bAlwaysFinal, const char* blockText,
-                   const char* finalText);
+    [[nodiscard]] bool WriteArea(const std::string& base, const std::string& area, bool bAlwaysFinal,
+                                 const char* blockText, const char* finalText);
     // Upload helpers (JavaCardUpload.cpp). One test file area read back in
     // 128-byte blocks as far as its index reaches, then decoded.
     [[nodiscard]] bool ReadTestFileArea(bool bOutput);

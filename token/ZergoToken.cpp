@@ -36,9 +36,23 @@ bool IsNotBelow(const std::vector<std::uint8_t>& data, const std::vector<std::ui
 // The attribute types a key template may hold, and those that are flags.
 const std::set<CK_ATTRIBUTE_TYPE>& KnownAttributes() {
     static const std::set<CK_ATTRIBUTE_TYPE> known = {
-        CKA_CLASS,   CKA_TOKEN,   CKA_LABEL,    CKA_KEY_TYPE,         CKA_ENCRYPT,          CKA_DECRYPT,
-        CKA_WRAP,    CKA_UNWRAP,  CKA_SIGN,     CKA_VERIFY,           CKA_MODULUS,          CKA_PUBLIC_EXPONENT,
-        CKA_PRIVATE_EXPONENT,     CKA_PRIME_1,  CKA_PRIME_2,          CKA_EXPONENT_1,       CKA_EXPONENT_2,
+        CKA_CLASS,
+        CKA_TOKEN,
+        CKA_LABEL,
+        CKA_KEY_TYPE,
+        CKA_ENCRYPT,
+        CKA_DECRYPT,
+        CKA_WRAP,
+        CKA_UNWRAP,
+        CKA_SIGN,
+        CKA_VERIFY,
+        CKA_MODULUS,
+        CKA_PUBLIC_EXPONENT,
+        CKA_PRIVATE_EXPONENT,
+        CKA_PRIME_1,
+        CKA_PRIME_2,
+        CKA_EXPONENT_1,
+        CKA_EXPONENT_2,
         CKA_COEFFICIENT,
     };
     return known;
@@ -52,10 +66,8 @@ bool IsFlagAttribute(CK_ATTRIBUTE_TYPE type) {
         case CKA_WRAP:
         case CKA_UNWRAP:
         case CKA_SIGN:
-        case CKA_VERIFY:
-            return true;
-        default:
-            return false;
+        case CKA_VERIFY: return true;
+        default: return false;
     }
 }
 
@@ -218,28 +230,28 @@ CK_RV ZergoToken::Encrypt(CK_SESSION_HANDLE hSession, const std::uint8_t* pData,
     JoinWorker(lock, *session);  // the previous worker has posted its result already
     session->busy = true;
     session->status = CKR_FUNCTION_PARALLEL;
-    session->worker = std::thread([this, session, key = std::move(key), data = std::move(data), length,
-                                   pEncryptedData, pusEncryptedDataLen] {
-        if (options_.workerStartHook) options_.workerStartHook();
-        CK_RV result = CKR_OK;
-        std::vector<std::uint8_t> out;
-        if (IsNotBelow(data, key.modulus)) {
-            result = CKR_DATA_INVALID;
-        } else {
-            try {
-                out = ModularPower(data, key.exponent, key.modulus, length);
-            } catch (const std::exception&) {
-                result = CKR_GENERAL_ERROR;
+    session->worker = std::thread(
+        [this, session, key = std::move(key), data = std::move(data), length, pEncryptedData, pusEncryptedDataLen] {
+            if (options_.workerStartHook) options_.workerStartHook();
+            CK_RV result = CKR_OK;
+            std::vector<std::uint8_t> out;
+            if (IsNotBelow(data, key.modulus)) {
+                result = CKR_DATA_INVALID;
+            } else {
+                try {
+                    out = ModularPower(data, key.exponent, key.modulus, length);
+                } catch (const std::exception&) {
+                    result = CKR_GENERAL_ERROR;
+                }
             }
-        }
-        std::lock_guard workerLock(mutex_);
-        if (result == CKR_OK) {
-            std::copy(out.begin(), out.end(), pEncryptedData);
-            *pusEncryptedDataLen = static_cast<CK_USHORT>(length);
-        }
-        session->status = result;
-        session->busy = false;
-    });
+            std::lock_guard workerLock(mutex_);
+            if (result == CKR_OK) {
+                std::copy(out.begin(), out.end(), pEncryptedData);
+                *pusEncryptedDataLen = static_cast<CK_USHORT>(length);
+            }
+            session->status = result;
+            session->busy = false;
+        });
     return CKR_FUNCTION_PARALLEL;
 }
 
@@ -259,7 +271,8 @@ CK_RV ZergoToken::CloseSession(CK_SESSION_HANDLE hSession) {
     // Another thread may have closed it while the lock was released.
     auto it = sessions_.find(hSession);
     if (it == sessions_.end()) return CKR_SESSION_HANDLE_INVALID;
-    std::erase_if(objects_, [&](const auto& entry) { return !entry.second.tokenObject && entry.second.owner == hSession; });
+    std::erase_if(objects_,
+                  [&](const auto& entry) { return !entry.second.tokenObject && entry.second.owner == hSession; });
     sessions_.erase(it);
     return CKR_OK;
 }

@@ -31,11 +31,11 @@ int main(int argc, char** argv) {
     try {
         auto log = HostLogSamples::WriteHostLogFile(argv[1], static_cast<std::uint64_t>(megabytes * 1e6),
                                                     static_cast<std::uint32_t>(seed));
-        std::printf("%llu bytes, %llu lines, %llu exchanges: %llu pairs, %llu completed, %llu without authorisation code\n",
-                    static_cast<unsigned long long>(log.bytes), static_cast<unsigned long long>(log.lines),
-                    static_cast<unsigned long long>(log.transactions), static_cast<unsigned long long>(log.storedPairs),
-                    static_cast<unsigned long long>(log.completedPairs),
-                    static_cast<unsigned long long>(log.withoutAuthCode));
+        std::printf(
+            "%llu bytes, %llu lines, %llu exchanges: %llu pairs, %llu completed, %llu without authorisation code\n",
+            static_cast<unsigned long long>(log.bytes), static_cast<unsigned long long>(log.lines),
+            static_cast<unsigned long long>(log.transactions), static_cast<unsigned long long>(log.storedPairs),
+            static_cast<unsigned long long>(log.completedPairs), static_cast<unsigned long long>(log.withoutAuthCode));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "hostlog_generate: %s\n", e.what());
         return 1;

@@ -7,9 +7,9 @@
 // into a temporary folder (TMPDIR) and removed at the end.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <map>
 #include <memory>

@@ -71,8 +71,8 @@ void BM_PcscdRoundTrip(benchmark::State& state) {
     try {
         pcscd = std::make_unique<TavroTest::PrivatePcscd>();
     } catch (const std::exception& e) {
-        state.SkipWithError((std::string("pcscd with the vpcd driver is not available, round trip skipped: ") +
-                             e.what()).c_str());
+        state.SkipWithError(
+            (std::string("pcscd with the vpcd driver is not available, round trip skipped: ") + e.what()).c_str());
         return;
     }
     TavroDevices::SimulatorCard card(FreshCard(TavroDevices::Protocol::T1, "07.05"));
@@ -93,7 +93,8 @@ void BM_PcscdRoundTrip(benchmark::State& state) {
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             const bool failed = javaCard.JavaReadVersion();
-            micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
             if (failed) {
                 state.SkipWithError(("version read through pcscd failed: " + javaCard.ErrorMessage).c_str());
                 break;

@@ -126,8 +126,7 @@ void UploadApdus(benchmark::State& state, const std::string& file, TavroDevices:
     state.counters["rec_reads"] = static_cast<double>(count.recordReads);
     state.counters["min_rec_reads"] = static_cast<double>(count.distinctRecordReads);
     state.counters["version_reads"] = static_cast<double>(count.versionReads);
-    state.counters["cpu_us_per_apdu"] =
-        count.apdus ? cpu * 1e6 / (iterations * static_cast<double>(count.apdus)) : 0;
+    state.counters["cpu_us_per_apdu"] = count.apdus ? cpu * 1e6 / (iterations * static_cast<double>(count.apdus)) : 0;
 }
 
 }  // namespace

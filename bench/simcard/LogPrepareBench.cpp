@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 

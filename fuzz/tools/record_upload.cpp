@@ -105,8 +105,9 @@ int main(int argc, char** argv) {
     up.m_Sleeper = &sleeper;
     up.bNewLogging = !(version.rfind("07", 0) == 0 && version.size() > 4 && version[4] == '9');
     recorder.recording = true;
-    for (auto step : {&TavroServer::clsJavaCard::JavaReadTestFileName, &TavroServer::clsJavaCard::JavaReadCardLogData,
-                      &TavroServer::clsJavaCard::JavaReadTestFileData, &TavroServer::clsJavaCard::JavaReadTestOutcome}) {
+    for (auto step :
+         {&TavroServer::clsJavaCard::JavaReadTestFileName, &TavroServer::clsJavaCard::JavaReadCardLogData,
+          &TavroServer::clsJavaCard::JavaReadTestFileData, &TavroServer::clsJavaCard::JavaReadTestOutcome}) {
         if ((up.*step)()) return Fail("upload: " + up.ErrorMessage);
     }
     recorder.recording = false;

@@ -52,7 +52,8 @@ void QtMessageBox::Show(const Tavro::MessageBoxShown& box) {
         ShowHere(box);
         return;
     }
-    QMetaObject::invokeMethod(app, [box] { ShowHere(box); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [box] { ShowHere(box); }, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace TavroServer

@@ -10,9 +10,9 @@
 #include <QTimer>
 
 #include "server/RtfText.h"
+#include "server/qt/QtText.h"
 #include "server/qt/StatusDialog.h"
 #include "server/qt/StatusIcons.h"
-#include "server/qt/QtText.h"
 
 namespace TavroServer {
 
@@ -87,7 +87,8 @@ void QtStatusView::Post(std::function<void()> task) {
         std::lock_guard lock(m_QueueLock);
         m_Queue.push_back(std::move(task));
     }
-    QMetaObject::invokeMethod(m_Dialog.get(), [this] { RunPosted(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_Dialog.get(), [this] { RunPosted(); }, Qt::QueuedConnection);
 }
 
 // Tasks run in the order posted, and only while the window is shown: what a
@@ -168,10 +169,10 @@ void QtStatusView::SetContent(ContentBox box, const std::string& text) {
 
 void QtStatusView::SetContentHighlight(ContentBox box, bool gold) {
     StatusDialog& d = *m_Dialog;
-    QWidget* widget = box == ContentBox::TerminalConfig   ? d.txtTerminalConfig
-                      : box == ContentBox::HostConfig     ? d.txtHostConfig
+    QWidget* widget = box == ContentBox::TerminalConfig       ? d.txtTerminalConfig
+                      : box == ContentBox::HostConfig         ? d.txtHostConfig
                       : box == ContentBox::TransactionDetails ? d.txtTransactionDetails
-                                                          : nullptr;
+                                                              : nullptr;
     if (!widget) return;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, gold ? QColor(255, 215, 0) : QApplication::palette().color(QPalette::Light));

@@ -153,9 +153,12 @@ void StatusDialog::BuildCurrentTest() {
     btnStatus = SignButton(grpCurrentTest, "btnStatus", "Downloading the Test Script");
     btnTerminalObs = SignButton(grpCurrentTest, "btnTerminalObs", "Terminal Observation Required");
     btnNoScript = SignButton(grpCurrentTest, "btnNoScript", "No Script. Press STOP when ready");
-    btnStatus->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(220, 220, 220); color: black; border: none; }"));
-    btnTerminalObs->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 0, 0); color: white; border: none; }"));
-    btnNoScript->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(65, 105, 225); color: white; border: none; }"));
+    btnStatus->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: rgb(220, 220, 220); color: black; border: none; }"));
+    btnTerminalObs->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: rgb(255, 0, 0); color: white; border: none; }"));
+    btnNoScript->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: rgb(65, 105, 225); color: white; border: none; }"));
     btnTerminalObs->hide();
     btnNoScript->hide();
     grid->addWidget(btnStatus, 2, 0, 1, 3);
@@ -235,7 +238,8 @@ void StatusDialog::BuildPanes() {
     columnLayout->setContentsMargins(0, 0, 0, 0);
     btnCardRequired = Named(new QPushButton(QStringLiteral("Required Card"), this), "btnCardRequired");
     btnCardRequired->setFont(WindowFont(10, true));
-    btnCardRequired->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 235, 205); border: 1px solid rgb(160, 160, 160); }"));
+    btnCardRequired->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: rgb(255, 235, 205); border: 1px solid rgb(160, 160, 160); }"));
     btnCardRequired->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     QGroupBox* cardRequired = BoxGroup(column, "grpCardRequired", "Test Card Required", btnCardRequired);
     cardRequired->setFixedHeight(80);

@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UnknownOption,
     ::testing::Values(UnknownOptionCase{"ShortOnCycle", {"cycle", "-o", "x.log"}, "unknown option -o"},
                       UnknownOptionCase{"ShortOnDownload", {"download", "-v", "s.txt"}, "unknown option -v"},
-                      UnknownOptionCase{"LongOnLookup", {"lookup", "--colour", "tag", "9F26"}, "unknown option --colour"},
+                      UnknownOptionCase{
+                          "LongOnLookup", {"lookup", "--colour", "tag", "9F26"}, "unknown option --colour"},
                       UnknownOptionCase{"ShortOnTlv", {"tlv", "-x", "9F2600"}, "unknown option -x"}),
     [](const ::testing::TestParamInfo<UnknownOptionCase>& p) { return std::string(p.param.name); });
 

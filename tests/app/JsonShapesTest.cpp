@@ -70,9 +70,9 @@ TEST_P(JsonShape, ParsesWithTheDocumentedMembers) {
 }
 
 const std::string kHostLog = TAVRO_SOURCE_DIR "/samples/hostlogs/acquirer-session.html";
-const std::vector<Member> kTlvMembers{{"data", Type::String},    {"command", Type::StringOrNull},
+const std::vector<Member> kTlvMembers{{"data", Type::String},         {"command", Type::StringOrNull},
                                       {"notTlv", Type::StringOrNull}, {"elements", Type::Array},
-                                      {"stop", Type::ObjectOrNull}, {"analysis", Type::String}};
+                                      {"stop", Type::ObjectOrNull},   {"analysis", Type::String}};
 const std::vector<Member> kTlvBatchMembers = [] {
     std::vector<Member> m{{"source", Type::String}, {"line", Type::Number}, {"text", Type::String}};
     m.insert(m.end(), kTlvMembers.begin(), kTlvMembers.end());
@@ -91,10 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"index", Type::Number}, {"name", Type::String}, {"card", Type::Bool}, {"atr", Type::StringOrNull}}},
         ShapeCase{"Atr", {"atr", "--json"}, false, {{"reader", Type::String}, {"atr", Type::String}}},
         ShapeCase{"Version", {"version", "--json"}, false, {{"reader", Type::String}, {"version", Type::String}}},
-        ShapeCase{"ScriptName",
-                  {"script-name", "--json"},
-                  false,
-                  {{"reader", Type::String}, {"scriptName", Type::String}}},
+        ShapeCase{
+            "ScriptName", {"script-name", "--json"}, false, {{"reader", Type::String}, {"scriptName", Type::String}}},
         ShapeCase{"LookupTag",
                   {"lookup", "--json", "tag", "9f26"},
                   false,
@@ -110,17 +108,30 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"Encode",
                   {"encode", "--json", TAVRO_SOURCE_DIR "/samples/scripts/sample1-pse-dda-online.txt"},
                   false,
-                  {{"testFileName", Type::String}, {"testMode", Type::String}, {"entries", Type::Array},
-                   {"inputArea", Type::Object}, {"pseByte", Type::String}, {"outputArea", Type::Object},
-                   {"generateAcOffsets", Type::String}, {"internalAuthenticateOffsets", Type::String},
-                   {"tvrTemplate", Type::StringOrNull}, {"tsiTemplate", Type::StringOrNull},
-                   {"desData", Type::Object}, {"iccKeys", Type::Array}}},
+                  {{"testFileName", Type::String},
+                   {"testMode", Type::String},
+                   {"entries", Type::Array},
+                   {"inputArea", Type::Object},
+                   {"pseByte", Type::String},
+                   {"outputArea", Type::Object},
+                   {"generateAcOffsets", Type::String},
+                   {"internalAuthenticateOffsets", Type::String},
+                   {"tvrTemplate", Type::StringOrNull},
+                   {"tsiTemplate", Type::StringOrNull},
+                   {"desData", Type::Object},
+                   {"iccKeys", Type::Array}}},
         ShapeCase{"Hostlog",
                   {"hostlog", kHostLog, "--json"},
                   true,
-                  {{"TraceAuditNumber", Type::String}, {"AppCryptogram", Type::String}, {"PAN", Type::String},
-                   {"AmountTrans", Type::String}, {"AuthCode", Type::String}, {"DateTime", Type::String},
-                   {"POSEntryMode", Type::String}, {"Request0100", Type::String}, {"Response0110", Type::String}}},
+                  {{"TraceAuditNumber", Type::String},
+                   {"AppCryptogram", Type::String},
+                   {"PAN", Type::String},
+                   {"AmountTrans", Type::String},
+                   {"AuthCode", Type::String},
+                   {"DateTime", Type::String},
+                   {"POSEntryMode", Type::String},
+                   {"Request0100", Type::String},
+                   {"Response0110", Type::String}}},
         ShapeCase{"Tlv", {"tlv", "--json", kFci}, false, kTlvMembers},
         ShapeCase{"TlvBatch", {"tlv", "--json", kTrace}, true, kTlvBatchMembers}),
     [](const ::testing::TestParamInfo<ShapeCase>& p) { return std::string(p.param.name); });
@@ -199,25 +210,25 @@ TEST_P(TlvJsonStops, SayWhereTheDataStoppedBeingTlv) {
     else EXPECT_TRUE(o.value("notTlv").isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Malformed, TlvJsonStops,
-    ::testing::Values(
-        TlvStopCase{"CutTemplate", {"tlv", "6F1A8407A000"}, 1, nullptr, 0},
-        TlvStopCase{"CutAfterAWholeElement", {"tlv", "5A0112 9F"}, 3, nullptr, 1},
-        TlvStopCase{"GetChallengeAnswer",
-                    {"tlv", "--command", "0084000000", "0102030405060708"},
-                    QJsonValue(),
-                    "the answer to GET CHALLENGE: random bytes",
-                    0},
-        TlvStopCase{"RecordOutsideTemplate70",
-                    {"tlv", "--command", "00B2011C00", "9A031301019F02060000000001009000"},
-                    QJsonValue(),
-                    "a record outside template 70",
-                    0}),
-    [](const ::testing::TestParamInfo<TlvStopCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Malformed, TlvJsonStops,
+                         ::testing::Values(TlvStopCase{"CutTemplate", {"tlv", "6F1A8407A000"}, 1, nullptr, 0},
+                                           TlvStopCase{"CutAfterAWholeElement", {"tlv", "5A0112 9F"}, 3, nullptr, 1},
+                                           TlvStopCase{"GetChallengeAnswer",
+                                                       {"tlv", "--command", "0084000000", "0102030405060708"},
+                                                       QJsonValue(),
+                                                       "the answer to GET CHALLENGE: random bytes",
+                                                       0},
+                                           TlvStopCase{
+                                               "RecordOutsideTemplate70",
+                                               {"tlv", "--command", "00B2011C00", "9A031301019F02060000000001009000"},
+                                               QJsonValue(),
+                                               "a record outside template 70",
+                                               0}),
+                         [](const ::testing::TestParamInfo<TlvStopCase>& p) { return std::string(p.param.name); });
 
 TEST(TlvJson, BatchIsOneArrayOfTheResponsesWithTheirLines) {
-    const std::string lines = "# an FCI, then a line that is not hex\n" + kFci + "\nnot hex\nC: 0084000000\nR: 01020304 9000\n";
+    const std::string lines =
+        "# an FCI, then a line that is not hex\n" + kFci + "\nnot hex\nC: 0084000000\nR: 01020304 9000\n";
     const auto r = RunTavro({"tlv", "--json", "-"}, lines);
     EXPECT_EQ(r.status, 1) << "a line was left out";
     EXPECT_NE(r.err.find("stdin:3:"), std::string::npos) << r.err;

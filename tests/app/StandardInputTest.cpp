@@ -57,14 +57,13 @@ TEST_P(StandardInput, GivesTheAnswerOfTheFileNamed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryFileRead, StandardInput,
-    ::testing::Values(InputCase{"Encrypt", {"encrypt"}, {}, kSample},
-                      InputCase{"Decrypt", {"decrypt", "--strip-fill"}, {}, ""},
-                      InputCase{"Encode", {"encode"}, {}, kSample},
-                      InputCase{"EncodeEnciphered", {"encode", "--enciphered"}, {}, ""},
-                      InputCase{"HostLog", {"hostlog"}, {"--json"}, kHostLog}),
-    [](const ::testing::TestParamInfo<InputCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryFileRead, StandardInput,
+                         ::testing::Values(InputCase{"Encrypt", {"encrypt"}, {}, kSample},
+                                           InputCase{"Decrypt", {"decrypt", "--strip-fill"}, {}, ""},
+                                           InputCase{"Encode", {"encode"}, {}, kSample},
+                                           InputCase{"EncodeEnciphered", {"encode", "--enciphered"}, {}, ""},
+                                           InputCase{"HostLog", {"hostlog"}, {"--json"}, kHostLog}),
+                         [](const ::testing::TestParamInfo<InputCase>& p) { return std::string(p.param.name); });
 
 TEST(StandardInputOnce, TwoFilesOfOneCommandCannotBothBeIt) {
     const auto r = RunTavro({"interpret", "--script", "-", "--record", "-"}, "x");
@@ -95,8 +94,8 @@ TEST(Decrypt, WritesNoBinaryToATerminalUnlessAsked) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
     const auto dir = std::filesystem::temp_directory_path();
     std::ofstream(dir / "cipher.txt") << Enciphered();
-    const std::string tavro = TavroTest::ShellQuoted(TAVRO_BINARY) + " decrypt " +
-                              TavroTest::ShellQuoted((dir / "cipher.txt").string());
+    const std::string tavro =
+        TavroTest::ShellQuoted(TAVRO_BINARY) + " decrypt " + TavroTest::ShellQuoted((dir / "cipher.txt").string());
     const std::string run = "TAVRO_SCRIPT_KEY=FEDCBA9876543210 script -qec " + TavroTest::ShellQuoted(tavro) +
                             " /dev/null >" + TavroTest::ShellQuoted((dir / "tty.txt").string()) + " 2>&1";
     const int raw = std::system(run.c_str());

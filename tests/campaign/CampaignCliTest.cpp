@@ -88,8 +88,7 @@ public:
     CommandRun Wait(pid_t pid, const std::string& name) const {
         int raw = 0;
         ::waitpid(pid, &raw, 0);
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(m_Dir / (name + ".out")),
-                Slurp(m_Dir / (name + ".err"))};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(m_Dir / (name + ".out")), Slurp(m_Dir / (name + ".err"))};
     }
     std::string ErrOf(const std::string& name) const { return Slurp(m_Dir / (name + ".err")); }
     const fs::path& Dir() const { return m_Dir; }
@@ -111,8 +110,8 @@ void ExpectEveryCaseOnceAndPassing(const QJsonObject& run) {
     for (const auto& value : results) {
         const QJsonObject c = value.toObject();
         ids.insert(c["id"].toString().toStdString());
-        EXPECT_EQ(c["verdict"].toString(), "pass") << c["id"].toString().toStdString() << ": "
-                                                   << c["reason"].toString().toStdString();
+        EXPECT_EQ(c["verdict"].toString(), "pass")
+            << c["id"].toString().toStdString() << ": " << c["reason"].toString().toStdString();
         EXPECT_EQ(c["script_sha256"].toString().size(), 64);
         EXPECT_FALSE(c["atr"].toString().isEmpty());
         EXPECT_TRUE(c["analysis"].toString().contains("TVR Analysis : ")) << c["analysis"].toString().toStdString();
@@ -169,7 +168,8 @@ TEST_F(Campaign, RunsTheSamplePlanAndKeepsEveryCaseInTheDatabase) {
     ExpectEveryCaseOnceAndPassing(shown);
     // The simulated terminal's host logged the online case, and the case found it.
     const QJsonObject online = shown["results"].toArray()[0].toObject();
-    EXPECT_TRUE(online["host_note"].toString().startsWith("by the cryptogram ")) << online["host_note"].toString().toStdString();
+    EXPECT_TRUE(online["host_note"].toString().startsWith("by the cryptogram "))
+        << online["host_note"].toString().toStdString();
     EXPECT_TRUE(online["host_request"].toString().startsWith("0100 Authorisation Request\n"));
     EXPECT_TRUE(online["host_response"].toString().startsWith("0110 Authorisation Request Response\n"));
     EXPECT_EQ(shown["card_version"].toString().size(), 5);
@@ -210,9 +210,7 @@ TEST_F(Campaign, RefusesABadPlanBeforeAnyCardWork) {
     EXPECT_EQ(station.Tavro("campaign report last").status, 2);
 }
 
-TEST_F(Campaign, AKilledRunResumedOnSqliteHoldsEveryCaseOnce) {
-    KillAndResume(Station(Dir("killed-sqlite"), 700), "");
-}
+TEST_F(Campaign, AKilledRunResumedOnSqliteHoldsEveryCaseOnce) { KillAndResume(Station(Dir("killed-sqlite"), 700), ""); }
 
 TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
     const Station station(Dir("judged"), 0);
@@ -246,18 +244,21 @@ TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
         "Terminal Test Script Name is tvr-fails.txt"));
 
     const fs::path html = station.Dir() / "report.html", junit = station.Dir() / "report.xml";
-    const CommandRun report = station.Tavro("campaign report last --html " + Quoted(html.string()) + " --junit " +
-                                            Quoted(junit.string()));
+    const CommandRun report =
+        station.Tavro("campaign report last --html " + Quoted(html.string()) + " --junit " + Quoted(junit.string()));
     ASSERT_EQ(report.status, 0) << report.err;
 
     // What a browser makes of the page.
     const std::string dom = station.Dir() / "dom.html";
-    const std::string chromium = "timeout -k 5 60 chromium --headless --no-sandbox --disable-gpu --no-first-run "
-                                 "--dump-dom " + Quoted("file://" + html.string()) + " >" + Quoted(dom) + " 2>/dev/null";
+    const std::string chromium =
+        "timeout -k 5 60 chromium --headless --no-sandbox --disable-gpu --no-first-run "
+        "--dump-dom " +
+        Quoted("file://" + html.string()) + " >" + Quoted(dom) + " 2>/dev/null";
     ASSERT_EQ(std::system(chromium.c_str()), 0) << "chromium could not render the report";
     const std::string shown = Slurp(dom);
     EXPECT_NE(shown.find("<title>Judged &lt;here&gt;</title>"), std::string::npos);
-    EXPECT_NE(shown.find("<tr class=\"fail\"><td><a href=\"#case-1\">F.1</a>"), std::string::npos) << shown.substr(0, 3000);
+    EXPECT_NE(shown.find("<tr class=\"fail\"><td><a href=\"#case-1\">F.1</a>"), std::string::npos)
+        << shown.substr(0, 3000);
     EXPECT_NE(shown.find("<mark class=\"failure\">TVR Analysis : FAIL</mark>"), std::string::npos);
     EXPECT_NE(shown.find("Check &lt;b&gt;escaping&lt;/b&gt; &amp; the TVR"), std::string::npos);
     EXPECT_EQ(shown.find("<b>escaping"), std::string::npos) << "text of the plan became markup";
@@ -272,7 +273,8 @@ TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
     const std::string validate = "xmllint --noout --schema " + Quoted(xsd) + " " + Quoted(junit.string()) + " 2>&1";
     EXPECT_EQ(std::system(validate.c_str()), 0) << "the JUnit report does not validate";
     const std::string xml = Slurp(junit);
-    EXPECT_NE(xml.find("tests=\"2\" failures=\"1\" errors=\"0\" skipped=\"0\""), std::string::npos) << xml.substr(0, 600);
+    EXPECT_NE(xml.find("tests=\"2\" failures=\"1\" errors=\"0\" skipped=\"0\""), std::string::npos)
+        << xml.substr(0, 600);
     EXPECT_NE(xml.find("<failure message=\"TVR Analysis : FAIL\""), std::string::npos);
     // The exit status is that of the cases asked for: the one left out does not count.
     const CommandRun passing = station.Tavro("campaign run --case F.2 " + Quoted(plan.string()));
@@ -290,7 +292,8 @@ TEST_F(Campaign, StopEndsTheRunAndTheLogKeyKeepsEveryLogEnciphered) {
     // The operator presses STOP in the first case's window.
     const CommandRun stopped = station.Tavro("campaign run" + withKey + plan, {}, "s\n");
     EXPECT_EQ(stopped.status, 1);
-    EXPECT_NE(stopped.err.find("case 1 of 4: 2CM.001.00 Online approval ... stopped"), std::string::npos) << stopped.err;
+    EXPECT_NE(stopped.err.find("case 1 of 4: 2CM.001.00 Online approval ... stopped"), std::string::npos)
+        << stopped.err;
     EXPECT_EQ(stopped.err.find("case 2 of 4"), std::string::npos) << "a case started after STOP";
     EXPECT_NE(stopped.out.find("4 cases: 0 pass, 0 fail, 0 error, 1 stopped, 3 not run"), std::string::npos);
 
@@ -350,8 +353,8 @@ TEST_F(CampaignOnPostgres, TwoStationsWriteAtOnceAndAThirdListsAndReports) {
     ASSERT_EQ(runs.size(), 2);
     for (const auto& run : runs) {
         EXPECT_EQ(run.toObject()["verdicts"].toObject()["pass"].toInt(), 4);
-        const CommandRun show = office.Tavro("campaign show --json " +
-                                             std::to_string(run.toObject()["id"].toInteger()) + db);
+        const CommandRun show =
+            office.Tavro("campaign show --json " + std::to_string(run.toObject()["id"].toInteger()) + db);
         ExpectEveryCaseOnceAndPassing(QJsonDocument::fromJson(QByteArray::fromStdString(show.out)).object());
     }
     const fs::path junit = office.Dir() / "lab.xml";
@@ -360,9 +363,7 @@ TEST_F(CampaignOnPostgres, TwoStationsWriteAtOnceAndAThirdListsAndReports) {
     EXPECT_EQ(std::system(("xmllint --noout --schema " + Quoted(xsd) + " " + Quoted(junit.string())).c_str()), 0);
 }
 
-TEST_F(CampaignOnPostgres, AKilledRunResumedHoldsEveryCaseOnce) {
-    KillAndResume(Station(Dir("killed-pg"), 700), db);
-}
+TEST_F(CampaignOnPostgres, AKilledRunResumedHoldsEveryCaseOnce) { KillAndResume(Station(Dir("killed-pg"), 700), db); }
 
 TEST_F(CampaignOnPostgres, APasswordOnTheCommandLineIsRefused) {
     const Station station(Dir("password"), 0);

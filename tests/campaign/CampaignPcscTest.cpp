@@ -39,8 +39,8 @@ fs::path Home(const std::string& leaf) {
 }
 
 std::string Environment(const fs::path& home) {
-    return "KESTRIX50_HOME=" + Quoted((home / "data").string()) + " XDG_CONFIG_HOME=" +
-           Quoted((home / "config").string()) + " TAVRO_SCRIPT_KEY= TAVRO_LOG_KEY= ";
+    return "KESTRIX50_HOME=" + Quoted((home / "data").string()) +
+           " XDG_CONFIG_HOME=" + Quoted((home / "config").string()) + " TAVRO_SCRIPT_KEY= TAVRO_LOG_KEY= ";
 }
 
 TEST(CampaignThroughPcsc, RunsOnTheReaderGivenByNumberAndRefusesJobsWithoutCards) {

@@ -23,13 +23,17 @@ std::string LogWithCryptograms(const std::string& first, const std::string& seco
            "* Tag 9F26 Application Cryptogram (AC)\n*\t- Len\t08\n*\t- Value\t99 99 99 99 99 99 99 99 \n\n"
            "* GENERATE AC - First issuance\nT - 80 AE 80 00 11 00 00 00 00 15 00 08 26 00 00 00 \n"
            "    80 00 5D 2E 8F 41 \n\nC - C0 80 12 80 00 13 \n\n"
-           "* Tag 9F26 Application Cryptogram (AC)\n*\t- Len\t08\n*\t- Value\t" + first + "\n"
+           "* Tag 9F26 Application Cryptogram (AC)\n*\t- Len\t08\n*\t- Value\t" +
+           first +
+           "\n"
            "* GENERATE AC - Second issuance\nT - 80 AE 40 00 0D 30 30 \n\n"
-           "* Tag 9F26 Application Cryptogram (AC)\n*\t- Len\t08\n*\t- Value\t" + second + "\n";
+           "* Tag 9F26 Application Cryptogram (AC)\n*\t- Len\t08\n*\t- Value\t" +
+           second + "\n";
 }
 
 TEST(HostPairing, ReadsTheCryptogramsOfGenerateAcAnswersOnly) {
-    const auto found = GenerateAcCryptograms(LogWithCryptograms("65 F8 64 22 A7 EF 10 B0 ", "57 E4 26 91 23 07 97 99 "));
+    const auto found =
+        GenerateAcCryptograms(LogWithCryptograms("65 F8 64 22 A7 EF 10 B0 ", "57 E4 26 91 23 07 97 99 "));
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0], "65F86422A7EF10B0");
     EXPECT_EQ(found[1], "57E4269123079799");
@@ -37,7 +41,8 @@ TEST(HostPairing, ReadsTheCryptogramsOfGenerateAcAnswersOnly) {
 
 TEST(HostPairing, FindsThePairByTheFirstCryptogramTheHostLogHolds) {
     // The second Generate AC's TC is the one the host logged here.
-    const HostMatch m = PairHostMessages(kHostLog, LogWithCryptograms("00 00 00 00 00 00 00 01 ", "8A 1F 3C 5D 7E 90 2B 46 "), {});
+    const HostMatch m =
+        PairHostMessages(kHostLog, LogWithCryptograms("00 00 00 00 00 00 00 01 ", "8A 1F 3C 5D 7E 90 2B 46 "), {});
     EXPECT_EQ(m.note, "by the cryptogram 8A1F3C5D7E902B46");
     EXPECT_EQ(m.request.rfind("0100 Authorisation Request\n", 0), 0u) << m.request;
     EXPECT_EQ(m.response.rfind("0110 Authorisation Request Response\n", 0), 0u) << m.response;

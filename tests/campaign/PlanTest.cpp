@@ -96,7 +96,6 @@ TEST_P(BadPlans, AreRefusedNamingTheLine) {
     EXPECT_NE(refusal.find(GetParam().refusal), std::string::npos) << refusal;
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Plan, BadPlans,
     testing::Values(
@@ -109,13 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlan{"MisspeltKey", "[[case]]\nid = \"A\"\nname = \"a\"\nscirpt = \"scripts/one.txt\"\n",
                 "plan.toml:4: unknown key 'scirpt' in a [[case]]"},
         BadPlan{"NoScript", "[[case]]\nid = \"A\"\nname = \"a\"\n", "plan.toml:1: case A has no 'script'"},
-        BadPlan{"NoId", "[[case]]\nname = \"a\"\nscript = \"scripts/one.txt\"\n", "plan.toml:1: a [[case]] without an 'id'"},
-        BadPlan{"IdTwice", "[[case]]\nid = \"A\"\nname = \"a\"\nscript = \"scripts/one.txt\"\n"
-                           "[[case]]\nid = \"A\"\nname = \"b\"\nscript = \"scripts/one.txt\"\n",
+        BadPlan{"NoId", "[[case]]\nname = \"a\"\nscript = \"scripts/one.txt\"\n",
+                "plan.toml:1: a [[case]] without an 'id'"},
+        BadPlan{"IdTwice",
+                "[[case]]\nid = \"A\"\nname = \"a\"\nscript = \"scripts/one.txt\"\n"
+                "[[case]]\nid = \"A\"\nname = \"b\"\nscript = \"scripts/one.txt\"\n",
                 "plan.toml:5: the case id A is used twice"},
         BadPlan{"ExpectWord", "[[case]]\nid = \"A\"\nname = \"a\"\nscript = \"scripts/one.txt\"\nexpect = \"ok\"\n",
                 "plan.toml:5: 'expect' must be \"pass\" or \"fail\""},
-        BadPlan{"WrongType", "[[case]]\nid = \"A\"\nname = \"a\"\nscript = \"scripts/one.txt\"\nobservation_required = \"yes\"\n",
+        BadPlan{"WrongType",
+                "[[case]]\nid = \"A\"\nname = \"a\"\nscript = \"scripts/one.txt\"\nobservation_required = \"yes\"\n",
                 "plan.toml:5: 'observation_required' must be true or false"},
         BadPlan{"HalfTimeWindow",
                 "[[case]]\nid = \"A\"\nname = \"a\"\nscript = \"scripts/one.txt\"\nhost = { from = \"12240900\" }\n",

@@ -90,10 +90,10 @@ PrivatePostgres::PrivatePostgres() {
     const fs::path pwfile = m_Dir / "pwfile";
     std::ofstream(pwfile) << kPassword << "\n";
     if (::getuid() == 0 && ::chown(pwfile.c_str(), m_Uid, m_Gid) != 0) throw std::runtime_error("chown failed");
-    if (RunAsServerUser({(bin / "initdb").string(), "-D", (m_Dir / "data").string(), "-U", kUser, "--pwfile",
-                         pwfile.string(), "--auth-local=trust", "--auth-host=scram-sha-256", "-E", "UTF8",
-                         "--no-instructions"},
-                        true) != 0)
+    if (RunAsServerUser(
+            {(bin / "initdb").string(), "-D", (m_Dir / "data").string(), "-U", kUser, "--pwfile", pwfile.string(),
+             "--auth-local=trust", "--auth-host=scram-sha-256", "-E", "UTF8", "--no-instructions"},
+            true) != 0)
         throw std::runtime_error("initdb failed; see " + (m_Dir / "server.log").string());
     m_Port = FreeLoopbackPort();
     RunAsServerUser({(bin / "postgres").string(), "-D", (m_Dir / "data").string(), "-p", std::to_string(m_Port), "-k",
@@ -119,8 +119,8 @@ void PrivatePostgres::WaitUntilReady() {
             m_Server = -1;
             throw std::runtime_error("the server ended at once; see " + (m_Dir / "server.log").string());
         }
-        const std::string command = "'" + isready.string() + "' -q -h " + m_Dir.string() + " -p " +
-                                    std::to_string(m_Port) + " -U " + kUser;
+        const std::string command =
+            "'" + isready.string() + "' -q -h " + m_Dir.string() + " -p " + std::to_string(m_Port) + " -U " + kUser;
         if (std::system(command.c_str()) == 0) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -128,9 +128,9 @@ void PrivatePostgres::WaitUntilReady() {
 }
 
 void PrivatePostgres::CreateDatabase(const std::string& name) {
-    if (RunAsServerUser({(BinDir() / "createdb").string(), "-h", m_Dir.string(), "-p", std::to_string(m_Port), "-U",
-                         kUser, name},
-                        true) != 0)
+    if (RunAsServerUser(
+            {(BinDir() / "createdb").string(), "-h", m_Dir.string(), "-p", std::to_string(m_Port), "-U", kUser, name},
+            true) != 0)
         throw std::runtime_error("createdb " + name + " failed");
 }
 

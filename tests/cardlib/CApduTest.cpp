@@ -33,15 +33,14 @@ TEST_P(ApduParse, ReadsTheCaseAndWritesTheSameCommandBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     CardCommands, ApduParse,
-    ::testing::Values(
-        ParseCase{"00C00000", CardCommandCaseType::Case1, 0, 0, {}},
-        ParseCase{"D050000004", CardCommandCaseType::Case2, 0, 0x04, {}},
-        ParseCase{"D016000000", CardCommandCaseType::Case2, 0, 0x00, {}},
-        ParseCase{"d0240000a4", CardCommandCaseType::Case2, 0, 0xA4, {}},
-        ParseCase{"D07200780301020A", CardCommandCaseType::Case3, 3, 0, {0x01, 0x02, 0x0A}},
-        ParseCase{"D0140000010000", CardCommandCaseType::Case4, 1, 0x00, {0x00}},
-        ParseCase{"F0A4000002001200", CardCommandCaseType::Case4, 2, 0x00, {0x00, 0x12}},
-        ParseCase{"D0A40000023F0000", CardCommandCaseType::Case4, 2, 0x00, {0x3F, 0x00}}));
+    ::testing::Values(ParseCase{"00C00000", CardCommandCaseType::Case1, 0, 0, {}},
+                      ParseCase{"D050000004", CardCommandCaseType::Case2, 0, 0x04, {}},
+                      ParseCase{"D016000000", CardCommandCaseType::Case2, 0, 0x00, {}},
+                      ParseCase{"d0240000a4", CardCommandCaseType::Case2, 0, 0xA4, {}},
+                      ParseCase{"D07200780301020A", CardCommandCaseType::Case3, 3, 0, {0x01, 0x02, 0x0A}},
+                      ParseCase{"D0140000010000", CardCommandCaseType::Case4, 1, 0x00, {0x00}},
+                      ParseCase{"F0A4000002001200", CardCommandCaseType::Case4, 2, 0x00, {0x00, 0x12}},
+                      ParseCase{"D0A40000023F0000", CardCommandCaseType::Case4, 2, 0x00, {0x3F, 0x00}}));
 
 TEST(CApduCommand, FieldsOfTheHeaderAreRead) {
     const CApduCommand command("80AE8000021122");

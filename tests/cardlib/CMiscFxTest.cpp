@@ -34,9 +34,9 @@ TEST(CMiscFx, BinToHexStrOfIntegersUsesTheShortestEvenWidth) {
         int32_t value;
         const char* hex;
     };
-    for (const Case& c : {Case{0, "00"}, Case{5, "05"}, Case{0xFF, "FF"}, Case{0x100, "0100"},
-                          Case{0x9000, "9000"}, Case{0x9F26, "9F26"}, Case{0xDF8101, "DF8101"},
-                          Case{0x12345678, "12345678"}, Case{-1, "FFFFFFFF"}}) {
+    for (const Case& c :
+         {Case{0, "00"}, Case{5, "05"}, Case{0xFF, "FF"}, Case{0x100, "0100"}, Case{0x9000, "9000"},
+          Case{0x9F26, "9F26"}, Case{0xDF8101, "DF8101"}, Case{0x12345678, "12345678"}, Case{-1, "FFFFFFFF"}}) {
         EXPECT_EQ(CMiscFx::BinToHexStr(c.value), c.hex) << c.value;
     }
     EXPECT_EQ(CMiscFx::BinToHexStr(uint8_t{0x0E}), "0E");

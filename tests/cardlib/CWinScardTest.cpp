@@ -129,8 +129,8 @@ TEST_F(ReaderTest, TransmitSplitsDataFromStatusWords) {
 }
 
 TEST_F(ReaderTest, AReplyShorterThanTwoBytesIsNoExchange) {
-    for (const std::optional<Bytes>& reply : {std::optional<Bytes>{}, std::optional<Bytes>{Bytes{}},
-                                              std::optional<Bytes>{Bytes{0x90}}}) {
+    for (const std::optional<Bytes>& reply :
+         {std::optional<Bytes>{}, std::optional<Bytes>{Bytes{}}, std::optional<Bytes>{Bytes{0x90}}}) {
         card.present = true;
         card.answers[kReadVersion] = reply;
         ASSERT_EQ(reader.Connect(kReader, 2), 0);

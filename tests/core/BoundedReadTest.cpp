@@ -67,13 +67,17 @@ TEST(BoundedRead, RefusesWhatIsNoFileOfItsKind) {
         std::vector<std::string> said;
     };
     const Case cases[] = {
-        {"one byte over", Write(dir / "over", std::string(101, 'a')), FileReadError::Reason::TooLarge,
+        {"one byte over",
+         Write(dir / "over", std::string(101, 'a')),
+         FileReadError::Reason::TooLarge,
          {"small file " + (dir / "over").string(), "100 bytes"}},
         {"an endless device", "/dev/zero", FileReadError::Reason::TooLarge, {"small file /dev/zero", "100 bytes"}},
         {"missing", dir / "none", FileReadError::Reason::Missing, {"cannot open small file", "No such file"}},
         {"a folder", dir, FileReadError::Reason::Folder, {"it is a folder"}},
         // Opens as a regular file of size 0, and its first read fails (EIO).
-        {"a read error after a good open", "/proc/self/mem", FileReadError::Reason::Unreadable,
+        {"a read error after a good open",
+         "/proc/self/mem",
+         FileReadError::Reason::Unreadable,
          {"cannot read small file /proc/self/mem"}},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path TempDir(const char* name) {
-    fs::path dir = fs::temp_directory_path() / (std::string("tavro-private-") + name + "-" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / (std::string("tavro-private-") + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -79,11 +80,11 @@ TEST(PrivateFile, TemporariesOfGoneRunsAreRemovedAndLinksNeverFollowed) {
         bool stays;
     } const temporaries[] = {
         {"state.tmp-" + gone + "-1", false, false},
-        {"state.tmp" + gone, false, false},                 // the card state's older form
-        {"state.tmp1735000000000000000-7", false, false},   // a time stamp, no pid
-        {"state.tmp-" + gone + "-2", true, false},          // a planted link goes, its target stays
-        {"state.tmp-" + alive + "-3", false, true},         // a writer that still runs
-        {"state.tmpl", false, true},                        // no temporary of ours
+        {"state.tmp" + gone, false, false},                // the card state's older form
+        {"state.tmp1735000000000000000-7", false, false},  // a time stamp, no pid
+        {"state.tmp-" + gone + "-2", true, false},         // a planted link goes, its target stays
+        {"state.tmp-" + alive + "-3", false, true},        // a writer that still runs
+        {"state.tmpl", false, true},                       // no temporary of ours
     };
     for (const auto& t : temporaries) {
         if (t.link) fs::create_symlink(victim, dir / t.name);
@@ -127,8 +128,8 @@ TEST(PrivateFile, AFileOthersCanReachIsRefused) {
             ADD_FAILURE() << "mode " << std::oct << mode << " passed";
         } catch (const Tavro::PrivateFileError& e) {
             std::ostringstream said;
-            said << "key file " << file.string() << " can be read or written by other users (mode 0" << std::oct
-                 << mode << "); make it yours alone: chmod 600";
+            said << "key file " << file.string() << " can be read or written by other users (mode 0" << std::oct << mode
+                 << "); make it yours alone: chmod 600";
             EXPECT_EQ(std::string(e.what()).rfind(said.str(), 0), 0u) << e.what();
         }
     }

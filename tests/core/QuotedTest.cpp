@@ -18,7 +18,9 @@ TEST(Quoted, EscapesWhatCouldCutOrDriveTheTerminalAndCutsLongTexts) {
         {"", "\"\""},
         {std::string("61\0ZZ", 5), "\"61\\x00ZZ\""},
         {"\x1b[31mRED", "\"\\x1B[31mRED\""},
-        {"\x9b" "2J\x7f\t", "\"\\x9B2J\\x7F\\x09\""},
+        {"\x9b"
+         "2J\x7f\t",
+         "\"\\x9B2J\\x7F\\x09\""},
         {"say \"hi\" \\", "\"say \\\"hi\\\" \\\\\""},
         {std::string(48, 'A'), "\"" + std::string(48, 'A') + "\""},
         {std::string(2000000, 'A'), "\"" + std::string(48, 'A') + "...\" (2000000 bytes)"},

@@ -20,9 +20,8 @@ const std::string kUndefined = "* UNDEFINED TAG *";
 // Annex A, Contactless Book C-3, common core IAD). A new BITS file needs its
 // element here, so that the check below knows how many bytes it may use.
 const std::map<std::string, std::size_t> kBitsElementLength = {
-    {"95", 5},   {"9F0D", 5}, {"9F0E", 5}, {"9F0F", 5}, {"9B", 2},   {"82", 2},   {"9F07", 2},
-    {"9F33", 3}, {"9F40", 5}, {"9F27", 1}, {"CVR0", 4}, {"ACVR", 5}, {"9F66", 4}, {"9F6C", 2},
-    {"MCVR", 6},
+    {"95", 5},   {"9F0D", 5}, {"9F0E", 5}, {"9F0F", 5}, {"9B", 2},   {"82", 2},   {"9F07", 2}, {"9F33", 3},
+    {"9F40", 5}, {"9F27", 1}, {"CVR0", 4}, {"ACVR", 5}, {"9F66", 4}, {"9F6C", 2}, {"MCVR", 6},
 };
 
 // A rule of Schemes.def that names an interpretation file, with the AID
@@ -64,7 +63,8 @@ TEST_F(DefaultDefs, EveryTagHasOneNameAndOneDescription) {
         EXPECT_TRUE(named.insert(t.key).second) << "Tags.def:" << t.line << ": " << t.key << " defined twice";
         EXPECT_EQ(defs.GetTagName(t.key), t.text) << "Tags.def:" << t.line;
         EXPECT_EQ(t.text.find(kUndefined), std::string::npos) << "Tags.def:" << t.line;
-        EXPECT_EQ(t.text.find('*'), std::string::npos) << "Tags.def:" << t.line << ": '*' becomes '#' in the GENERATE AC section";
+        EXPECT_EQ(t.text.find('*'), std::string::npos)
+            << "Tags.def:" << t.line << ": '*' becomes '#' in the GENERATE AC section";
     }
     for (const auto& t : KeyedLines("TagsDesc.def")) {
         EXPECT_TRUE(described.insert(t.key).second) << "TagsDesc.def:" << t.line << ": " << t.key << " described twice";

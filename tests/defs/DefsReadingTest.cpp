@@ -23,35 +23,66 @@ struct Reading {
 };
 
 const std::vector<Reading> kReadings = {
-    {"TVR bits of bytes 1, 3, 4 and 5", "95058000048040", "", "",
+    {"TVR bits of bytes 1, 3, 4 and 5",
+     "95058000048040",
+     "",
+     "",
      {"Tag 95 Terminal Verification Results (TVR)", "Byte 1 Bit 8 Offline data authentication was not performed",
       "Byte 3 Bit 3 Online PIN entered", "Byte 4 Bit 8 Transaction exceeds floor limit",
       "Byte 5 Bit 7 Issuer authentication failed"}},
-    {"IAC Denial shares the TVR layout", "9F0E051000000000", "", "",
+    {"IAC Denial shares the TVR layout",
+     "9F0E051000000000",
+     "",
+     "",
      {"Issuer Action Code - Denial", "Byte 1 Bit 5 Card appears on terminal exception file"}},
-    {"TSI", "9B02E800", "", "",
+    {"TSI",
+     "9B02E800",
+     "",
+     "",
      {"Transaction Status Information (TSI)", "Byte 1 Bit 8 Offline data authentication was performed",
       "Byte 1 Bit 7 Cardholder verification was performed", "Byte 1 Bit 6 Card risk management was performed",
       "Byte 1 Bit 4 Terminal risk management was performed"}},
-    {"AIP with DDA, CVM, TRM and issuer authentication", "82023C00", "", "",
+    {"AIP with DDA, CVM, TRM and issuer authentication",
+     "82023C00",
+     "",
+     "",
      {"Byte 1 Bit 6 DDA supported", "Byte 1 Bit 5 Cardholder verification is supported",
       "Byte 1 Bit 4 Terminal risk management is to be performed", "Byte 1 Bit 3 Issuer authentication is supported"}},
-    {"AUC", "9F0702FFC0", "", "",
+    {"AUC",
+     "9F0702FFC0",
+     "",
+     "",
      {"Byte 1 Bit 8 Valid for domestic cash transactions", "Byte 1 Bit 1 Valid at terminals other than ATMs",
       "Byte 2 Bit 7 International cashback allowed"}},
-    {"Terminal Capabilities", "9F3303E0F8C8", "", "",
+    {"Terminal Capabilities",
+     "9F3303E0F8C8",
+     "",
+     "",
      {"Byte 1 Bit 6 Card data input: IC with contacts", "Byte 2 Bit 8 CVM: plaintext PIN for ICC verification",
       "Byte 2 Bit 4 CVM: no CVM required", "Byte 3 Bit 7 Security: DDA", "Byte 3 Bit 4 Security: CDA"}},
-    {"Additional Terminal Capabilities", "9F4005F000F0A001", "", "",
+    {"Additional Terminal Capabilities",
+     "9F4005F000F0A001",
+     "",
+     "",
      {"Byte 1 Bit 8 Transaction type: cash", "Byte 1 Bit 5 Transaction type: cashback",
       "Byte 3 Bit 8 Data input: numeric keys", "Byte 4 Bit 8 Data output: print, attendant",
       "Byte 5 Bit 1 Data output: code table 1"}},
-    {"CID with its reading", "9F270180", "", "",
-     {"Byte 1 Bit 8 Cryptogram type bit 8 (10: ARQC; 11: AAR, RFU in EMV 4.x); Authorisation Request Cryptogram (ARQC) returned; "}},
-    {"CVM Results split into method, condition and result", "9F3403420302", "", "",
+    {"CID with its reading",
+     "9F270180",
+     "",
+     "",
+     {"Byte 1 Bit 8 Cryptogram type bit 8 (10: ARQC; 11: AAR, RFU in EMV 4.x); Authorisation Request Cryptogram (ARQC) "
+      "returned; "}},
+    {"CVM Results split into method, condition and result",
+     "9F3403420302",
+     "",
+     "",
      {"Tag CVMP CVM Code", "Enciphered PIN verified online; apply succeeding CV rule if unsuccessful",
       "Tag CVMC CVM Condition Code", "If terminal supports the CVM", "Tag CVMR CVM Result", "Successful"}},
-    {"CVM List: amounts, then rules", "8E0E000000000000000042031E031F00", "", "",
+    {"CVM List: amounts, then rules",
+     "8E0E000000000000000042031E031F00",
+     "",
+     "",
      {"Tag CVMX CVM List Amount X", "Tag CVMY CVM List Amount Y",
       "Enciphered PIN verified online; apply succeeding CV rule if unsuccessful", "Signature (paper)",
       "No CVM required; fail cardholder verification if unsuccessful", "Always"}},
@@ -60,18 +91,33 @@ const std::vector<Reading> kReadings = {
     {"POS Entry Mode", "9F390105", "", "", {"Integrated circuit card read (contact chip)"}},
     {"Issuer Code Table Index", "9F110101", "", "", {"ISO/IEC 8859-1"}},
     {"Account Type", "5F570130", "", "", {"Account Type", "Credit"}},
-    {"Currency and country", "5F2A0209785F280208269F1A020840", "", "",
+    {"Currency and country",
+     "5F2A0209785F280208269F1A020840",
+     "",
+     "",
      {"EUR, Euro", "United Kingdom", "United States of America"}},
     {"Application Priority Indicator", "870181", "", "", {"Priority 1; cardholder must confirm the selection"}},
-    {"Text elements", "500456495341" "5F2D04656E6672" "8A023030", "", "",
+    {"Text elements",
+     "500456495341"
+     "5F2D04656E6672"
+     "8A023030",
+     "",
+     "",
      {"Application Label", "VISA", "Language Preference", "enfr", "Authorisation Response Code", "00"}},
     {"Log Entry", "9F4D020B0A", "", "", {"Tag LGSF Log SFI", "SFI 11, read with P2 5C", "Tag LGNR"}},
-    {"GET PROCESSING OPTIONS format 1: AIP and AFL", "800A1C0008010100100103 00", "80A8000002830000", "",
+    {"GET PROCESSING OPTIONS format 1: AIP and AFL",
+     "800A1C0008010100100103 00",
+     "80A8000002830000",
+     "",
      {"Response Message Template Format 1", "Tag 82 Application Interchange Profile (AIP)",
       "Byte 1 Bit 4 Terminal risk management is to be performed", "Tag 94 Application File Locator (AFL)",
       "Read SFI 1 record(s) 1", "Read SFI 2 record(s) 1 to 3"}},
-    {"GENERATE AC format 1 with the issuer application data split", "8012800012" "6B3C09A1F27D5E48" "06010A03A00000",
-     "80AE80001D", "",
+    {"GENERATE AC format 1 with the issuer application data split",
+     "8012800012"
+     "6B3C09A1F27D5E48"
+     "06010A03A00000",
+     "80AE80001D",
+     "",
      {"Tag 9F27 Cryptogram Information Data (CID)", "Authorisation Request Cryptogram (ARQC) returned; ",
       "Tag 9F36 Application Transaction Counter (ATC)", "Tag 9F26 Application Cryptogram (AC)",
       "Tag 9F10 Issuer Application Data (IAD)", "Tag IADL IAD Length", "Tag DKI0 Derivation Key Index (DKI)",
@@ -79,14 +125,26 @@ const std::vector<Reading> kReadings = {
       "Tag CVR0 Card Verification Results (CVR)",
       "Byte 2 Bit 8 AC returned in second GENERATE AC, high bit (10: second GENERATE AC not requested)",
       "Byte 2 Bit 6 AC returned in first GENERATE AC, high bit (10: ARQC)"}},
-    {"GET RESPONSE after GENERATE AC takes the GENERATE AC block", "800B4000120102030405060708", "00C000000D",
-     "80AE40001D", {"Tag 9F27", "Transaction Certificate (TC) returned; ", "Tag 9F26 Application Cryptogram (AC)"}},
-    {"GENERATE AC straight after GET PROCESSING OPTIONS keeps its own block", "800B0000120102030405060708",
-     "80AE00001D", "80A8000002830000", {"Tag 9F27", "Application Authentication Cryptogram (AAC) returned; "}},
-    {"Tag 80 of an FCP template in a SELECT answer keeps its value", "6208 8002 0100 8202 0121", "00C0000010",
-     "00A40000023F00", {"Tag 62 File Control Parameters (FCP) Template", "Tag Data80 Data of Tag 80", "01 00 "}},
-    {"INTERNAL AUTHENTICATE format 1 after GET PROCESSING OPTIONS", "80041122 3344", "0088000004AABBCCDD00",
-     "80A8000002830000", {"Tag 9F4B Signed Dynamic Application Data"}},
+    {"GET RESPONSE after GENERATE AC takes the GENERATE AC block",
+     "800B4000120102030405060708",
+     "00C000000D",
+     "80AE40001D",
+     {"Tag 9F27", "Transaction Certificate (TC) returned; ", "Tag 9F26 Application Cryptogram (AC)"}},
+    {"GENERATE AC straight after GET PROCESSING OPTIONS keeps its own block",
+     "800B0000120102030405060708",
+     "80AE00001D",
+     "80A8000002830000",
+     {"Tag 9F27", "Application Authentication Cryptogram (AAC) returned; "}},
+    {"Tag 80 of an FCP template in a SELECT answer keeps its value",
+     "6208 8002 0100 8202 0121",
+     "00C0000010",
+     "00A40000023F00",
+     {"Tag 62 File Control Parameters (FCP) Template", "Tag Data80 Data of Tag 80", "01 00 "}},
+    {"INTERNAL AUTHENTICATE format 1 after GET PROCESSING OPTIONS",
+     "80041122 3344",
+     "0088000004AABBCCDD00",
+     "80A8000002830000",
+     {"Tag 9F4B Signed Dynamic Application Data"}},
 };
 
 std::string Compact(std::string hex) {
@@ -117,12 +175,14 @@ TEST(DefaultDefsReading, CommonCoreLayoutReadsItsOwnCvr) {
     LoadDefaults(defs);
     const std::string text = defs.InterpretTag("ACVR", "", "A00A000000", "");
     EXPECT_NE(text.find("Byte 1 Bit 8 AC returned in second GENERATE AC, high bit"), std::string::npos) << text;
-    EXPECT_NE(text.find("Byte 1 Bit 6 AC returned in first GENERATE AC, high bit (10: ARQC"), std::string::npos) << text;
+    EXPECT_NE(text.find("Byte 1 Bit 6 AC returned in first GENERATE AC, high bit (10: ARQC"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("Byte 2 Bit 4 Offline PIN verification performed"), std::string::npos) << text;
     EXPECT_NE(text.find("Byte 2 Bit 2 PIN Try Limit exceeded"), std::string::npos) << text;
     EXPECT_EQ(Count(text, "\n*\t\tByte "), 4u) << text;
     const auto layout = Lines("IADCCD.txt");
-    EXPECT_EQ(layout, (std::vector<std::string>{"CONSTRUCT", "IADL=1", "CVN0=1", "DKI0=1", "ACVR=5", "IADC=8", "IsDD=X"}));
+    EXPECT_EQ(layout,
+              (std::vector<std::string>{"CONSTRUCT", "IADL=1", "CVN0=1", "DKI0=1", "ACVR=5", "IADC=8", "IsDD=X"}));
 }
 
 // The other layouts of the issuer application data work when a user's
@@ -134,12 +194,18 @@ TEST(DefaultDefsReading, OtherIadLayoutsSplitWhenChosen) {
         std::vector<std::string> expected;
     };
     const Layout layouts[] = {
-        {"IADMChip.txt", "9F1012" "0110600000000000DAC10000000000000000",
+        {"IADMChip.txt",
+         "9F1012"
+         "0110600000000000DAC10000000000000000",
          {"Tag DKI0 Derivation Key Index (DKI)\n*\t- Len\t01\n*\t- Value\t01 ",
           "Tag CVN0 Cryptogram Version Number (CVN)\n*\t- Len\t01\n*\t- Value\t10 ",
           "Tag MCVR Card Verification Results (M/Chip layout)\n*\t- Len\t06", "Tag IDAC", "DA C1 ",
           "Tag IADC IAD Counters\n*\t- Len\t08"}},
-        {"IADCCD.txt", "9F1020" "0FA501A000000000" "0000000000000000" "0F000000000000000000000000000000",
+        {"IADCCD.txt",
+         "9F1020"
+         "0FA501A000000000"
+         "0000000000000000"
+         "0F000000000000000000000000000000",
          {"Tag CVN0", "Common core IAD format A, cryptogram version 5", "Tag DKI0",
           "Tag ACVR Card Verification Results (common core CVR)",
           "Byte 1 Bit 8 AC returned in second GENERATE AC, high bit", "Tag IADC IAD Counters\n*\t- Len\t08",
@@ -175,40 +241,97 @@ TEST(DefaultDefsReading, OtherIadLayoutsSplitWhenChosen) {
 // format bytes say, on values of real cards (Schemes.def).
 TEST(DefaultDefsReading, ReadingsFollowTheSelectedApplicationsScheme) {
     const std::string mastercard = "A0000000041010", visa = "A0000000031010", amex = "A00000002501";
-    const std::string mchipIad = "9F1012" "0110A50003040000000000000000000000FF";
-    const std::string commonCoreIad = "9F1020" "0FA501A000000000" "0000000000000000" "0F000000000000000000000000000000";
+    const std::string mchipIad =
+        "9F1012"
+        "0110A50003040000000000000000000000FF";
+    const std::string commonCoreIad =
+        "9F1020"
+        "0FA501A000000000"
+        "0000000000000000"
+        "0F000000000000000000000000000000";
     struct Case {
         const char* name;
         std::string aid, data;
         std::vector<std::string> shown, notShown;
     } cases[] = {
-        {"M/Chip IAD on a Mastercard card", mastercard, mchipIad,
+        {"M/Chip IAD on a Mastercard card",
+         mastercard,
+         mchipIad,
          {"Tag DKI0 Derivation Key Index (DKI)\n*\t- Len\t01\n*\t- Value\t01 ",
-          "Value\t10 M/Chip cryptogram version 10", "Tag MCVR", "Byte 1 Bit 6 AC returned in first GENERATE AC, high bit (10: ARQC)",
+          "Value\t10 M/Chip cryptogram version 10", "Tag MCVR",
+          "Byte 1 Bit 6 AC returned in first GENERATE AC, high bit (10: ARQC)",
           "Byte 1 Bit 3 Offline PIN verification performed", "Byte 1 Bit 1 Offline PIN verification successful",
           "Byte 3 Bit 2 Right nibble of the PIN Try Counter, bit value 2", "Byte 4 Bit 3 International transaction"},
          {"Common core", "Offline PIN verification failed", "Tag IADL"}},
-        {"the same IAD with no application selected: the Visa layout", "", mchipIad, {"Tag IADL", "Tag CVR0"}, {"MCVR"}},
-        {"common core IAD on a Mastercard card", mastercard, commonCoreIad,
-         {"Tag ACVR", "Value\tA5 Common core IAD format A, cryptogram version 5"}, {"M/Chip", "MCVR"}},
+        {"the same IAD with no application selected: the Visa layout",
+         "",
+         mchipIad,
+         {"Tag IADL", "Tag CVR0"},
+         {"MCVR"}},
+        {"common core IAD on a Mastercard card",
+         mastercard,
+         commonCoreIad,
+         {"Tag ACVR", "Value\tA5 Common core IAD format A, cryptogram version 5"},
+         {"M/Chip", "MCVR"}},
         {"common core IAD on a Visa card", visa, commonCoreIad, {"Tag ACVR"}, {"CVR0"}},
         {"common core IAD with no application selected", "", commonCoreIad, {"Tag ACVR"}, {"CVR0"}},
-        {"Visa IAD on a Visa card", visa, "9F1007" "06010A03A00000",
-         {"Tag CVR0", "Visa cryptogram version number 10"}, {"MCVR", "ACVR"}},
+        {"Visa IAD on a Visa card",
+         visa,
+         "9F1007"
+         "06010A03A00000",
+         {"Tag CVR0", "Visa cryptogram version number 10"},
+         {"MCVR", "ACVR"}},
         // Format 2 (CVN 22): its layout is not public, so it is not split in the 06 one.
-        {"32-byte Visa IAD of format 2", visa, "9F1020" "1F220100A0000000005649534100000000" "000000000000000000000000000000",
-         {"Inter\t** none **"}, {"Tag IADL", "Tag DKI0", "Tag CVR0"}},
-        {"two-byte 9F66 on a Mastercard card", mastercard, "9F6602" "8000", {"Inter\t** none **"},
+        {"32-byte Visa IAD of format 2",
+         visa,
+         "9F1020"
+         "1F220100A0000000005649534100000000"
+         "000000000000000000000000000000",
+         {"Inter\t** none **"},
+         {"Tag IADL", "Tag DKI0", "Tag CVR0"}},
+        {"two-byte 9F66 on a Mastercard card",
+         mastercard,
+         "9F6602"
+         "8000",
+         {"Inter\t** none **"},
          {"Contactless magnetic stripe (MSD) supported"}},
-        {"TTQ on a Visa card", visa, "9F6604" "36000000",
-         {"Byte 1 Bit 6 Contactless EMV mode (qVSDC) supported", "Byte 1 Bit 3 Online PIN supported"}, {}},
-        {"AIP of kernel 2", mastercard, "8202" "1981",
+        {"TTQ on a Visa card",
+         visa,
+         "9F6604"
+         "36000000",
+         {"Byte 1 Bit 6 Contactless EMV mode (qVSDC) supported", "Byte 1 Bit 3 Online PIN supported"},
+         {}},
+        {"AIP of kernel 2",
+         mastercard,
+         "8202"
+         "1981",
          {"Byte 1 Bit 1 CDA supported", "Byte 2 Bit 8 EMV mode is supported",
-          "Byte 2 Bit 1 Relay resistance protocol is supported"}, {"RFU"}},
-        {"AIP of kernel 4", amex, "8202" "1940", {"Byte 2 Bit 7 Expresspay Mobile is supported"}, {"RFU"}},
-        {"AIP of a contact card with no application selected", "", "8202" "1940", {"Byte 2 Bit 7 RFU bit set"}, {}},
-        {"kernel identifier", "", "9F2A01" "02", {"Inter\tKernel 2 (Mastercard)"}, {}},
-        {"PIN try counter", mastercard, "9F1701" "03", {"Inter\t3 PIN tries left"}, {}},
+          "Byte 2 Bit 1 Relay resistance protocol is supported"},
+         {"RFU"}},
+        {"AIP of kernel 4",
+         amex,
+         "8202"
+         "1940",
+         {"Byte 2 Bit 7 Expresspay Mobile is supported"},
+         {"RFU"}},
+        {"AIP of a contact card with no application selected",
+         "",
+         "8202"
+         "1940",
+         {"Byte 2 Bit 7 RFU bit set"},
+         {}},
+        {"kernel identifier",
+         "",
+         "9F2A01"
+         "02",
+         {"Inter\tKernel 2 (Mastercard)"},
+         {}},
+        {"PIN try counter",
+         mastercard,
+         "9F1701"
+         "03",
+         {"Inter\t3 PIN tries left"},
+         {}},
     };
     TavroServer::clsInterpretationDefs defs(DefaultDir());
     LoadDefaults(defs);
@@ -216,7 +339,8 @@ TEST(DefaultDefsReading, ReadingsFollowTheSelectedApplicationsScheme) {
         defs.SelectApplication(c.aid);
         const std::string text = defs.AnalyseTLV(c.data, "", "");
         for (const auto& s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << c.name << ": " << s << "\n" << text;
-        for (const auto& s : c.notShown) EXPECT_EQ(text.find(s), std::string::npos) << c.name << ": " << s << "\n" << text;
+        for (const auto& s : c.notShown)
+            EXPECT_EQ(text.find(s), std::string::npos) << c.name << ": " << s << "\n" << text;
     }
 }
 

@@ -72,7 +72,8 @@ TEST(DefaultDefsTrace, RealCardResponsesNameEveryPublicTag) {
             ++analysed;
             for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
                 const auto end = text.find('\n', at + 1);
-                const std::string line = text.substr(at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
+                const std::string line = text.substr(
+                    at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
                 if (!line.ends_with(undefined)) continue;
                 const std::string tag = line.substr(0, line.size() - undefined.size());
                 if (IsPrivateClass(tag) || kProprietary.count(tag)) {
@@ -85,7 +86,8 @@ TEST(DefaultDefsTrace, RealCardResponsesNameEveryPublicTag) {
         }
         EXPECT_GT(analysed, 70) << file;
     }
-    for (const auto& tag : kProprietary) EXPECT_TRUE(proprietarySeen.count(tag)) << tag << " no longer needs its place in the list";
+    for (const auto& tag : kProprietary)
+        EXPECT_TRUE(proprietarySeen.count(tag)) << tag << " no longer needs its place in the list";
 }
 
 // The format 1 GET PROCESSING OPTIONS answers of the fixture cards: AIP bits
@@ -98,7 +100,8 @@ TEST(DefaultDefsTrace, FormatOneAnswersOfRealCardsAreSplit) {
         for (const auto& e : RealCardTrace(file)) {
             if (!e.command.starts_with("80A8") || !e.data.starts_with("80")) continue;
             const std::string text = AnalyseInLog(defs, e);
-            EXPECT_NE(text.find("Tag 82 Application Interchange Profile (AIP)"), std::string::npos) << file << ":" << e.line;
+            EXPECT_NE(text.find("Tag 82 Application Interchange Profile (AIP)"), std::string::npos)
+                << file << ":" << e.line;
             EXPECT_NE(text.find("\n*\t\tRead SFI "), std::string::npos) << file << ":" << e.line << text;
             ++split;
         }
@@ -145,7 +148,8 @@ TEST(DefaultDefsTrace, RealValuesReadUnderTheSelectedScheme) {
         });
         ASSERT_NE(e, trace.end()) << c.session << " " << c.command;
         const std::string text = AnalyseInLog(defs, *e);
-        EXPECT_NE(text.find(c.shown), std::string::npos) << c.session << ":" << e->line << " lacks \"" << c.shown << "\":" << text;
+        EXPECT_NE(text.find(c.shown), std::string::npos)
+            << c.session << ":" << e->line << " lacks \"" << c.shown << "\":" << text;
     }
 }
 

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
-#include <thread>
 
 #include "LogSide.h"
 #include "SupportDownload.h"
@@ -45,7 +44,12 @@ Script ScriptWithGenerateAc() {
     return MakeScript({
         {"00A4040007A0000000031010", Tlv("6F", Tlv("84", "A0000000031010")) + "9000"},
         {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
-        {"80AE40000B", Tlv("80", "40" "0000" "0000000000000000" "06010A03A00000") + "9000"},
+        {"80AE40000B", Tlv("80",
+                           "40"
+                           "0000"
+                           "0000000000000000"
+                           "06010A03A00000") +
+                           "9000"},
     });
 }
 
@@ -94,7 +98,8 @@ TEST(CardStateFile, APlantedLinkAtTheTemporaryNameIsNotFollowed) {
     const auto file = CardStateFilePath(dir.path);
     const auto victim = dir.path / "victim";
     std::ofstream(victim) << "keep";
-    for (const std::string& suffix : {std::string(".tmp"), ".tmp" + std::to_string(::getpid()), ".tmp-" + std::to_string(::getpid())})
+    for (const std::string& suffix :
+         {std::string(".tmp"), ".tmp" + std::to_string(::getpid()), ".tmp-" + std::to_string(::getpid())})
         std::filesystem::create_symlink(victim, file.string() + suffix);
     SaveCardState(file, CardState());
     std::ifstream in(victim);
@@ -413,8 +418,8 @@ TEST(VirtualCardHost, OutsideTerminalGetsTheCardInItsSlotAndItComesBackAfterTheT
     EXPECT_EQ(host.Card().Where(), CardPlace::Reader);
     EXPECT_FALSE(slot.IsPresent());
     UploadView view = Upload(host.ReaderDevice(), true);
-    EXPECT_EQ(view.lines, (std::vector<std::string>{"00A4040007A0000000031010", "80A8000002",
-                                                    "80AE40000B0102030405060708090A0B"}));
+    EXPECT_EQ(view.lines,
+              (std::vector<std::string>{"00A4040007A0000000031010", "80A8000002", "80AE40000B0102030405060708090A0B"}));
     std::lock_guard lock(m);
     EXPECT_EQ(notes, (std::vector<std::string>{"the card waits in the terminal's slot for the terminal software",
                                                "transaction done at the terminal's slot"}));

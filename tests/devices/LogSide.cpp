@@ -87,7 +87,8 @@ std::string ReadAreaForUpload(Norvane::SmartCard::CardDevice& card, bool output)
     if (entries) {
         std::size_t o = Byte(area, pos - 2) * 256 + Byte(area, pos - 1);
         std::size_t more = (o - 128) / 128 + 3;
-        for (std::size_t b = 1; b <= more; ++b) area += Read(card, command.substr(0, 6) + Hex2(static_cast<int>(b)) + "80");
+        for (std::size_t b = 1; b <= more; ++b)
+            area += Read(card, command.substr(0, 6) + Hex2(static_cast<int>(b)) + "80");
     }
     return area;
 }
@@ -119,7 +120,8 @@ UploadView Upload(Norvane::SmartCard::CardDevice& card, bool t1, bool vetra) {
                 P = Byte(lengths, 4) * 256 + Byte(lengths, 5);
     if (L == 0) throw std::runtime_error("No Card Log available");
     std::string record;
-    for (std::size_t b = 0; b <= L / 128; ++b) record += Read(card, std::string(vetra ? "D05800" : "D01000") + Hex2(static_cast<int>(b)) + "80");
+    for (std::size_t b = 0; b <= L / 128; ++b)
+        record += Read(card, std::string(vetra ? "D05800" : "D01000") + Hex2(static_cast<int>(b)) + "80");
     auto gacRecord = [&] { return Read(card, "D016000000"); };
     auto buffer = [&] { return Read(card, "D0240000A4"); };
 
@@ -219,7 +221,8 @@ std::vector<std::optional<std::string>> LogAnswers(UploadView& v) {
             for (std::size_t k = 0; k < v.input.size() && !found; ++k) {
                 const Entry& e = v.input[k];
                 if (!Begins(c, e.command)) continue;
-                if (gpo && e.command.size() > 10 && c.size() > 16 && std::stoi(c.substr(16, 1), nullptr, 16) < 8 && !passed) {
+                if (gpo && e.command.size() > 10 && c.size() > 16 && std::stoi(c.substr(16, 1), nullptr, 16) < 8 &&
+                    !passed) {
                     passed = true;
                     continue;
                 }
@@ -256,8 +259,8 @@ std::vector<std::optional<std::string>> LogAnswers(UploadView& v) {
     return out;
 }
 
-
-void ExpectLogShowsWhatTheTerminalReceived(TavroDevices::SimulatorCard& card, const TavroDevices::TransactionResult& r) {
+void ExpectLogShowsWhatTheTerminalReceived(TavroDevices::SimulatorCard& card,
+                                           const TavroDevices::TransactionResult& r) {
     using TavroDevices::ToHex;
     const TavroDevices::CardState state = card.State();
     card.MoveTo(TavroDevices::CardPlace::Reader);

@@ -31,8 +31,10 @@ TEST(Robustness, AnyCommandToEitherSideGetsAStatusWord) {
             if (round % 2) c[0] = classes[random() % classes.size()];
             if (round % 7 == 0) {
                 // Some test file blocks of random content, so the terminal side has areas to read.
-                c = Concat({{0xD0, static_cast<uint8_t>(round % 2 ? 0x32 : 0x34), 0x00, static_cast<uint8_t>(random() % 11), 0xC0},
-                            RandomBytes(random, 192), {0x00}});
+                c = Concat({{0xD0, static_cast<uint8_t>(round % 2 ? 0x32 : 0x34), 0x00,
+                             static_cast<uint8_t>(random() % 11), 0xC0},
+                            RandomBytes(random, 192),
+                            {0x00}});
             }
             auto reply = card.ReaderSide().Exchange(c);
             ASSERT_TRUE(reply);

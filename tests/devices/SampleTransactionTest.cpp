@@ -50,7 +50,8 @@ TEST_P(SampleTransaction, LogShowsWhatTheTerminalReceived) {
     reader.DisConnect();
 
     card.MoveTo(CardPlace::Terminal);
-    TransactionResult r = SimulatedTerminal(card.TerminalSide()).Run(ExpectedCommands(ReadScriptFile(kSamples + sample.file)));
+    TransactionResult r =
+        SimulatedTerminal(card.TerminalSide()).Run(ExpectedCommands(ReadScriptFile(kSamples + sample.file)));
     ASSERT_TRUE(r.completed) << r.error;
     // Every command answered from the test file, none refused as unknown.
     for (const auto& x : r.exchanges) {

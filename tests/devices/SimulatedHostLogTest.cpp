@@ -8,7 +8,9 @@ using namespace TavroDevices;
 
 namespace {
 
-TerminalExchange X(const std::string& command, const std::string& response) { return {FromHex(command), FromHex(response)}; }
+TerminalExchange X(const std::string& command, const std::string& response) {
+    return {FromHex(command), FromHex(response)};
+}
 
 TransactionResult Transaction(const std::string& gacAnswer) {
     TransactionResult r;

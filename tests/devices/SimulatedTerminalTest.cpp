@@ -79,18 +79,31 @@ TEST(SimulatedTerminal, FillsGpoAndGenerateAcFromTheCardsDols) {
     profile.Set("date", "261224");
     profile.Set("9F35", "22");
     ProgrammedCard card({
-        "6F0BA5099F38069F1A029F35019F66009000",              // PDOL: country, terminal type, a tag of length 0
-        "77009000",                                        // GPO
-        "70128C0B9F02069A039F37049F45028D039F37049000",      // CDOL1 and CDOL2
-        "80009000", "80009000",
+        "6F0BA5099F38069F1A029F35019F66009000",          // PDOL: country, terminal type, a tag of length 0
+        "77009000",                                      // GPO
+        "70128C0B9F02069A039F37049F45028D039F37049000",  // CDOL1 and CDOL2
+        "80009000",
+        "80009000",
     });
-    TransactionResult r = SimulatedTerminal(card, profile)
-                              .Run(ExpectedCommands(Script({"00A4040002A001", "80A8000005", "00B2010C00", "80AE80000F", "80AE400004"})));
+    TransactionResult r =
+        SimulatedTerminal(card, profile)
+            .Run(ExpectedCommands(Script({"00A4040002A001", "80A8000005", "00B2010C00", "80AE80000F", "80AE400004"})));
     ASSERT_TRUE(r.completed) << r.error;
     ASSERT_EQ(card.sent.size(), 5u);
-    EXPECT_EQ(card.sent[1], "80A8000005" "8303" "0826" "22");
-    EXPECT_EQ(card.sent[3], "80AE80000F" "000000012345" "261224" "01020304" "0000");
-    EXPECT_EQ(card.sent[4], "80AE400004" "01020304");
+    EXPECT_EQ(card.sent[1],
+              "80A8000005"
+              "8303"
+              "0826"
+              "22");
+    EXPECT_EQ(card.sent[3],
+              "80AE80000F"
+              "000000012345"
+              "261224"
+              "01020304"
+              "0000");
+    EXPECT_EQ(card.sent[4],
+              "80AE400004"
+              "01020304");
 }
 
 TEST(SimulatedTerminal, StopsAtTheFirstExchangeWithoutAnswer) {

@@ -89,7 +89,9 @@ TEST_P(SystemLog, ShowsWhatTheTerminalReceived) {
     ASSERT_EQ(reader.EstablishContext(0), 0);
     ASSERT_EQ(reader.Connect("Kestrix Virtual Reader 0", 2), 0);
     TavroServer::clsInterpretationDefs defs;
-    ASSERT_EQ(TavroServer::ReadDefinitionFiles(defs, TavroServer::DefaultDefinitionPaths(std::string(TAVRO_DEFAULT_DEFS_DIR) + "/")), 0);
+    ASSERT_EQ(TavroServer::ReadDefinitionFiles(
+                  defs, TavroServer::DefaultDefinitionPaths(std::string(TAVRO_DEFAULT_DEFS_DIR) + "/")),
+              0);
     Tavro::FastSleeper sleeper;
     // The card log file goes to a data root of the test's own.
     auto settings = std::make_shared<Tavro::MemorySettings>();
@@ -106,7 +108,8 @@ TEST_P(SystemLog, ShowsWhatTheTerminalReceived) {
     reader.DisConnect();
 
     card.MoveTo(CardPlace::Terminal);
-    TransactionResult r = SimulatedTerminal(card.TerminalSide()).Run(ExpectedCommands(ReadScriptFile(kSamples + make.file)));
+    TransactionResult r =
+        SimulatedTerminal(card.TerminalSide()).Run(ExpectedCommands(ReadScriptFile(kSamples + make.file)));
     ASSERT_TRUE(r.completed) << r.error;
     card.MoveTo(CardPlace::Reader);
 

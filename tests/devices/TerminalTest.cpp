@@ -25,15 +25,26 @@ std::vector<Step> EmvFlow() {
     return {
         {"00A404000E" + kPse, Tlv("6F", Tlv("84", kPse) + Tlv("A5", Tlv("88", "01"))) + "9000"},
         {"00B2010C00", Tlv("70", Tlv("61", Tlv("4F", kAid) + Tlv("50", "56495341") + Tlv("87", "01"))) + "9000"},
-        {"00A4040007" + kAid, Tlv("6F", Tlv("84", kAid) + Tlv("A5", Tlv("50", "56495341") + Tlv("9F38", "9F1A029F3704"))) + "9000"},
+        {"00A4040007" + kAid,
+         Tlv("6F", Tlv("84", kAid) + Tlv("A5", Tlv("50", "56495341") + Tlv("9F38", "9F1A029F3704"))) + "9000"},
         {"80A8000008", Tlv("77", Tlv("82", "1C00") + Tlv("94", "08010100")) + "9000"},
         {"00B2010C00", Tlv("70", Tlv("8C", kCdol1) + Tlv("8D", kCdol2) + Tlv("5A", "4761739001010010")) + "9000"},
         {"008800000411223344", Tlv("80", std::string(128, '5')) + "9000"},
         {"0020008008241234FFFFFFFFFF", "63C2"},
         {"0020008008241234FFFFFFFFFF", "9000"},
-        {"80AE80001D", Tlv("80", "80" "0000" "0000000000000000" + kIad) + "9000"},
+        {"80AE80001D", Tlv("80",
+                           "80"
+                           "0000"
+                           "0000000000000000" +
+                               kIad) +
+                           "9000"},
         {"008200000A11223344556677883030", "9000"},
-        {"80AE40000B", Tlv("80", "40" "0000" "0000000000000000" + kIad) + "9000"},
+        {"80AE40000B", Tlv("80",
+                           "40"
+                           "0000"
+                           "0000000000000000" +
+                               kIad) +
+                           "9000"},
     };
 }
 
@@ -100,15 +111,12 @@ TEST_P(Transaction, LogShowsWhatTheTerminalReceived) {
 
 const auto T0 = Protocol::T0;
 const auto T1 = Protocol::T1;
-INSTANTIATE_TEST_SUITE_P(Variants, Transaction,
-                         ::testing::Values(Variant{Edition::Standard, T0, "07.05", 0},
-                                           Variant{Edition::Standard, T1, "07.05", 0},
-                                           Variant{Edition::Vetra, T0, "08.01", 0x0D},
-                                           Variant{Edition::Standard, T0, "07.09", 0},
-                                           Variant{Edition::Standard, T1, "07.09", 0x09},
-                                           Variant{Edition::Standard, T0, "07.19", 0x0D},
-                                           Variant{Edition::Standard, T1, "00.03", 0},
-                                           Variant{Edition::Standard, T0, "06.02", 0x08}));
+INSTANTIATE_TEST_SUITE_P(
+    Variants, Transaction,
+    ::testing::Values(Variant{Edition::Standard, T0, "07.05", 0}, Variant{Edition::Standard, T1, "07.05", 0},
+                      Variant{Edition::Vetra, T0, "08.01", 0x0D}, Variant{Edition::Standard, T0, "07.09", 0},
+                      Variant{Edition::Standard, T1, "07.09", 0x09}, Variant{Edition::Standard, T0, "07.19", 0x0D},
+                      Variant{Edition::Standard, T1, "00.03", 0}, Variant{Edition::Standard, T0, "06.02", 0x08}));
 
 TEST(Transaction, CardComputesCryptogramAndSignature) {
     CardState state;
@@ -123,14 +131,17 @@ TEST(Transaction, CardComputesCryptogramAndSignature) {
 
     auto answerTo = [&](const std::string& prefix) {
         for (std::size_t i = 0; i + 1 < r.exchanges.size(); ++i)
-            if (ToHex(r.exchanges[i].command).rfind(prefix, 0) == 0) return std::make_pair(r.exchanges[i].command, r.exchanges[i + 1].response);
+            if (ToHex(r.exchanges[i].command).rfind(prefix, 0) == 0)
+                return std::make_pair(r.exchanges[i].command, r.exchanges[i + 1].response);
         return std::make_pair(Bytes{}, Bytes{});
     };
     // The signature opens to Signed Dynamic Application Data over the terminal's data.
     auto [ia, iaResponse] = answerTo("0088");
     ASSERT_EQ(iaResponse.size(), 68u);
     Bytes block = RsaRaw(Slice(iaResponse, 2, 64), {0x03}, FromHex(kModulus));
-    EXPECT_EQ(ToHex(Slice(block, 0, 7)), "6A0501030200" "11");  // ATC 0010 + 1
+    EXPECT_EQ(ToHex(Slice(block, 0, 7)),
+              "6A0501030200"
+              "11");  // ATC 0010 + 1
     EXPECT_EQ(block.back(), 0xBC);
     Bytes hashed = Concat({Slice(block, 1, 64 - 22), FromHex("11223344")});
     EXPECT_EQ(ToHex(Slice(block, 43, 20)), ToHex(Sha1(hashed)));
@@ -139,10 +150,20 @@ TEST(Transaction, CardComputesCryptogramAndSignature) {
     auto [gac, gacResponse] = answerTo("80AE8000");
     ASSERT_EQ(gacResponse.size(), 22u);
     EXPECT_EQ(ToHex(Slice(gacResponse, 3, 2)), "0011");
-    Bytes mac = RetailMac(FromHex(d.desKey), Concat({SliceFrom(gac, 5), FromHex("1980"), FromHex("0011"), FromHex("03A00000")}));
+    Bytes mac = RetailMac(FromHex(d.desKey),
+                          Concat({SliceFrom(gac, 5), FromHex("1980"), FromHex("0011"), FromHex("03A00000")}));
     EXPECT_EQ(ToHex(Slice(gacResponse, 5, 8)), ToHex(mac));
     // The terminal filled the CDOL from its profile.
-    EXPECT_EQ(ToHex(gac), "80AE80001D" "000000001000" "000000000000" "0826" "0000000000" "0826" "261224" "00" "CAFEF00D");
+    EXPECT_EQ(ToHex(gac),
+              "80AE80001D"
+              "000000001000"
+              "000000000000"
+              "0826"
+              "0000000000"
+              "0826"
+              "261224"
+              "00"
+              "CAFEF00D");
 }
 
 TEST(Transaction, BuiltInRecordsOfTheNewerLayout) {
@@ -187,7 +208,8 @@ TEST(Transaction, BuiltInRecordsOfTheNewerLayout) {
 TEST(CardCrypto, RetailMacKnownAnswer) {
     // Worked outside with openssl: DES-CBC under the left key, then the last
     // block deciphered under the right key and enciphered under the left.
-    Bytes text = {'N', 'o', 'w', ' ', 'i', 's', ' ', 't', 'h', 'e', ' ', 't', 'i', 'm', 'e', ' ', 'f', 'o', 'r', ' ', 'a', 'l', 'l', ' '};
+    Bytes text = {'N', 'o', 'w', ' ', 'i', 's', ' ', 't', 'h', 'e', ' ', 't',
+                  'i', 'm', 'e', ' ', 'f', 'o', 'r', ' ', 'a', 'l', 'l', ' '};
     EXPECT_EQ(ToHex(RetailMac(FromHex("0123456789ABCDEFFEDCBA9876543210"), text)), "E9086230CA3BE796");
 }
 

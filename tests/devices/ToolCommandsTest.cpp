@@ -40,29 +40,28 @@ const auto T1 = Protocol::T1;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolCommandTable,
-    ::testing::Values(
-        Exchange{S, T1, "D050000004", "303730359000"},
-        // The edition test: a standard card knows no Vetra command and says so without data.
-        Exchange{S, T1, "D056000006", "6D00"}, Exchange{V, T1, "D056000006", "0000000000009000"},
-        Exchange{S, T1, "D012000006", "0000000000009000"}, Exchange{V, T1, "D012000006", "6D00"},
-        Exchange{V, T1, "D0520000C0" + std::string(384, '0') + "00", "9000"},
-        Exchange{S, T1, "D0520000C0" + std::string(384, '0') + "00", "6D00"},
-        Exchange{S, T1, "D0620000C0" + std::string(384, '0') + "00", "9000"},
-        // Unknown commands and wrong lengths.
-        Exchange{S, T1, "D0990000", "6D00"}, Exchange{S, T1, "00B2010C00", "6D00"},
-        Exchange{S, T1, "D036000028" + std::string(76, '0') + "00", "6700"},
-        Exchange{S, T1, "D0380000070000", "6700"}, Exchange{S, T1, "D050000005", "6700"},
-        // Under T=0 a wrong or open Le is answered with the right one.
-        Exchange{S, T0, "D050000000", "6C04"}, Exchange{S, T0, "D040000000", "6C40"},
-        Exchange{S, T1, "D022000000", "9000"}, Exchange{S, T1, "D016000000", "9000"},
-        // Selects: the FCI comes at once under T=1, through 61xx under T=0.
-        Exchange{S, T1, "F0A4000002001200", "6204830200129000"}, Exchange{S, T0, "F0A4000002500100", "6106"},
-        Exchange{S, T1, "F0A4000002123400", "6A82"}, Exchange{S, T1, "D0A40000023F0000", "620483023F009000"},
-        Exchange{S, T1, "F0D6000A4000", "6700"},
-        // A key over 64 bytes sent with Lc 40, as the tool does for versions 06.xx and 07.01-07.03.
-        Exchange{S, T1, "FC00020040" + std::string(130, 'A') + "00", "6700"},
-        Exchange{S, T1, "FC00020041" + std::string(130, 'A') + "00", "9000"},
-        Exchange{S, T1, "F0B000002000", "6986"}));
+    ::testing::Values(Exchange{S, T1, "D050000004", "303730359000"},
+                      // The edition test: a standard card knows no Vetra command and says so without data.
+                      Exchange{S, T1, "D056000006", "6D00"}, Exchange{V, T1, "D056000006", "0000000000009000"},
+                      Exchange{S, T1, "D012000006", "0000000000009000"}, Exchange{V, T1, "D012000006", "6D00"},
+                      Exchange{V, T1, "D0520000C0" + std::string(384, '0') + "00", "9000"},
+                      Exchange{S, T1, "D0520000C0" + std::string(384, '0') + "00", "6D00"},
+                      Exchange{S, T1, "D0620000C0" + std::string(384, '0') + "00", "9000"},
+                      // Unknown commands and wrong lengths.
+                      Exchange{S, T1, "D0990000", "6D00"}, Exchange{S, T1, "00B2010C00", "6D00"},
+                      Exchange{S, T1, "D036000028" + std::string(76, '0') + "00", "6700"},
+                      Exchange{S, T1, "D0380000070000", "6700"}, Exchange{S, T1, "D050000005", "6700"},
+                      // Under T=0 a wrong or open Le is answered with the right one.
+                      Exchange{S, T0, "D050000000", "6C04"}, Exchange{S, T0, "D040000000", "6C40"},
+                      Exchange{S, T1, "D022000000", "9000"}, Exchange{S, T1, "D016000000", "9000"},
+                      // Selects: the FCI comes at once under T=1, through 61xx under T=0.
+                      Exchange{S, T1, "F0A4000002001200", "6204830200129000"},
+                      Exchange{S, T0, "F0A4000002500100", "6106"}, Exchange{S, T1, "F0A4000002123400", "6A82"},
+                      Exchange{S, T1, "D0A40000023F0000", "620483023F009000"}, Exchange{S, T1, "F0D6000A4000", "6700"},
+                      // A key over 64 bytes sent with Lc 40, as the tool does for versions 06.xx and 07.01-07.03.
+                      Exchange{S, T1, "FC00020040" + std::string(130, 'A') + "00", "6700"},
+                      Exchange{S, T1, "FC00020041" + std::string(130, 'A') + "00", "9000"},
+                      Exchange{S, T1, "F0B000002000", "6986"}));
 
 TEST(ToolCommands, T0SelectGivesItsFciOnGetResponse) {
     SimulatorCard card(Make(S, T0));
@@ -95,7 +94,9 @@ TEST(ToolCommands, DownloadReadsBackAreasNameModeAndTemplates) {
 
         std::string outcome = Send(card.ReaderSide(), "D0420000F0");
         ASSERT_EQ(outcome.size(), 484u);
-        EXPECT_EQ(outcome.substr(0, 34), "2A205456522054454D504C4154452031" "00");
+        EXPECT_EQ(outcome.substr(0, 34),
+                  "2A205456522054454D504C4154452031"
+                  "00");
         EXPECT_EQ(outcome.substr(238, 2), "00");
         EXPECT_EQ(outcome.substr(240, 32), "2A205453492054454D504C4154452032");
 
@@ -156,9 +157,9 @@ TEST(CardVariant, VersionDecidesLayoutAndBufferOffset) {
 }
 
 TEST(CardVariant, EveryModeCodeThatMattersCanBeWritten) {
-    std::map<int, int> codeOf = {{0x00, 0}, {0x01, 0}, {0xD2, 0}, {0x0A, 0}, {0xDA, 0}, {0x03, 5}, {0x04, 5},
-                                 {0x0B, 8}, {0x09, 9}, {0x06, 9}, {0x08, 10}, {0x0D, 11}, {0xDF, 11},
-                                 {0xBB, 0}, {0xC4, 0}, {0xB3, 0}};
+    std::map<int, int> codeOf = {{0x00, 0},  {0x01, 0}, {0xD2, 0}, {0x0A, 0}, {0xDA, 0},  {0x03, 5},
+                                 {0x04, 5},  {0x0B, 8}, {0x09, 9}, {0x06, 9}, {0x08, 10}, {0x0D, 11},
+                                 {0xDF, 11}, {0xBB, 0}, {0xC4, 0}, {0xB3, 0}};
     for (auto [mode, code] : codeOf) EXPECT_EQ(ModeCode(static_cast<uint8_t>(mode)), code) << mode;
 }
 

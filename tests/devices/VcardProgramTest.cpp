@@ -42,8 +42,8 @@ TEST(VcardProgram, ServesTheStoredCardAndTheOperatorTakesItAwayAndBack) {
     });
     const std::string scriptFile = home + "/script.txt";
     std::ofstream(scriptFile) << script.text;
-    user.StartVcard({"--port", std::to_string(pcscd->VpcdPort()), "--pick-up", "50", "--away", "1500", "--script",
-                     scriptFile});
+    user.StartVcard(
+        {"--port", std::to_string(pcscd->VpcdPort()), "--pick-up", "50", "--away", "1500", "--script", scriptFile});
     ASSERT_GT(user.vcard, 0);
     const std::string kReader = PrivatePcscd::ReaderName(0);
     {

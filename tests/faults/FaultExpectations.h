@@ -12,7 +12,9 @@ namespace FaultsTest {
 inline bool Is(const std::string& command, const char* head) { return command.rfind(head, 0) == 0; }
 // The first ten digits of a command, which a failure text begins with; the
 // test file name's text is fixed, whatever its mode and length.
-inline std::string Head(const std::string& command) { return Is(command, "D070") ? "D070000000" : command.substr(0, 10); }
+inline std::string Head(const std::string& command) {
+    return Is(command, "D070") ? "D070000000" : command.substr(0, 10);
+}
 
 // What a run with a fault must end with, from the commands of the clean run:
 // success, or FREE_FORMAT with the text that begins as given (empty: the
@@ -38,7 +40,7 @@ inline bool HasNoTextOfItsOwn(const std::string& command) {
 // The card lost at exchange k (from 1): the first operation that needs an
 // answer from then on fails.
 inline Expected WhenLost(const std::vector<std::string>& clean, const std::vector<std::string>& answers, std::size_t k,
-                  bool upload) {
+                         bool upload) {
     for (std::size_t i = OwnerOf(answers, k - 1); i < clean.size(); ++i) {
         if (i > 0 && OwnerOf(answers, i) != i) continue;  // a follow-up of the command before
         if (PassedOverWhenUnanswered(clean, i, upload)) continue;
@@ -48,8 +50,8 @@ inline Expected WhenLost(const std::vector<std::string>& clean, const std::vecto
 }
 
 // Command k (from 1) refused with 6F00.
-inline Expected WhenRefused(const std::vector<std::string>& clean, const std::vector<std::string>& answers, std::size_t k,
-                     bool upload) {
+inline Expected WhenRefused(const std::vector<std::string>& clean, const std::vector<std::string>& answers,
+                            std::size_t k, bool upload) {
     const std::size_t i = OwnerOf(answers, k - 1);
     const std::string& c = clean[i];
     // Not tested; sent again up to three times; the Internal Authenticate

@@ -60,7 +60,9 @@ inline const std::vector<Sample>& Samples() {
     return samples;
 }
 
-inline std::string Hex(const std::vector<uint8_t>& bytes) { return Norvane::MiscFxClasses::CMiscFx::BinToHexStr(bytes); }
+inline std::string Hex(const std::vector<uint8_t>& bytes) {
+    return Norvane::MiscFxClasses::CMiscFx::BinToHexStr(bytes);
+}
 
 // The tool's side of a card, noting each command and its answer (empty when
 // the card gave none) in the order the card saw them.
@@ -166,8 +168,9 @@ inline TavroDevices::TerminalProfile FixedTerminal() {
 // comes back to the reader.
 inline void Transact(TavroDevices::SimulatorCard& card, const std::string& plainScript) {
     card.MoveTo(TavroDevices::CardPlace::Terminal);
-    const TavroDevices::TransactionResult r = TavroDevices::SimulatedTerminal(card.TerminalSide(), FixedTerminal())
-                                                  .Run(TavroDevices::ExpectedCommands(TavroDevices::ReadScriptFile(plainScript)));
+    const TavroDevices::TransactionResult r =
+        TavroDevices::SimulatedTerminal(card.TerminalSide(), FixedTerminal())
+            .Run(TavroDevices::ExpectedCommands(TavroDevices::ReadScriptFile(plainScript)));
     card.MoveTo(TavroDevices::CardPlace::Reader);
     ASSERT_TRUE(r.completed) << r.error;
 }

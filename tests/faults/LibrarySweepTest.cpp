@@ -155,8 +155,9 @@ TEST_P(LibrarySweep, DownloadEndsWithItsStatusAtEveryFault) {
         const FaultPlan& plan = fault.plan;
         const std::string what = Describe(false, lose, k, clean.commands[k - 1]);
         const Outcome o = Run(false, fresh_, plan, what);
-        ExpectEnding(o, lose ? WhenLost(clean.commands, clean.answers, k, false)
-                             : WhenRefused(clean.commands, clean.answers, k, false),
+        ExpectEnding(o,
+                     lose ? WhenLost(clean.commands, clean.answers, k, false)
+                          : WhenRefused(clean.commands, clean.answers, k, false),
                      what);
         // Nothing is sent to a card once it is gone.
         if (lose) {
@@ -188,8 +189,8 @@ TEST_P(LibrarySweep, UploadEndsWithItsStatusAndReplacesTheCardLogFileOnlyWithAWh
     const std::string cleanRecord = Deciphered(*clean.cardLogFile, TavroServer::kDefaultCardLogFileKey);
     ASSERT_FALSE(cleanRecord.empty());
     // The record is read, and its file written, once the test file name is in.
-    const auto nameRead = std::find_if(clean.commands.begin(), clean.commands.end(),
-                                       [](const std::string& c) { return Is(c, "D040"); });
+    const auto nameRead =
+        std::find_if(clean.commands.begin(), clean.commands.end(), [](const std::string& c) { return Is(c, "D040"); });
     ASSERT_NE(nameRead, clean.commands.end());
     const std::size_t nameAt = static_cast<std::size_t>(nameRead - clean.commands.begin()) + 1;
 

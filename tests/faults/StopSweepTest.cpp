@@ -47,8 +47,8 @@ struct CycleOutcome {
     std::vector<std::string> boxes;
     int modalRuns = 0;
     bool gaveUp = false;
-    int steps = 0;          // changes to the window seen
-    int stoppedInRun = 0;   // which showing of the window the Stop fell in; 0: no Stop
+    int steps = 0;         // changes to the window seen
+    int stoppedInRun = 0;  // which showing of the window the Stop fell in; 0: no Stop
 };
 
 class StopSweep : public testing::TestWithParam<Sample> {
@@ -114,7 +114,8 @@ TEST_P(StopSweep, EveryStopOfATestCycleEndsAsItsPhaseDocuments) {
         const std::string what = "Stop after window change " + std::to_string(j);
         const CycleOutcome o = Run(j, what);
         EXPECT_FALSE(o.gaveUp) << what << ": the window was left waiting";
-        EXPECT_EQ(o.modalRuns, o.stoppedInRun == 0 ? 3 : o.stoppedInRun) << what << ": the cycle went on after the Stop";
+        EXPECT_EQ(o.modalRuns, o.stoppedInRun == 0 ? 3 : o.stoppedInRun)
+            << what << ": the cycle went on after the Stop";
         ++runs[o.stoppedInRun];
         switch (o.stoppedInRun) {
             case 1:  // during the download
@@ -138,8 +139,7 @@ TEST_P(StopSweep, EveryStopOfATestCycleEndsAsItsPhaseDocuments) {
                     EXPECT_EQ(o.logText, clean.logText) << what;
                 }
                 break;
-            default:
-                ADD_FAILURE() << what << ": Stop in showing " << o.stoppedInRun;
+            default: ADD_FAILURE() << what << ": Stop in showing " << o.stoppedInRun;
         }
     }
     // Every phase of the cycle was stopped in.

@@ -166,10 +166,11 @@ TEST_P(WindowSweep, UploadLogClosesWithItsStatusAtEveryFault) {
     ASSERT_NE(clean.logText.find("\nT - "), std::string::npos);
     // The upload proper begins with its version read, just before the test
     // file name; what comes before is the window's test for a log.
-    const auto nameRead = std::find_if(clean.commands.begin(), clean.commands.end(),
-                                       [](const std::string& c) { return Is(c, "D040"); });
+    const auto nameRead =
+        std::find_if(clean.commands.begin(), clean.commands.end(), [](const std::string& c) { return Is(c, "D040"); });
     ASSERT_NE(nameRead, clean.commands.end());
-    const std::size_t uploadFrom = static_cast<std::size_t>(nameRead - clean.commands.begin());  // 1-based index of its D050
+    const std::size_t uploadFrom =
+        static_cast<std::size_t>(nameRead - clean.commands.begin());  // 1-based index of its D050
     ASSERT_GE(uploadFrom, 2u);
     const std::vector<std::string> upCommands(clean.commands.begin() + uploadFrom - 1, clean.commands.end());
     const std::vector<std::string> upAnswers(clean.answers.begin() + uploadFrom - 1, clean.answers.end());
@@ -188,7 +189,8 @@ TEST_P(WindowSweep, UploadLogClosesWithItsStatusAtEveryFault) {
             continue;
         }
         const std::size_t ku = k - uploadFrom + 1;
-        const Expected e = lose ? WhenLost(upCommands, upAnswers, ku, true) : WhenRefused(upCommands, upAnswers, ku, true);
+        const Expected e =
+            lose ? WhenLost(upCommands, upAnswers, ku, true) : WhenRefused(upCommands, upAnswers, ku, true);
         ExpectEnding(o, e, "Error on Upload   Status:", what);
         if (e.ok) {
             EXPECT_NE(o.logText.find("\nT - "), std::string::npos) << what;

@@ -5,9 +5,9 @@
 #include <regex>
 #include <sstream>
 
+#include "HostLogFixture.h"
 #include "app/Args.h"
 #include "app/Commands.h"
-#include "HostLogFixture.h"
 
 namespace {
 
@@ -84,7 +84,8 @@ TEST(HostLogCommand, ReadableOutputShowsFieldsAndMessages) {
     std::string text = RunCommand({kSample, "--tan", "000104"});
     EXPECT_EQ(text.rfind("1 pair\n\nPair 1\n  Trace audit number      000104\n", 0), 0u) << text;
     EXPECT_NE(text.find("  Authorisation code      -\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  Request:\n    0100 Authorisation Request\n    DE002\tLLVAR n..19\t4761739001010010"), std::string::npos);
+    EXPECT_NE(text.find("  Request:\n    0100 Authorisation Request\n    DE002\tLLVAR n..19\t4761739001010010"),
+              std::string::npos);
     EXPECT_NE(text.find("  Response: none\n"), std::string::npos);
     EXPECT_EQ(RunCommand({kSample, "--tan", "000999"}), "0 pairs\n");
     EXPECT_EQ(RunCommand({kSample, "--tan", "000999", "--json"}), "[]\n");

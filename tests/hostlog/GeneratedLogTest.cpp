@@ -15,7 +15,8 @@ TEST(HostLogGenerated, SplitterFindsWhatTheGeneratorWrote) {
         ASSERT_GT(written.transactions, 500u);
         EXPECT_GE(written.bytes, 2'000'000u);
 
-        KestrixTavroTIP::TrafficSplitter splitter(file.Path(), std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
+        KestrixTavroTIP::TrafficSplitter splitter(file.Path(),
+                                                  std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
         EXPECT_EQ(splitter.LineCount(), written.lines);
         splitter.SplitFullLogIntoPairs();
         const HostPairsList& pairs = splitter.FullHostLogPairs;

@@ -27,8 +27,12 @@ inline std::string Row(const char* level, std::initializer_list<std::string> cel
 inline std::string Element(const std::string& number, const std::string& value) {
     return Row("BLK02", {number, "n", value, "DE " + number});
 }
-inline std::string Sub(const std::string& tag, const std::string& value) { return Row("BLK03", {tag, "b", value, "tag " + tag}); }
-inline std::string Outside(const std::string& text) { return "<tr><td colspan=\"4\" class=\"BLK01\">" + text + "</td></tr>"; }
+inline std::string Sub(const std::string& tag, const std::string& value) {
+    return Row("BLK03", {tag, "b", value, "tag " + tag});
+}
+inline std::string Outside(const std::string& text) {
+    return "<tr><td colspan=\"4\" class=\"BLK01\">" + text + "</td></tr>";
+}
 inline const std::string kEnd = "</BODY>";
 
 struct Fields {
@@ -39,17 +43,36 @@ struct Fields {
     std::string cryptogram;  // none: no data element 55
     std::string authCode;    // data element 38 in a request, rare but possible
 
-    Fields& Pan(std::string v) { pan = std::move(v); return *this; }
-    Fields& Amount(std::string v) { amount = std::move(v); return *this; }
-    Fields& When(std::string v) { when = std::move(v); return *this; }
-    Fields& EntryMode(std::string v) { entryMode = std::move(v); return *this; }
-    Fields& Cryptogram(std::string v) { cryptogram = std::move(v); return *this; }
-    Fields& AuthCode(std::string v) { authCode = std::move(v); return *this; }
+    Fields& Pan(std::string v) {
+        pan = std::move(v);
+        return *this;
+    }
+    Fields& Amount(std::string v) {
+        amount = std::move(v);
+        return *this;
+    }
+    Fields& When(std::string v) {
+        when = std::move(v);
+        return *this;
+    }
+    Fields& EntryMode(std::string v) {
+        entryMode = std::move(v);
+        return *this;
+    }
+    Fields& Cryptogram(std::string v) {
+        cryptogram = std::move(v);
+        return *this;
+    }
+    Fields& AuthCode(std::string v) {
+        authCode = std::move(v);
+        return *this;
+    }
 };
 
 inline std::vector<std::string> Request(const std::string& type, const std::string& tan, const Fields& f = {}) {
-    std::vector<std::string> rows = {Mark(type), Element("002", f.pan), Element("004", f.amount), Element("007", f.when),
-                                     Element("011", tan), Element("022", f.entryMode)};
+    std::vector<std::string> rows = {
+        Mark(type),          Element("002", f.pan),      Element("004", f.amount), Element("007", f.when),
+        Element("011", tan), Element("022", f.entryMode)};
     if (!f.authCode.empty()) rows.push_back(Element("038", f.authCode));
     if (!f.cryptogram.empty()) {
         rows.push_back(Element("055", "#9F#26#08" + f.cryptogram));

@@ -26,7 +26,8 @@ std::shared_ptr<HostPair> Pair(std::string tan, std::string ac = "", std::string
 
 std::string Tans(const HostPairsList& list) {
     std::string out;
-    for (std::int32_t i = 0; i < list.Count(); ++i) out += (i ? " " : "") + list.GetHostPairByIndex(i)->TraceAuditNumber;
+    for (std::int32_t i = 0; i < list.Count(); ++i)
+        out += (i ? " " : "") + list.GetHostPairByIndex(i)->TraceAuditNumber;
     return out;
 }
 

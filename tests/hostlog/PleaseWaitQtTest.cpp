@@ -83,7 +83,8 @@ TEST(HostLogPleaseWaitWindow, HandlesWindowEventsWhileTheScanRuns) {
     PleaseWaitTexts texts;
     view.Show(texts);
     int handled = 0;
-    QMetaObject::invokeMethod(qApp, [&] { ++handled; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { ++handled; }, Qt::QueuedConnection);
     texts.ProgressBar = 10;
     view.Repaint(texts);  // held back: no paint, no events
     EXPECT_EQ(handled, 0);

@@ -94,14 +94,15 @@ TEST(HostLogPleaseWait, ConsoleBarRedrawsWhenThePercentMovesAndWipesItselfAtTheE
     std::string written(buffer, size);
     std::free(buffer);
 
-    const std::string first = "Scanning Host Log for transactions [" + std::string(30, ' ') + "]   0%  Scanning  Processing";
+    const std::string first =
+        "Scanning Host Log for transactions [" + std::string(30, ' ') + "]   0%  Scanning  Processing";
     const std::string second = "Scanning Host Log for transactions [" + std::string(15, '#') + std::string(15, ' ') +
                                "]  50%  0100 Request  Line 1";
     const std::string third = "Scanning Host Log for transactions [" + std::string(15, '#') + std::string(15, ' ') +
                               "]  50%  0100 Request  Line 2";
     // The second line is shorter than the first: blanks cover what is left.
-    std::string expected = "\r" + first + "\r" + second + std::string(first.size() - second.size(), ' ') + "\r" + third +
-                           "\r" + std::string(third.size(), ' ') + "\r";
+    std::string expected = "\r" + first + "\r" + second + std::string(first.size() - second.size(), ' ') + "\r" +
+                           third + "\r" + std::string(third.size(), ' ') + "\r";
     EXPECT_EQ(written, expected);
 }
 

@@ -52,26 +52,43 @@ const PairingCase kPairingCases[] = {
      Join({Request("0100", "000123"), Response("0110", "000123", "AB1234"), {kEnd}}),
      {{"000123", "AB1234", "0110 message"}}},
     {"EachMessageType",
-     Join({Request("0100", "000001"), Response("0110", "000001", "A1"), Request("0200", "000002"),
-           Response("0210", "000002", "A2"), Request("0400", "000003"), Response("0410", "000003", "A3"), {kEnd}}),
+     Join({Request("0100", "000001"),
+           Response("0110", "000001", "A1"),
+           Request("0200", "000002"),
+           Response("0210", "000002", "A2"),
+           Request("0400", "000003"),
+           Response("0410", "000003", "A3"),
+           {kEnd}}),
      {{"000001", "A1", "0110"}, {"000002", "A2", "0210"}, {"000003", "A3", "0410"}}},
     // Nothing after the last response finishes it.
     {"LastResponseWithoutEndIsNotMerged",
      Join({Request("0200", "000123"), Response("0210", "000123", "AB1234")}),
      {{"000123", "", ""}}},
     {"RequestWithoutResponseAndOrphanResponse",
-     Join({Request("0100", "000001"), {Outside("timeout")}, Response("0110", "000777", "ZZ"), Request("0100", "000002"),
-           Response("0110", "000002", "B2"), {kEnd}}),
+     Join({Request("0100", "000001"),
+           {Outside("timeout")},
+           Response("0110", "000777", "ZZ"),
+           Request("0100", "000002"),
+           Response("0110", "000002", "B2"),
+           {kEnd}}),
      {{"000001", "", ""}, {"000002", "B2", "0110"}}},
     {"RepeatedRequestAndRepeatedResponseAreDropped",
-     Join({Request("0200", "000005"), Request("0200", "000005"), Response("0210", "000005", "FIRST"),
-           Response("0210", "000005", "SECOND"), {kEnd}}),
+     Join({Request("0200", "000005"),
+           Request("0200", "000005"),
+           Response("0210", "000005", "FIRST"),
+           Response("0210", "000005", "SECOND"),
+           {kEnd}}),
      {{"000005", "FIRST", "FIRST"}}},
     // The late request is not stored again; its response replaces the stored
     // one and moves the pair to the end.
     {"LateRequestReplacesTheResponse",
-     Join({Request("0100", "000001"), Response("0110", "000001", "OLD"), Request("0100", "000002"),
-           Response("0110", "000002", "B2"), Request("0100", "000001"), Response("0110", "000001", "NEW"), {kEnd}}),
+     Join({Request("0100", "000001"),
+           Response("0110", "000001", "OLD"),
+           Request("0100", "000002"),
+           Response("0110", "000002", "B2"),
+           Request("0100", "000001"),
+           Response("0110", "000001", "NEW"),
+           {kEnd}}),
      {{"000002", "B2", "B2"}, {"000001", "NEW", "NEW"}}},
     {"ResponseWithoutAuthCodeEmptiesIt",
      Join({Request("0100", "000009", Fields().AuthCode("REQ038")), Response("0110", "000009", ""), {kEnd}}),
@@ -81,13 +98,22 @@ const PairingCase kPairingCases[] = {
      {{"000009", "REQ038", ""}}},
     // Requests stay where they were stored; completions go to the end in merge order.
     {"CompletedPairsMoveToTheEnd",
-     Join({Request("0100", "000001"), {Outside("x")}, Request("0100", "000002"), {Outside("x")}, Request("0100", "000003"),
-           Response("0110", "000003", "C3"), Response("0110", "000001", "C1"), {kEnd}}),
+     Join({Request("0100", "000001"),
+           {Outside("x")},
+           Request("0100", "000002"),
+           {Outside("x")},
+           Request("0100", "000003"),
+           Response("0110", "000003", "C3"),
+           Response("0110", "000001", "C1"),
+           {kEnd}}),
      {{"000002", "", ""}, {"000003", "C3", "C3"}, {"000001", "C1", "C1"}}},
     // A response right after a repeat of its own request still merges.
     {"RepeatThenResponse",
-     Join({Request("0100", "000004"), Request("0100", "000004"), Request("0100", "000005"),
-           Response("0110", "000004", "R4"), {kEnd}}),
+     Join({Request("0100", "000004"),
+           Request("0100", "000004"),
+           Request("0100", "000005"),
+           Response("0110", "000004", "R4"),
+           {kEnd}}),
      {{"000005", "", ""}, {"000004", "R4", "R4"}}},
 };
 
@@ -95,8 +121,12 @@ INSTANTIATE_TEST_SUITE_P(HostLog, Pairing, ::testing::ValuesIn(kPairingCases),
                          [](const ::testing::TestParamInfo<PairingCase>& p) { return std::string(p.param.name); });
 
 TEST(HostLogSplit, PairTakesItsFieldsFromTheRequestAndTheAuthCodeFromTheResponse) {
-    Fields f = Fields().Pan("5413330089010434").Amount("000000002500").When("1224121502").EntryMode("071").Cryptogram(
-        "1122334455667788");
+    Fields f = Fields()
+                   .Pan("5413330089010434")
+                   .Amount("000000002500")
+                   .When("1224121502")
+                   .EntryMode("071")
+                   .Cryptogram("1122334455667788");
     auto pairs = Split(Join({Request("0200", "000123", f), Response("0210", "000123", "AB1234"), {kEnd}}));
     ASSERT_EQ(pairs.size(), 1u);
     const HostPair& p = *pairs[0];
@@ -115,7 +145,8 @@ TEST(HostLogSplit, PairTakesItsFieldsFromTheRequestAndTheAuthCodeFromTheResponse
               "DE022\tn\t071\tDE 022\n"
               "DE055\tn\t9F260831313232333334343535363637373838\tDE 055\n"
               "DE055.9F26\tb\t1122334455667788\ttag 9F26\n");
-    EXPECT_EQ(p.Response0110, "0210 message\nDE011\tn\t000123\tDE 011\nDE038\tn\tAB1234\tDE 038\nDE039\tn\t00\tDE 039\n");
+    EXPECT_EQ(p.Response0110,
+              "0210 message\nDE011\tn\t000123\tDE 011\nDE038\tn\tAB1234\tDE 038\nDE039\tn\t00\tDE 039\n");
 }
 
 TEST(HostLogSplit, RowsOutsideAMessageAreNotCaptured) {
@@ -148,9 +179,8 @@ TEST(HostLogSplit, IssuerScriptTemplateAndCommandRowsAreNamedInFull) {
 // Rows shorter than the layout, a template whose lengths run past its data:
 // the row is kept as it is and nothing else is lost.
 TEST(HostLogSplit, ShortRowsAndBrokenTemplatesDoNotStopTheScan) {
-    auto pairs = Split(Join({{Mark("0100"), Row("BLK02", {"011"}), Row("BLK02", {"002", "n"}),
-                              Row("BLK02", {"055"}), Row("BLK03", {"9F26"}), Sub("71", "71 0B 9F 18 09 11"),
-                              Row("BLK04", {"ICC COMMAND"}),
+    auto pairs = Split(Join({{Mark("0100"), Row("BLK02", {"011"}), Row("BLK02", {"002", "n"}), Row("BLK02", {"055"}),
+                              Row("BLK03", {"9F26"}), Sub("71", "71 0B 9F 18 09 11"), Row("BLK04", {"ICC COMMAND"}),
                               Element("011", "000042")},
                              Response("0110", "000042", "OK"),
                              {kEnd}}));
@@ -169,7 +199,8 @@ TEST(HostLogSplit, LineEndsOfEveryKindGiveTheSamePairs) {
     for (const char* end : {"\n", "\r\n", "\r"}) {
         SCOPED_TRACE(end[0] == '\r' ? (end[1] ? "CRLF" : "CR") : "LF");
         TempFile file(Lines(log, end));
-        KestrixTavroTIP::TrafficSplitter splitter(file.Path(), std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
+        KestrixTavroTIP::TrafficSplitter splitter(file.Path(),
+                                                  std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
         EXPECT_EQ(splitter.LineCount(), log.size());
         splitter.SplitFullLogIntoPairs();
         ASSERT_EQ(splitter.FullHostLogPairs.Count(), 1);
@@ -193,11 +224,15 @@ TEST(HostLogSplit, LineEndsMixedInOneFileGiveTheSamePairs) {
 }
 
 TEST(HostLogSplit, CountAfterCompletionsAndLookupsOnTheSplitter) {
-    auto log = Join({Request("0100", "000001", Fields().Cryptogram("AAAAAAAAAAAAAAAA")), {Outside("-")},
-                     Request("0100", "000002", Fields().Cryptogram("BBBBBBBBBBBBBBBB")), {Outside("-")},
+    auto log = Join({Request("0100", "000001", Fields().Cryptogram("AAAAAAAAAAAAAAAA")),
+                     {Outside("-")},
+                     Request("0100", "000002", Fields().Cryptogram("BBBBBBBBBBBBBBBB")),
+                     {Outside("-")},
                      Request("0100", "000003", Fields().Cryptogram("CCCCCCCCCCCCCCCC")),
-                     Response("0110", "000001", "R1"), Response("0110", "000002", "R2"),
-                     Response("0110", "000003", "R3"), {kEnd}});
+                     Response("0110", "000001", "R1"),
+                     Response("0110", "000002", "R2"),
+                     Response("0110", "000003", "R3"),
+                     {kEnd}});
     TempFile file(Lines(log));
     KestrixTavroTIP::TrafficSplitter splitter(file.Path(), std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
     splitter.SplitFullLogIntoPairs();
@@ -218,7 +253,8 @@ TEST(HostLogSplit, CountAfterCompletionsAndLookupsOnTheSplitter) {
 // sub-element rows: each row is named after the element, and the pair's text
 // stays near the size of the log instead of holding the cell a thousand times.
 TEST(HostLogSplit, ALongElementCellIsNotRepeatedBeforeEachSubElementRow) {
-    std::vector<std::string> log = {Mark("0100"), Element("011", "000007"), Element("9" + std::string(20000, 'X'), "v")};
+    std::vector<std::string> log = {Mark("0100"), Element("011", "000007"),
+                                    Element("9" + std::string(20000, 'X'), "v")};
     for (int i = 0; i < 1000; ++i) log.push_back(Sub("9F26", "01"));
     log.push_back(kEnd);
     const std::size_t logBytes = Lines(log).size();

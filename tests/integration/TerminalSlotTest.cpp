@@ -43,9 +43,7 @@ std::string LogOnTheVirtualReader(const std::string& sample, const std::string& 
 
 class TerminalSlot : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NO_THROW(pcscd = std::make_unique<PrivatePcscd>());
-    }
+    void SetUp() override { ASSERT_NO_THROW(pcscd = std::make_unique<PrivatePcscd>()); }
     void TearDown() override {
         if (user.vcard > 0) {
             EXPECT_TRUE(user.TerminateVcard(std::chrono::seconds(30))) << user.VcardErrors();
@@ -54,8 +52,8 @@ protected:
     // vcard with an operator who leaves the card in the terminal's slot.
     void StartVcard(const std::string& protocol) {
         ASSERT_EQ(user.Run({"card", "reset", "--protocol", protocol}).status, 0);
-        user.StartVcard({"--port", std::to_string(pcscd->VpcdPort()), "--terminal", "external", "--pick-up", "50",
-                         "--away", "50"});
+        user.StartVcard(
+            {"--port", std::to_string(pcscd->VpcdPort()), "--terminal", "external", "--pick-up", "50", "--away", "50"});
         ASSERT_TRUE(pcscd->WaitForCard(kToolReader, true)) << pcscd->Log() << user.VcardErrors();
     }
     void Download(const std::string& sample) {
@@ -136,10 +134,10 @@ void MisbehaveOnTheSlot(const std::string& reader) {
     // Malformed: one byte (00 among them, which reads as power off), a
     // header cut short, an Lc that promises more than comes, a long command;
     // none a GENERATE AC, after which a power off would end the transaction.
-    for (const std::vector<uint8_t>& odd : {std::vector<uint8_t>{0xD0}, std::vector<uint8_t>{0x00},
-                                            std::vector<uint8_t>{0x80, 0xAE}, std::vector<uint8_t>{0x00, 0xB2, 0x01},
-                                            std::vector<uint8_t>{0x00, 0xB2, 0x01, 0x0C, 0x1D, 0x01},
-                                            std::vector<uint8_t>(300, 0xFF)})
+    for (const std::vector<uint8_t>& odd :
+         {std::vector<uint8_t>{0xD0}, std::vector<uint8_t>{0x00}, std::vector<uint8_t>{0x80, 0xAE},
+          std::vector<uint8_t>{0x00, 0xB2, 0x01}, std::vector<uint8_t>{0x00, 0xB2, 0x01, 0x0C, 0x1D, 0x01},
+          std::vector<uint8_t>(300, 0xFF)})
         if (!transmit(odd)) _exit(12);
     // Powered down in the middle of the transaction, and gone without a word.
     DWORD active = 0;

@@ -83,8 +83,8 @@ protected:
 TEST_F(OddClient, CommandsShorterThanAHeaderAreWrongLengthAndTheReaderServesOn) {
     // One byte is what vpcd's own power and reset messages look like; 00, 01
     // and 02 are those very bytes, and only what follows tells them apart.
-    for (const Bytes& command : {Bytes{0xD0}, Bytes{0x00}, Bytes{0x01}, Bytes{0x02}, Bytes{0xD0, 0x50},
-                                 Bytes{0xD0, 0x50, 0x00}}) {
+    for (const Bytes& command :
+         {Bytes{0xD0}, Bytes{0x00}, Bytes{0x01}, Bytes{0x02}, Bytes{0xD0, 0x50}, Bytes{0xD0, 0x50, 0x00}}) {
         const Reply reply = TransmitOrFail(command);
         ASSERT_EQ(reply.rv, SCARD_S_SUCCESS) << std::hex << reply.rv << " for " << int(command[0]);
         EXPECT_EQ(reply.bytes, (Bytes{0x67, 0x00})) << "length " << command.size();

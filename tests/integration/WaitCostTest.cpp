@@ -3,9 +3,9 @@
 // service between two checks; tavro and pcscd together must stay far below
 // a busy loop (which took about 80 % of a core each). The figure measured is
 // printed; docs/performance.md keeps it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,12 +56,13 @@ TEST(WaitForACard, ThroughPcscCostsNextToNothingAndStopStillEndsIt) {
     std::ofstream(script) << "; no card comes, so the script is never read\n";
 
     // Everything the child needs is made before the fork: it only calls execve.
-    std::vector<std::string> env = {"KESTRIX50_HOME=" + home, "XDG_CONFIG_HOME=" + config,
-                                    "TAVRO_READER_BACKEND=pcsc", "PCSCLITE_CSOCK_NAME=" + pcscd.SocketPath()};
+    std::vector<std::string> env = {"KESTRIX50_HOME=" + home, "XDG_CONFIG_HOME=" + config, "TAVRO_READER_BACKEND=pcsc",
+                                    "PCSCLITE_CSOCK_NAME=" + pcscd.SocketPath()};
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
         bool ours = false;
-        for (const char* name : {"KESTRIX50_HOME=", "XDG_CONFIG_HOME=", "TAVRO_READER_BACKEND=", "PCSCLITE_CSOCK_NAME="})
+        for (const char* name :
+             {"KESTRIX50_HOME=", "XDG_CONFIG_HOME=", "TAVRO_READER_BACKEND=", "PCSCLITE_CSOCK_NAME="})
             ours = ours || v.rfind(name, 0) == 0;
         if (!ours) env.push_back(v);
     }

@@ -42,8 +42,11 @@ TEST(DefinitionFilesTest, ListLines) {
         EXPECT_EQ(p.CommandDef, dir + "Command.def") << c.name;
     }
     const DefinitionPaths all = ApplyDefFilesList(
-        "Command.def=1\nCommData.def=2\rPrim.def=3\nSW1SW2.def=4\nTagInter.def=5\nTags.def=6\nTagsDesc.def=7\nOther.def=8\n", dir);
-    EXPECT_EQ(all.CommandDef + all.CommDataDef + all.PrimDef + all.SW1SW2Def + all.TagInterDef + all.TagsDef + all.TagsDescDef,
+        "Command.def=1\nCommData.def=2\rPrim.def=3\nSW1SW2.def=4\nTagInter.def=5\nTags.def=6\nTagsDesc.def=7\nOther."
+        "def=8\n",
+        dir);
+    EXPECT_EQ(all.CommandDef + all.CommDataDef + all.PrimDef + all.SW1SW2Def + all.TagInterDef + all.TagsDef +
+                  all.TagsDescDef,
               "1234567");
 }
 

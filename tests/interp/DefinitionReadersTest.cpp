@@ -2,8 +2,8 @@
 // and the notes left for lines that cannot be read.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "DefsFixture.h"
 #include "cardlib/CApdu.h"
@@ -54,7 +54,8 @@ TEST(CommandDefTest, BlockRules) {
         const char* expected;  // name of 00 A4 00 00
     };
     const Case cases[] = {
-        {"second BEGIN drops the first entry", "BEGIN\nINS=A4\nCOMMAND NAME=ONE\nBEGIN\nINS=A4\nCOMMAND NAME=TWO\nEND\n", "TWO"},
+        {"second BEGIN drops the first entry",
+         "BEGIN\nINS=A4\nCOMMAND NAME=ONE\nBEGIN\nINS=A4\nCOMMAND NAME=TWO\nEND\n", "TWO"},
         {"END at the start adds nothing", "END\nBEGIN\nINS=A4\nCOMMAND NAME=ONE\nEND\n", "ONE"},
         {"unclosed block is not added", "BEGIN\nINS=A4\nCOMMAND NAME=ONE\n", ""},
         {"later key line overwrites", "BEGIN\nINS=A4\nCOMMAND NAME=ONE\nCOMMAND NAME=TWO\nEND\n", "TWO"},
@@ -77,7 +78,9 @@ TEST(CommandDefTest, UnreadableLinesAreReported) {
 }
 
 TEST(CommandDefTest, CommandSuffixes) {
-    DefsUnderTest t({{"Command.def", "BEGIN\nINS=A4\nCOMMAND NAME=SELECT\nEND\nBEGIN\nCLA=80\nINS=AE\nCOMMAND NAME=GENERATE AC\nEND\n"}});
+    DefsUnderTest t(
+        {{"Command.def",
+          "BEGIN\nINS=A4\nCOMMAND NAME=SELECT\nEND\nBEGIN\nCLA=80\nINS=AE\nCOMMAND NAME=GENERATE AC\nEND\n"}});
     struct Case {
         const char* command;
         int count;
@@ -101,7 +104,9 @@ TEST(CommandDefTest, CommandSuffixes) {
 }
 
 TEST(SW1SW2DefTest, SkipRulesAndDescriptions) {
-    DefsUnderTest t({{"SW1SW2.def", "* status words\n6A82\n6A83 \n9000 Done\n9000-Second\n6283:Selected file invalidated\n61XX More\n"}});
+    DefsUnderTest t(
+        {{"SW1SW2.def",
+          "* status words\n6A82\n6A83 \n9000 Done\n9000-Second\n6283:Selected file invalidated\n61XX More\n"}});
     EXPECT_EQ(t.defs.GetSW1SW2("6A82"), "");
     EXPECT_EQ(t.defs.GetSW1SW2("6A83"), "");  // five characters: skipped
     EXPECT_EQ(t.defs.GetSW1SW2("9000"), "Done");
@@ -172,10 +177,11 @@ TEST(ReadersTest, ExistingFileThatCannotBeReadThrows) {
 }
 
 TEST(TagInterDefTest, PairsOfLines) {
-    DefsUnderTest t({{"TagInter.def",
-                      "* interpretations\n50\nASCII\n9F36\nFILE=Counter.def   \n84\n* a comment taken as the source line\n"
-                      "5F2D \n  NONE  \n"},
-                     {"Counter.def", "VALUES\n001A=Twenty six\n"}});
+    DefsUnderTest t(
+        {{"TagInter.def",
+          "* interpretations\n50\nASCII\n9F36\nFILE=Counter.def   \n84\n* a comment taken as the source line\n"
+          "5F2D \n  NONE  \n"},
+         {"Counter.def", "VALUES\n001A=Twenty six\n"}});
     EXPECT_EQ(t.defs.InterpretTag("50", "02", "4142", ""), "AB");
     EXPECT_EQ(t.defs.InterpretTag("9F36", "02", "001A", ""), "Twenty six");
     EXPECT_EQ(t.defs.InterpretTag("84", "01", "00", ""), "\n*\t- Inter\t");
@@ -204,10 +210,12 @@ TEST(TagInterDefTest, TagsSharingAFileEachGetItAndARereadSeesItsChange) {
 }
 
 TEST(TagInterDefTest, UnreadableLinesAreReported) {
-    DefsUnderTest t({{"TagInter.def", "9F36\nFILE\n94\nFILE=Missing.def\n95\nFILE=Bits.def\n9F10\nFILE=Parts.def\n5A\nFILE=Empty.def\n82\n"},
-                     {"Empty.def", ""},
-                     {"Bits.def", "BITS\n1/8=ok\n0/1=byte zero\n1/9=bit nine\nx/1=letters\n1=no slash\n"},
-                     {"Parts.def", "CONSTRUCT\nDKI0=1\nCVN0=two\nIsDD=X\n"}});
+    DefsUnderTest t(
+        {{"TagInter.def",
+          "9F36\nFILE\n94\nFILE=Missing.def\n95\nFILE=Bits.def\n9F10\nFILE=Parts.def\n5A\nFILE=Empty.def\n82\n"},
+         {"Empty.def", ""},
+         {"Bits.def", "BITS\n1/8=ok\n0/1=byte zero\n1/9=bit nine\nx/1=letters\n1=no slash\n"},
+         {"Parts.def", "CONSTRUCT\nDKI0=1\nCVN0=two\nIsDD=X\n"}});
     EXPECT_TRUE(HasIssue(t.defs, 2, "FILE without"));
     EXPECT_TRUE(HasIssue(t.defs, 0, "not found"));
     EXPECT_TRUE(HasIssue(t.defs, 3, "byte/bit"));
@@ -234,9 +242,11 @@ TEST(PrimDefTest, BlocksEndAtEmptyLines) {
     {
         DefsUnderTest t({{"Prim.def", separated}});
         // 94=X with nothing left: a part of no bytes, shown without a value line.
-        EXPECT_EQ(t.defs.PrimitiveTag("", "80A8000000", "1234"),
-                  "\n* Tag 82 * UNDEFINED TAG *\n*\t- Len\t02\n*\t- Value\t12 34 \n* Tag 94 * UNDEFINED TAG *\n*\t- Len\t00");
-        EXPECT_EQ(t.defs.PrimitiveTag("", "80AE000000", "80"), "\n* Tag 9F27 * UNDEFINED TAG *\n*\t- Len\t01\n*\t- Value\t80 " + kARQC);
+        EXPECT_EQ(
+            t.defs.PrimitiveTag("", "80A8000000", "1234"),
+            "\n* Tag 82 * UNDEFINED TAG *\n*\t- Len\t02\n*\t- Value\t12 34 \n* Tag 94 * UNDEFINED TAG *\n*\t- Len\t00");
+        EXPECT_EQ(t.defs.PrimitiveTag("", "80AE000000", "80"),
+                  "\n* Tag 9F27 * UNDEFINED TAG *\n*\t- Len\t01\n*\t- Value\t80 " + kARQC);
     }
     {
         // One block: its lines take the second INS line (and the part after it).
@@ -244,7 +254,8 @@ TEST(PrimDefTest, BlocksEndAtEmptyLines) {
         EXPECT_EQ(t.defs.PrimitiveTag("", "80AE000000", "80"), "");
         EXPECT_EQ(t.defs.PrimitiveTag("", "80A8000000", "123480"),
                   "\n* Tag 82 * UNDEFINED TAG *\n*\t- Len\t02\n*\t- Value\t12 34 "
-                  "\n* Tag 9F27 * UNDEFINED TAG *\n*\t- Len\t01\n*\t- Value\t80 " + kARQC);
+                  "\n* Tag 9F27 * UNDEFINED TAG *\n*\t- Len\t01\n*\t- Value\t80 " +
+                      kARQC);
         EXPECT_TRUE(HasIssue(t.defs, 3, "neither X nor"));
     }
 }

@@ -2,12 +2,12 @@
 // Definition files written into a fresh folder for one test.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <string>
-#include <unistd.h>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 

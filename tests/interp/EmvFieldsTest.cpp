@@ -62,15 +62,26 @@ TEST(EMVFieldsTest, ElementsWithoutAField) {
 TEST(EMVFieldsTest, StoreOutlivesALogFirstAndAppendRules) {
     DefsUnderTest t;
     // First log: two applications and an AFL.
-    t.defs.AnalyseTLV("7012" "4F07A0000000031010" "4F07A0000000041010", "00B2010C00", "");
-    t.defs.AnalyseTLV("9404" "08010100", "80A8000002830000", "");
+    t.defs.AnalyseTLV(
+        "7012"
+        "4F07A0000000031010"
+        "4F07A0000000041010",
+        "00B2010C00", "");
+    t.defs.AnalyseTLV(
+        "9404"
+        "08010100",
+        "80A8000002830000", "");
     // Second log of the same server: another AFL, which is not taken.
     t.defs.csLastCommandData.clear();
-    const std::string text = t.defs.AnalyseTLV("9404" "10010200", "80A8000002830000", "");
+    const std::string text = t.defs.AnalyseTLV(
+        "9404"
+        "10010200",
+        "80A8000002830000", "");
     EXPECT_EQ(t.defs.EMVFields.AID, "A0000000031010\nA0000000041010");
     EXPECT_EQ(t.defs.EMVFields.AFL, "08010100");
-    EXPECT_EQ(text, "\n* Tag 94 * UNDEFINED TAG *\n*\t- Len\t04\n*\t- Value\t10 01 02 00 \n*\t- Inter\t"
-                    "\n*\t\tRead SFI 1 record(s) 1\n*\t\t- 00 B2 01 0C 00;");
+    EXPECT_EQ(text,
+              "\n* Tag 94 * UNDEFINED TAG *\n*\t- Len\t04\n*\t- Value\t10 01 02 00 \n*\t- Inter\t"
+              "\n*\t\tRead SFI 1 record(s) 1\n*\t\t- 00 B2 01 0C 00;");
     t.defs.AnalyseTLV("4F07A0000000651010", "00A4040000", "");
     EXPECT_EQ(t.defs.EMVFields.AID, "A0000000031010\nA0000000041010\nA0000000651010");
 }
@@ -84,10 +95,12 @@ TEST(EMVInterpretAFLTest, Readings) {
         {"", ""},
         {"08010300", "\n*\t\tRead SFI 1 record(s) 1 to 3\n*\t\t- 00 B2 01 0C 00;   00 B2 02 0C 00   00 B2 03 0C 00"},
         {"18020200", "\n*\t\tRead SFI 3 record(s) 2\n*\t\t- 00 B2 02 1C 00;"},
-        {"1803010010010200", "\n*\t\tRead SFI 3 record(s) 3\n*\t\t- 00 B2 03 1C 00;\n*\t\tRead SFI 2 record(s) 1 to 2\n*\t\t- 00 B2 01 14 00;   00 B2 02 14 00"},
+        {"1803010010010200",
+         "\n*\t\tRead SFI 3 record(s) 3\n*\t\t- 00 B2 03 1C 00;\n*\t\tRead SFI 2 record(s) 1 to 2\n*\t\t- 00 B2 01 14 "
+         "00;   00 B2 02 14 00"},
         {"FF0A0A00", "\n*\t\tRead SFI 31 record(s) 10\n*\t\t- 00 B2 0A FC 00;"},
         {"08030100", "\n*\t\tRead SFI 1 record(s) 3\n*\t\t- 00 B2 03 0C 00;"},  // last before first
-        {"080103", ""},                                                              // no whole entry
+        {"080103", ""},                                                         // no whole entry
     };
     for (const auto& c : cases) {
         DefsUnderTest t;

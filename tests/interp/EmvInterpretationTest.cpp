@@ -18,8 +18,8 @@ TEST(EMVInterGenACTest, RequestedCryptogramFromTheTopBitsOfP1) {
         const char* p1;
         const char* word;
     };
-    const Case cases[] = {{"00", "an AAC"}, {"40", "a TC"}, {"80", "an ARQC"}, {"C0", "unknown"},
-                          {"90", "an ARQC"}, {"10", "an AAC"}, {"5F", "a TC"},  {"FF", "unknown"}};
+    const Case cases[] = {{"00", "an AAC"},  {"40", "a TC"},   {"80", "an ARQC"}, {"C0", "unknown"},
+                          {"90", "an ARQC"}, {"10", "an AAC"}, {"5F", "a TC"},    {"FF", "unknown"}};
     for (const auto& c : cases)
         EXPECT_EQ(t.defs.EMVInterGenAC(std::string("80AE") + c.p1 + "0000", 1),
                   std::string("\n\n# 1st Generate AC\n# The terminal requested ") + c.word)
@@ -32,14 +32,21 @@ TEST(EMVInterGenACTest, RequestedCryptogramFromTheTopBitsOfP1) {
 TEST(EMVInterGenACTest, CdolWalkStoresTvrAndTsi) {
     DefsUnderTest t;
     t.defs.EMVFields.CDOL1 = "9F02069505";
-    const std::string command = "80AE80000B" "000000001000" "8000048000" "00";
+    const std::string command =
+        "80AE80000B"
+        "000000001000"
+        "8000048000"
+        "00";
     EXPECT_EQ(t.defs.EMVInterGenAC(command, 1),
               "\n\n# 1st Generate AC\n# The terminal requested an ARQC\n# The CDOL1 Data Elements are :-\n" +
                   HashElement("9F02", "06", "00 00 00 00 10 00 ") + HashElement("95", "05", "80 00 04 80 00 "));
     EXPECT_EQ(t.defs.EMVFields.TVR, "8000048000");
 
     t.defs.EMVFields.CDOL2 = "8A029B02";
-    EXPECT_EQ(t.defs.EMVInterGenAC("80AE400004" "3030" "E800", 2),
+    EXPECT_EQ(t.defs.EMVInterGenAC("80AE400004"
+                                   "3030"
+                                   "E800",
+                                   2),
               "\n\n# 2nd Generate AC\n# The terminal requested a TC\n# The CDOL2 Data Elements are :-\n" +
                   HashElement("8A", "02", "30 30 ") + HashElement("9B", "02", "E8 00 "));
     EXPECT_EQ(t.defs.EMVFields.TSI, "E800");
@@ -48,16 +55,33 @@ TEST(EMVInterGenACTest, CdolWalkStoresTvrAndTsi) {
 
 TEST(EMVInterGenACTest, ElementsBeyondTheCommandAreLeftOut) {
     DefsUnderTest t;
-    t.defs.EMVFields.CDOL1 = "9F0206" "9505" "9F3704";
+    t.defs.EMVFields.CDOL1 =
+        "9F0206"
+        "9505"
+        "9F3704";
     t.defs.EMVFields.TVR = "0000000000";
-    const std::string text = t.defs.EMVInterGenAC("80AE800008" "000000001000" "8000", 1);
+    const std::string text = t.defs.EMVInterGenAC(
+        "80AE800008"
+        "000000001000"
+        "8000",
+        1);
     EXPECT_TRUE(text.ends_with(":-\n" + HashElement("9F02", "06", "00 00 00 00 10 00 "))) << text;
     EXPECT_EQ(t.defs.EMVFields.TVR, "0000000000");
     // A list that ends inside a tag and length pair, or holds no hex, stops the walk.
-    t.defs.EMVFields.CDOL1 = "9F0206" "9F";
-    EXPECT_TRUE(t.defs.EMVInterGenAC("80AE800006" "000000001000", 1).ends_with(HashElement("9F02", "06", "00 00 00 00 10 00 ")));
+    t.defs.EMVFields.CDOL1 =
+        "9F0206"
+        "9F";
+    EXPECT_TRUE(t.defs
+                    .EMVInterGenAC("80AE800006"
+                                   "000000001000",
+                                   1)
+                    .ends_with(HashElement("9F02", "06", "00 00 00 00 10 00 ")));
     t.defs.EMVFields.CDOL1 = "ZZ0206";
-    EXPECT_TRUE(t.defs.EMVInterGenAC("80AE800006" "000000001000", 1).ends_with("are :-\n"));
+    EXPECT_TRUE(t.defs
+                    .EMVInterGenAC("80AE800006"
+                                   "000000001000",
+                                   1)
+                    .ends_with("are :-\n"));
 }
 
 TEST(EMVInterPDOLTest, CommandTemplate83) {
@@ -65,9 +89,17 @@ TEST(EMVInterPDOLTest, CommandTemplate83) {
     EXPECT_EQ(t.defs.EMVInterPDOL("80A8000002830000", true), "\n\n* The PDOL Data Elements are not interpretable\n");
     t.defs.EMVFields.PDOL = "9F1A02";
     const std::string expected = "\n\n# The PDOL Data Elements are :-\n" + HashElement("9F1A", "02", "08 26 ");
-    EXPECT_EQ(t.defs.EMVInterPDOL("80A8000004" "83020826" "00", true), expected);
+    EXPECT_EQ(t.defs.EMVInterPDOL("80A8000004"
+                                  "83020826"
+                                  "00",
+                                  true),
+              expected);
     // Length written 81 xx.
-    EXPECT_EQ(t.defs.EMVInterPDOL("80A8000005" "8381020826" "00", true), expected);
+    EXPECT_EQ(t.defs.EMVInterPDOL("80A8000005"
+                                  "8381020826"
+                                  "00",
+                                  true),
+              expected);
     // 83 00 with a PDOL: the element lies beyond the data and is left out... apart from Le.
     t.defs.EMVFields.PDOL = "9F1A04";
     EXPECT_EQ(t.defs.EMVInterPDOL("80A8000002830000", true), "\n\n# The PDOL Data Elements are :-\n");
@@ -78,11 +110,18 @@ TEST(EMVInterPDOLTest, DdolChoiceReadsRightAfterLc) {
     t.defs.EMVFields.PDOL = "9F1A02";
     t.defs.EMVFields.DDOL = "9F3704";
     // INTERNAL AUTHENTICATE carries the DDOL data with no template.
-    EXPECT_EQ(t.defs.EMVInterPDOL("0088000004" "11223344" "00", false),
+    EXPECT_EQ(t.defs.EMVInterPDOL("0088000004"
+                                  "11223344"
+                                  "00",
+                                  false),
               "\n\n# The PDOL Data Elements are :-\n" + HashElement("9F37", "04", "11 22 33 44 "));
     EXPECT_EQ(t.defs.EMVInterPDOL("0088000000", false), "\n\n# The PDOL Data Elements are :-\n");
     t.defs.EMVFields.DDOL.clear();
-    EXPECT_EQ(t.defs.EMVInterPDOL("0088000004" "11223344" "00", false), "\n\n# The PDOL Data Elements are :-\n");
+    EXPECT_EQ(t.defs.EMVInterPDOL("0088000004"
+                                  "11223344"
+                                  "00",
+                                  false),
+              "\n\n# The PDOL Data Elements are :-\n");
 }
 
 TEST(CheckBitsTest, Templates) {

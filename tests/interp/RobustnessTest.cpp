@@ -11,15 +11,66 @@ namespace {
 
 using InterpTest::DefsUnderTest;
 
-const std::vector<std::string> kLinePieces = {
-    "BEGIN", "END", "CLA=80", "CLA", "INS=AE", "INS=A8", "INS", "INS=", "COMMAND NAME=X", "APDU TYPE=Input", "",
-    "   ", "*", "* comment", "82", "9F10", "80", "CVR0", "IsDD", "PRIMITIVES", "ASCII", "NONE", "FILE", "FILE=",
-    "FILE=R1.def", "FILE=R2.def", "FILE=R3.def", "FILE=../R1.def", "VALUES", "BITS", "CONSTRUCT", "82=2",
-    "9F10=X", "80=X", "9F27=1", "94=X", "CVR0=4", "IsDD=X", "X=X", "=", "==", "1/8=set", "0/0=zero", "9/9=nine",
-    "1/=x", "/1=x", "99999999999/1=x", "9F36=99999999999", "9F36=-1", "001A=text", "9000 OK", "9F26 Name", "\t",
-    std::string("A\0B", 3), "\xFF\xFE", "6A8", "82 AB"};
+const std::vector<std::string> kLinePieces = {"BEGIN",
+                                              "END",
+                                              "CLA=80",
+                                              "CLA",
+                                              "INS=AE",
+                                              "INS=A8",
+                                              "INS",
+                                              "INS=",
+                                              "COMMAND NAME=X",
+                                              "APDU TYPE=Input",
+                                              "",
+                                              "   ",
+                                              "*",
+                                              "* comment",
+                                              "82",
+                                              "9F10",
+                                              "80",
+                                              "CVR0",
+                                              "IsDD",
+                                              "PRIMITIVES",
+                                              "ASCII",
+                                              "NONE",
+                                              "FILE",
+                                              "FILE=",
+                                              "FILE=R1.def",
+                                              "FILE=R2.def",
+                                              "FILE=R3.def",
+                                              "FILE=../R1.def",
+                                              "VALUES",
+                                              "BITS",
+                                              "CONSTRUCT",
+                                              "82=2",
+                                              "9F10=X",
+                                              "80=X",
+                                              "9F27=1",
+                                              "94=X",
+                                              "CVR0=4",
+                                              "IsDD=X",
+                                              "X=X",
+                                              "=",
+                                              "==",
+                                              "1/8=set",
+                                              "0/0=zero",
+                                              "9/9=nine",
+                                              "1/=x",
+                                              "/1=x",
+                                              "99999999999/1=x",
+                                              "9F36=99999999999",
+                                              "9F36=-1",
+                                              "001A=text",
+                                              "9000 OK",
+                                              "9F26 Name",
+                                              "\t",
+                                              std::string("A\0B", 3),
+                                              "\xFF\xFE",
+                                              "6A8",
+                                              "82 AB"};
 
-const std::vector<std::string> kTags = {"80", "82", "9F10", "94", "9F27", "70", "77", "4F", "95", "CVR0", "00", "FF", "9F", "5F2D"};
+const std::vector<std::string> kTags = {"80", "82", "9F10", "94", "9F27", "70", "77",
+                                        "4F", "95", "CVR0", "00", "FF",   "9F", "5F2D"};
 
 std::string RandomFile(std::mt19937& rng) {
     std::uniform_int_distribution<std::size_t> count(0, 30), piece(0, kLinePieces.size() - 1), brk(0, 3);
@@ -54,7 +105,8 @@ std::string RandomHex(std::mt19937& rng) {
 
 TEST(RobustnessTest, AnyDefinitionsAndAnyData) {
     std::mt19937 rng(20261224);
-    const std::vector<std::string> commands = {"", "80AE800000", "00C0000000", "80A8000002830000", "0084000000", "00", "8"};
+    const std::vector<std::string> commands = {"",           "80AE800000", "00C0000000", "80A8000002830000",
+                                               "0084000000", "00",         "8"};
     for (int round = 0; round < 300; ++round) {
         DefsUnderTest t;
         for (const char* name : {"Command.def", "SW1SW2.def", "Tags.def", "TagsDesc.def", "TagInter.def", "Prim.def",
@@ -69,7 +121,8 @@ TEST(RobustnessTest, AnyDefinitionsAndAnyData) {
             d.ReadTagsDescDef(p + "TagsDesc.def");
             d.ReadTagInterDef(p + "TagInter.def");
             d.ReadPrimDef(p + "Prim.def");
-        }) << "round " << round;
+        }) << "round "
+           << round;
         for (int k = 0; k < 10; ++k) {
             const std::string data = RandomHex(rng);
             d.csLastCommandData = commands[static_cast<std::size_t>(k) % commands.size()];

@@ -36,15 +36,20 @@ TEST(AnalyseTLVTest, ElementsWithoutDefinitions) {
     const std::string atc = TagLine("9F36") + Len("02") + Value("00 1A ");
     const Case cases[] = {
         {"one primitive", "9F3602001A", atc},
-        {"template continued at the same level", "70059F3602001A", TagLine("70") + Len("05") + " ( Constructed Data Object :- )" + atc},
+        {"template continued at the same level", "70059F3602001A",
+         TagLine("70") + Len("05") + " ( Constructed Data Object :- )" + atc},
         {"81 FB keeps its length text", "9F3681FB" + Bytes(0, 251), ""},
         {"0x80 is a length of 128", "5A80" + Bytes(0, 128), ""},
         {"82 0100", "5A820100" + Bytes(0, 256), ""},
         {"20 bytes, 16 a line", "5A14" + Bytes(0, 20),
          TagLine("5A") + Len("14") + Value("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n*\t\t10 11 12 13 ")},
-        {"zero length in the middle", "9F3600" "82021234", TagLine("9F36") + Len("00") + Value("") + TagLine("82") + Len("02") + Value("12 34 ")},
+        {"zero length in the middle",
+         "9F3600"
+         "82021234",
+         TagLine("9F36") + Len("00") + Value("") + TagLine("82") + Len("02") + Value("12 34 ")},
         {"zero length at the end", "9F3600", TagLine("9F36") + Len("00") + Value("")},
-        {"zero length last in a template", "70029200", TagLine("70") + Len("02") + " ( Constructed Data Object :- )" + TagLine("92") + Len("00") + Value("")},
+        {"zero length last in a template", "70029200",
+         TagLine("70") + Len("02") + " ( Constructed Data Object :- )" + TagLine("92") + Len("00") + Value("")},
         {"empty template at the end", "7000", TagLine("70") + Len("00") + " ( Constructed Data Object :- )"},
         {"long form of zero at the end", "9F368100", TagLine("9F36") + Len("00") + Value("")},
         {"empty data", "", ""},
@@ -56,9 +61,11 @@ TEST(AnalyseTLVTest, ElementsWithoutDefinitions) {
         }
         EXPECT_EQ(text.find(kFail), std::string::npos) << c.name;
     }
-    EXPECT_NE(t.defs.AnalyseTLV("9F3681FB" + Bytes(0, 251), "", "").find(Len("FB") + Value("00 01 ")), std::string::npos);
+    EXPECT_NE(t.defs.AnalyseTLV("9F3681FB" + Bytes(0, 251), "", "").find(Len("FB") + Value("00 01 ")),
+              std::string::npos);
     EXPECT_NE(t.defs.AnalyseTLV("5A80" + Bytes(0, 128), "", "").find(Len("80") + Value("00 01")), std::string::npos);
-    EXPECT_NE(t.defs.AnalyseTLV("5A820100" + Bytes(0, 256), "", "").find(Len("0100") + Value("00 01")), std::string::npos);
+    EXPECT_NE(t.defs.AnalyseTLV("5A820100" + Bytes(0, 256), "", "").find(Len("0100") + Value("00 01")),
+              std::string::npos);
 }
 
 TEST(AnalyseTLVTest, FailureTexts) {
@@ -82,7 +89,8 @@ TEST(AnalyseTLVTest, FailureTexts) {
         {"not hex", "ZZ01AA", kFail},
         {"huge long length", "5A84FFFFFFFF00", TagLine("5A") + Len("FFFFFFFF") + kFail},
         {"long length not hex", "5A82ZZ01AA", TagLine("5A") + kFail},
-        {"fifteen length bytes", "5A8F" + std::string(30, '0') + "00", TagLine("5A") + Len(std::string(30, '0')) + Value("") + TagLine("00") + kFail},
+        {"fifteen length bytes", "5A8F" + std::string(30, '0') + "00",
+         TagLine("5A") + Len(std::string(30, '0')) + Value("") + TagLine("00") + kFail},
     };
     for (const auto& c : cases) EXPECT_EQ(t.defs.AnalyseTLV(c.data, "", ""), c.expected) << c.name;
 }
@@ -116,8 +124,9 @@ TEST(InterpretTagTest, SchemeRulesChooseTheReadingByApplicationAndValue) {
                      {"Plain.def", "VALUES\n0A01=plain\n1A01=plain\n"},
                      {"Ours.def", "VALUES\n0A01=ours\n"},
                      {"Wide.def", "VALUES\n0A01=wide\n0B01=wide\n"},
-                     {"Schemes.def", "* comment\nAID=A000000099 Ours\n9F36/0A=FILE=Ours.def\n9F36/0A=FILE=Wide.def\n"
-                                     "9F36/41=ASCII\n\nAID=* Any\n9F36/0=FILE=Wide.def\n"}});
+                     {"Schemes.def",
+                      "* comment\nAID=A000000099 Ours\n9F36/0A=FILE=Ours.def\n9F36/0A=FILE=Wide.def\n"
+                      "9F36/41=ASCII\n\nAID=* Any\n9F36/0=FILE=Wide.def\n"}});
     EXPECT_TRUE(t.defs.DefinitionIssues().empty());
     struct Case {
         const char* aid;
@@ -140,8 +149,9 @@ TEST(InterpretTagTest, SchemeRulesChooseTheReadingByApplicationAndValue) {
 
 TEST(InterpretTagTest, SchemeLinesThatCannotBeReadAreNamed) {
     DefsUnderTest t({{"TagInter.def", "9F36\nNONE\n"},
-                     {"Schemes.def", "9F36=ASCII\nAID=a00 lower case\n9F36=ASCII\nAID=A0 Fine\nno equals sign\n"
-                                     "9F36/XY=ASCII\n9F36=FILE=Missing.def\n"}});
+                     {"Schemes.def",
+                      "9F36=ASCII\nAID=a00 lower case\n9F36=ASCII\nAID=A0 Fine\nno equals sign\n"
+                      "9F36/XY=ASCII\n9F36=FILE=Missing.def\n"}});
     std::vector<std::string> reasons;
     for (const auto& i : t.defs.DefinitionIssues()) reasons.push_back(std::to_string(i.Line) + " " + i.Reason);
     ASSERT_EQ(reasons.size(), 6u);
@@ -171,10 +181,13 @@ TEST(InterpretTagTest, SourcesAndFileTypes) {
     const Case cases[] = {
         {"ASCII", "5003414243", TagLine("50") + Len("03") + Value("41 42 43 ") + kLabel + "ABC"},
         {"NONE", "840100", TagLine("84") + Len("01") + Value("00 ") + kLabel + "** none **"},
-        {"FILE missing: the label twice", "9F3602001A", TagLine("9F36") + Len("02") + Value("00 1A ") + kLabel + kLabel},
-        {"VALUES without a match: the label twice", "9F3702001B", TagLine("9F37") + Len("02") + Value("00 1B ") + kLabel + kLabel},
+        {"FILE missing: the label twice", "9F3602001A",
+         TagLine("9F36") + Len("02") + Value("00 1A ") + kLabel + kLabel},
+        {"VALUES without a match: the label twice", "9F3702001B",
+         TagLine("9F37") + Len("02") + Value("00 1B ") + kLabel + kLabel},
         {"VALUES match", "9F3702001A", TagLine("9F37") + Len("02") + Value("00 1A ") + kLabel + "Twenty six"},
-        {"BITS", "95028001", TagLine("95") + Len("02") + Value("80 01 ") + kLabel + "\n*\t\tByte 1 Bit 8 x\n*\t\tByte 2 Bit 1 y"},
+        {"BITS", "95028001",
+         TagLine("95") + Len("02") + Value("80 01 ") + kLabel + "\n*\t\tByte 1 Bit 8 x\n*\t\tByte 2 Bit 1 y"},
         {"BITS none set", "950100", TagLine("95") + Len("01") + Value("00 ")},
         {"other keyword", "9F380100", TagLine("9F38") + Len("01") + Value("00 ") + kLabel + kLabel},
         {"other file type", "9F390100", TagLine("9F39") + Len("01") + Value("00 ") + kLabel + kLabel},
@@ -185,21 +198,35 @@ TEST(InterpretTagTest, SourcesAndFileTypes) {
 
 TEST(InterpretTagTest, PrimitivesByTheCommandsInstruction) {
     DefsUnderTest t({{"TagInter.def", "80\nPRIMITIVES\n"}, {"Prim.def", "INS=AE\n9F27=1\n9F36=2\n"}});
-    const std::string parts = TagLine("9F27") + Len("01") + Value("40 ") + kLabel + "Transaction Certificate (TC) returned; " +
-                              TagLine("9F36") + Len("02") + Value("00 1A ");
-    EXPECT_EQ(t.defs.AnalyseTLV("8003" "40001A", "80AE400000", ""), TagLine("80") + Len("03") + parts);
+    const std::string parts = TagLine("9F27") + Len("01") + Value("40 ") + kLabel +
+                              "Transaction Certificate (TC) returned; " + TagLine("9F36") + Len("02") + Value("00 1A ");
+    EXPECT_EQ(t.defs.AnalyseTLV("8003"
+                                "40001A",
+                                "80AE400000", ""),
+              TagLine("80") + Len("03") + parts);
     EXPECT_TRUE(t.defs.PrimitiveDone());
     // An empty element after a split one still shows its (empty) value line.
-    EXPECT_EQ(t.defs.AnalyseTLV("8003" "40001A" "9F3600", "80AE400000", ""),
+    EXPECT_EQ(t.defs.AnalyseTLV("8003"
+                                "40001A"
+                                "9F3600",
+                                "80AE400000", ""),
               TagLine("80") + Len("03") + parts + TagLine("9F36") + Len("00") + Value(""));
     // No block for GET DATA: the tag and length lines alone.
-    EXPECT_EQ(t.defs.AnalyseTLV("8003" "40001A", "80CA9F3600", ""), TagLine("80") + Len("03"));
+    EXPECT_EQ(t.defs.AnalyseTLV("8003"
+                                "40001A",
+                                "80CA9F3600", ""),
+              TagLine("80") + Len("03"));
     // GET RESPONSE: the block of the command before it.
     t.defs.csLastCommandData = "80AE4000";
-    EXPECT_EQ(t.defs.AnalyseTLV("8003" "40001A", "00C0000005", ""), TagLine("80") + Len("03") + parts);
+    EXPECT_EQ(t.defs.AnalyseTLV("8003"
+                                "40001A",
+                                "00C0000005", ""),
+              TagLine("80") + Len("03") + parts);
     // A part longer than the data left ends the splitting.
     t.defs.csLastCommandData.clear();
-    EXPECT_EQ(t.defs.AnalyseTLV("8002" "4000", "80AE400000", ""),
+    EXPECT_EQ(t.defs.AnalyseTLV("8002"
+                                "4000",
+                                "80AE400000", ""),
               TagLine("80") + Len("02") + TagLine("9F27") + Len("01") + Value("40 ") + kLabel +
                   "Transaction Certificate (TC) returned; \n*** TLV Parse Failure - Insufficient data to extract 9F36");
 }
@@ -207,7 +234,8 @@ TEST(InterpretTagTest, PrimitivesByTheCommandsInstruction) {
 TEST(InterpretTagTest, FirstBlockInFileOrderWinsForCurrentOrPrevious) {
     for (bool responseFirst : {true, false}) {
         const std::string c0 = "INS=C0\nAA=1\n", ae = "INS=AE\nBB=1\n";
-        DefsUnderTest t({{"TagInter.def", "80\nPRIMITIVES\n"}, {"Prim.def", responseFirst ? c0 + "\n" + ae : ae + "\n" + c0}});
+        DefsUnderTest t(
+            {{"TagInter.def", "80\nPRIMITIVES\n"}, {"Prim.def", responseFirst ? c0 + "\n" + ae : ae + "\n" + c0}});
         t.defs.csLastCommandData = "80AE800000";
         const std::string text = t.defs.AnalyseTLV("800100", "00C0000001", "");
         EXPECT_EQ(text, TagLine("80") + Len("01") + TagLine(responseFirst ? "AA" : "BB") + Len("01") + Value("00 "));
@@ -216,11 +244,18 @@ TEST(InterpretTagTest, FirstBlockInFileOrderWinsForCurrentOrPrevious) {
 
 TEST(InterpretTagTest, IssuerApplicationDataInPrimitivesIsKeptNotShown) {
     DefsUnderTest t({{"TagInter.def", "80\nPRIMITIVES\n"}, {"Prim.def", "INS=AE\n9F36=2\n9F10=X\n"}});
-    EXPECT_EQ(t.defs.AnalyseTLV("8005" "001A" "06AABB", "80AE800000", ""),
+    EXPECT_EQ(t.defs.AnalyseTLV("8005"
+                                "001A"
+                                "06AABB",
+                                "80AE800000", ""),
               TagLine("80") + Len("05") + TagLine("9F36") + Len("02") + Value("00 1A ") + TagLine("9F10") + Len("03"));
     EXPECT_EQ(t.defs.EMVFields.IAD, "06AABB");
     EXPECT_EQ(t.defs.EMVFields.ATC, "001A");
-    t.defs.AnalyseTLV("8005" "001B" "06CCDD", "80AE800000", "");
+    t.defs.AnalyseTLV(
+        "8005"
+        "001B"
+        "06CCDD",
+        "80AE800000", "");
     EXPECT_EQ(t.defs.EMVFields.IAD, "06AABB");  // the first one seen is kept
     EXPECT_EQ(t.defs.EMVFields.ATC, "001B");
 }
@@ -230,9 +265,9 @@ TEST(InterpretTagTest, ConstructParts) {
                      {"IAD.def", "CONSTRUCT\nDKI0=1\nCVN0=1\nCVR0=1\nIsDD=X\n"},
                      {"CVN.def", "VALUES\n0A=CVN 10\n"},
                      {"CVR.def", "BITS\n1/1=low bit\n"}});
-    const std::string expected = TagLine("9F10") + Len("06") + TagLine("DKI0") + Len("01") + Value("01 ") + TagLine("CVN0") +
-                                 Len("01") + Value("0A CVN 10") + TagLine("CVR0") + Len("01") + Value("01 ") +
-                                 "\n*\t\tByte 1 Bit 1 low bit" + TagLine("IsDD") + Len("03") + "ABC";
+    const std::string expected = TagLine("9F10") + Len("06") + TagLine("DKI0") + Len("01") + Value("01 ") +
+                                 TagLine("CVN0") + Len("01") + Value("0A CVN 10") + TagLine("CVR0") + Len("01") +
+                                 Value("01 ") + "\n*\t\tByte 1 Bit 1 low bit" + TagLine("IsDD") + Len("03") + "ABC";
     EXPECT_EQ(t.defs.AnalyseTLV("9F1006010A01414243", "", ""), expected);
     EXPECT_EQ(t.defs.EMVFields.IAD, "010A01414243");
     EXPECT_EQ(t.defs.EMVFields.DKI, "01");
@@ -244,7 +279,10 @@ TEST(InterpretTagTest, ConstructShortPartAndZeroLengthAfterParts) {
     DefsUnderTest t({{"TagInter.def", "9F10\nFILE=IAD.def\n"}, {"IAD.def", "CONSTRUCT\nDKI0=4\nCVN0=1\n"}});
     // The part takes what is left, says so, and the walk ends with it. The
     // empty element after it shows its empty value line, as anywhere else.
-    EXPECT_EQ(t.defs.AnalyseTLV("9F10020102" "9F3700" "82021234", "", ""),
+    EXPECT_EQ(t.defs.AnalyseTLV("9F10020102"
+                                "9F3700"
+                                "82021234",
+                                "", ""),
               TagLine("9F10") + Len("02") + TagLine("DKI0") + "  ** Insufficient data for field size **" + Len("02") +
                   Value("01 02 ") + TagLine("9F37") + Len("00") + Value("") + TagLine("82") + Len("02") +
                   Value("12 34 "));
@@ -254,7 +292,10 @@ TEST(InterpretTagTest, DefinitionsThatLeadBackToThemselvesStop) {
     const std::string stop = "\n*** Interpretation stopped - the definitions of ";
     {
         DefsUnderTest t({{"TagInter.def", "9F50\nFILE=Loop.def\n"}, {"Loop.def", "CONSTRUCT\n9F50=X\n"}});
-        const std::string text = t.defs.AnalyseTLV("9F5002ABCD" "82021234", "", "");
+        const std::string text = t.defs.AnalyseTLV(
+            "9F5002ABCD"
+            "82021234",
+            "", "");
         EXPECT_NE(text.find(stop + "9F50 nest more than 16 levels deep"), std::string::npos);
         EXPECT_TRUE(text.ends_with(TagLine("82") + Len("02") + Value("12 34 ")));  // the analysis goes on after it
     }
@@ -275,7 +316,8 @@ TEST(InterpretTagTest, DefinitionsThatLeadBackToThemselvesStop) {
 }
 
 TEST(DoBITSInterpTest, ByteAndBitNumbers) {
-    TavroServer::TagInterDef entry{"95", "FILE", "BITS", {"BITS", "1/8=x", "2/1=y", "3/1=z", "no equals 1/1", "2/8=w=extra"}};
+    TavroServer::TagInterDef entry{
+        "95", "FILE", "BITS", {"BITS", "1/8=x", "2/1=y", "3/1=z", "no equals 1/1", "2/8=w=extra"}};
     DefsUnderTest t;
     EXPECT_EQ(t.defs.DoBITSInterp(entry, "8001"), "\n*\t\tByte 1 Bit 8 x\n*\t\tByte 2 Bit 1 y");
     EXPECT_EQ(t.defs.DoBITSInterp(entry, "0080"), "\n*\t\tByte 2 Bit 8 w");

@@ -54,7 +54,8 @@ inline std::vector<TraceExchange> ReadTrace(const std::string& path) {
             if (std::string name = SelectedName(command); !name.empty()) application = name;
         } else if (line.starts_with("R: ")) {
             std::string r = hexOf(line);
-            TraceExchange e{session, command, previous, r.size() >= 4 ? r.substr(0, r.size() - 4) : std::string(), application, n};
+            TraceExchange e{session,     command, previous, r.size() >= 4 ? r.substr(0, r.size() - 4) : std::string(),
+                            application, n};
             out.push_back(std::move(e));
         }
     }

@@ -82,7 +82,8 @@ std::optional<std::vector<Element>> ReadBerTlv(const std::string& hex) {
     std::vector<Element> out;
     const auto byteAt = [&hex](std::size_t i) { return std::stoi(hex.substr(2 * i, 2), nullptr, 16); };
     const std::size_t bytes = hex.size() / 2;
-    if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return std::nullopt;
+    if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+        return std::nullopt;
     // Each open template's end, innermost last.
     std::vector<std::size_t> ends{bytes};
     std::size_t pos = 0;

@@ -32,10 +32,17 @@ struct HexCase {
 
 TEST(NorvaneCryptoHexStrToBin, ReadsTwoCharactersWithoutValidation) {
     const HexCase cases[] = {
-        {"7F", 0x7F}, {"7f", 0x7F}, {"0A5", 0x0A}, {"00", 0x00}, {"ff", 0xFF},
+        {"7F", 0x7F},
+        {"7f", 0x7F},
+        {"0A5", 0x0A},
+        {"00", 0x00},
+        {"ff", 0xFF},
         // Outside 0-9 and A-F the same arithmetic goes on: G counts 16, and
         // the result keeps its low 8 bits (16 * 16 + 0 = 256 -> 0).
-        {"G0", 0x00}, {"GG", 0x10}, {"z1", 0x31}, {"!!", 0x8A},
+        {"G0", 0x00},
+        {"GG", 0x10},
+        {"z1", 0x31},
+        {"!!", 0x8A},
     };
     for (const auto& c : cases) EXPECT_EQ(NorvaneCrypto::HexStrToBin(c.text), c.value) << c.text;
 }
@@ -152,13 +159,15 @@ TEST(NorvaneCryptoDes, FailuresComeBackAsTextWithoutStartMarker) {
 
 TEST(NorvaneCryptoDes, OrThrowFormTellsFailureFromText) {
     const std::string key = "0123456789ABCDEF";
-    EXPECT_EQ(NorvaneCrypto::DecryptTextOrThrow(NorvaneCrypto::EncryptText("abc", key), key), std::string("abc\0\0\0\0", 7));
+    EXPECT_EQ(NorvaneCrypto::DecryptTextOrThrow(NorvaneCrypto::EncryptText("abc", key), key),
+              std::string("abc\0\0\0\0", 7));
     EXPECT_THROW(NorvaneCrypto::DecryptTextOrThrow(std::string(20, 'A'), key), std::invalid_argument);
     EXPECT_THROW(NorvaneCrypto::DecryptTextOrThrow("", key), std::invalid_argument);
     // A text that merely looks like a failure is still a text.
     const std::string lookalike = "Error on decrypt\nnot really";
-    EXPECT_EQ(NorvaneCrypto::DecryptTextOrThrow(NorvaneCrypto::EncryptText(lookalike, key), key).substr(0, lookalike.size()),
-              lookalike);
+    EXPECT_EQ(
+        NorvaneCrypto::DecryptTextOrThrow(NorvaneCrypto::EncryptText(lookalike, key), key).substr(0, lookalike.size()),
+        lookalike);
 }
 
 TEST(NorvaneCryptoDes, NonHexCipherStillDeciphersWithoutFailure) {

@@ -164,7 +164,8 @@ TEST(SampleDownloadFaults, ACardLostAtTheVersionReadFailsWithItsTextAndARefusedS
     lost.loseAt = 1;
     TavroDevices::FaultPlan refused;
     refused.refuseAt = 2;  // the first input area block
-    for (const Case& c : {Case{lost, "D050000004 ReadVersion "}, Case{refused, "D0320000C0 Sending csInputResponseArea block 00"}}) {
+    for (const Case& c :
+         {Case{lost, "D050000004 ReadVersion "}, Case{refused, "D0320000C0 Sending csInputResponseArea block 00"}}) {
         TavroDevices::SimulatorCard model;
         Norvane::SmartCard::CWinScard reader(Norvane::SmartCard::MakeVirtualBackend(model.ReaderSide()));
         reader.EstablishContext(0);

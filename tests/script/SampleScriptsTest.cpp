@@ -13,9 +13,9 @@ namespace {
 const std::string kSamples = TAVRO_SOURCE_DIR "/samples/scripts/";
 
 TEST(SampleScripts, PlainSamplesCarryBothMarkers) {
-    for (const char* name : {"sample1-pse-dda-online.txt", "sample2-t0-enciphered-pin.txt",
-                             "sample3-options-offline-decline.txt", "sample4-pse-dda-formats.txt",
-                             "sample5-pin-key-apart.txt"}) {
+    for (const char* name :
+         {"sample1-pse-dda-online.txt", "sample2-t0-enciphered-pin.txt", "sample3-options-offline-decline.txt",
+          "sample4-pse-dda-formats.txt", "sample5-pin-key-apart.txt"}) {
         const std::string text = ReadScriptFile(kSamples + name);
         EXPECT_TRUE(StartMarkerPresent(text)) << name;
         EXPECT_TRUE(EndMarkerPresent(text)) << name;

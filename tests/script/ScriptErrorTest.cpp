@@ -16,7 +16,11 @@ TEST(clsScriptError, EveryCodeHasItsText) {
         {5, "Test Script file not found. Check path"},
         {6, "VetraCard expected. Not a Vetra Card"},
         {7, "Script failed decryption. Check script is correctly encrypted."},
-        {8, ""}, {-1, ""}, {65530, ""}, {65534, ""}, {65535, ""},
+        {8, ""},
+        {-1, ""},
+        {65530, ""},
+        {65534, ""},
+        {65535, ""},
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(clsScriptError::GetErrorText(static_cast<ScriptError>(code)), text) << code;

@@ -48,7 +48,9 @@ const std::string kScript =
     "* TVR TEMPLATE - BIT 1/8=0;\n"
     "* NO PDOL\n"
     "* AIP - 5800\n"
-    "* ICC Public Key  " + std::string(128, 'B') + "\n"
+    "* ICC Public Key  " +
+    std::string(128, 'B') +
+    "\n"
     "* > EXPECT TERMINAL COMMAND DATA > 00A4040007A0000000031010\n"
     "9000\n"
     "* > EXPECT TERMINAL COMMAND DATA > 00B2010C00\n"
@@ -108,11 +110,11 @@ TEST_F(Download, AScriptReachesTheCardInTheCardsOrderWithItsProgressTexts) {
     EXPECT_TRUE(script->DownloadToICC());
     EXPECT_EQ(script->Status(), 0);
     EXPECT_EQ(script->ErrorText(), "No errors");
-    EXPECT_EQ(Heads(), (std::vector<std::string>{"D050", "D032", "D034", "D014", "F0A4", "FC00", "D038", "D036",
-                                                 "D048", "D070", "D072", "D072"}));
-    EXPECT_EQ(result_->texts,
-              (std::vector<std::string>{"Version Check OK", "Write Test File OK", "Initialise Log OK", "Write RSA Data OK",
-                                        "Write DES Data OK", "Write Test Filename OK", "Write Test Outcome OK"}));
+    EXPECT_EQ(Heads(), (std::vector<std::string>{"D050", "D032", "D034", "D014", "F0A4", "FC00", "D038", "D036", "D048",
+                                                 "D070", "D072", "D072"}));
+    EXPECT_EQ(result_->texts, (std::vector<std::string>{"Version Check OK", "Write Test File OK", "Initialise Log OK",
+                                                        "Write RSA Data OK", "Write DES Data OK",
+                                                        "Write Test Filename OK", "Write Test Outcome OK"}));
     EXPECT_EQ(action_->texts, std::vector<std::string>{"Downloading T1.txt"});
     EXPECT_EQ(card_->EndTransactions(), 1u);
     // Version 07.05 lets the key command carry the key's length; the name
@@ -243,11 +245,16 @@ TEST_F(Download, InitialiseScriptChecksMarkersOrDeciphers) {
         bool usable;
         int status;
     } cases[] = {
-        {plain, "", true, 0},           {noEnd, "", false, 7},
-        {plain, kKey, false, 7},        {enciphered, "", false, 7},
-        {enciphered, kKey, true, 0},    {enciphered, "0000000000000000", false, 7},
-        {encipheredNoEnd, kKey, true, 0}, {(dir_ / "missing.txt").string(), "", false, 5},
-        {"", "", false, 5},             {dir_.string(), "", false, 5},
+        {plain, "", true, 0},
+        {noEnd, "", false, 7},
+        {plain, kKey, false, 7},
+        {enciphered, "", false, 7},
+        {enciphered, kKey, true, 0},
+        {enciphered, "0000000000000000", false, 7},
+        {encipheredNoEnd, kKey, true, 0},
+        {(dir_ / "missing.txt").string(), "", false, 5},
+        {"", "", false, 5},
+        {dir_.string(), "", false, 5},
     };
     for (const Case& c : cases) {
         auto script = Make();

@@ -69,7 +69,8 @@ protected:
         state.variant.SetVersionText(GetParam().version);
         state.variant.protocol = GetParam().protocol;
         card_ = std::make_unique<SimulatorCard>(state);
-        reader_ = std::make_unique<Norvane::SmartCard::CWinScard>(Norvane::SmartCard::MakeVirtualBackend(card_->ReaderSide()));
+        reader_ = std::make_unique<Norvane::SmartCard::CWinScard>(
+            Norvane::SmartCard::MakeVirtualBackend(card_->ReaderSide()));
         reader_->EstablishContext(0);
         ASSERT_EQ(reader_->Connect("Kestrix Virtual Reader 0", 2), 0);
 
@@ -131,8 +132,8 @@ TEST_P(WholeTest, DownloadTransactionAndUploadGiveTheLogAndTheCardLogFile) {
     TerminalProfile profile;
     profile.Set("date", "261224");
     profile.Set("un", "CAFEF00D");
-    const TransactionResult r =
-        SimulatedTerminal(card_->TerminalSide(), profile).Run(ExpectedCommands(TavroServer::ReadScriptFile(scriptPath_)));
+    const TransactionResult r = SimulatedTerminal(card_->TerminalSide(), profile)
+                                    .Run(ExpectedCommands(TavroServer::ReadScriptFile(scriptPath_)));
     ASSERT_TRUE(r.completed) << r.error;
     card_->MoveTo(CardPlace::Reader);
     reader_->ReConnect();
@@ -151,9 +152,9 @@ TEST_P(WholeTest, DownloadTransactionAndUploadGiveTheLogAndTheCardLogFile) {
         EXPECT_EQ(up->Status(), 0);
         EXPECT_EQ(up->UploadTestFilename, scriptPath_);
         EXPECT_EQ(action_->texts.back(), "Uploading " + fs::path(scriptPath_).stem().string() + ".log");
-        EXPECT_EQ(result_->texts, (std::vector<std::string>{"Read Test File Name OK", "Read Card Log Data OK",
-                                                            "Read Test File Data OK", "Read Test Outcome OK",
-                                                            "Preparing Log", "Log Generated"}));
+        EXPECT_EQ(result_->texts,
+                  (std::vector<std::string>{"Read Test File Name OK", "Read Card Log Data OK", "Read Test File Data OK",
+                                            "Read Test Outcome OK", "Preparing Log", "Log Generated"}));
         EXPECT_EQ(Deciphered(CardLogFileText(), TavroServer::kDefaultCardLogFileKey), sent);
         plainLog = up->GetLog("");
         EXPECT_FALSE(plainLog.empty());

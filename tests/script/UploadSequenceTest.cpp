@@ -96,12 +96,15 @@ protected:
     }
 
     // Version, name, and the record up to the Generate AC reads after the walk.
-    void CardWithRecord(const std::string& version, const std::string& record, const std::string& name = "VISA T1.txt") {
+    void CardWithRecord(const std::string& version, const std::string& record,
+                        const std::string& name = "VISA T1.txt") {
         card_->Expect("D050000004", VersionReply(version));
         card_->Expect("D040000040", NameReply(name));
         card_->Expect("D050000004", VersionReply(version));
         const std::size_t L = record.size() / 2;
-        card_->Expect("D012000006", HexWord(static_cast<unsigned>(L)) + "00000000" "9000");
+        card_->Expect("D012000006", HexWord(static_cast<unsigned>(L)) +
+                                        "00000000"
+                                        "9000");
         if (L == 0) return;
         const std::string padded = record + Bytes(128 * (L / 128 + 1) - L, "00");
         for (std::size_t b = 0; b <= L / 128; ++b)
@@ -136,9 +139,11 @@ const std::string kGac = "80AE80001D" + Bytes(29, "01");
 // The card's version decides the layout the record is read in: after a
 // Generate AC, the newer layout logs the card's answer, the older a command.
 TEST_F(UploadSequence, TheVersionDecidesTheRecordLayout) {
-    for (const auto& [version, text] : std::vector<std::pair<std::string, std::string>>{
-             {"07.09", kGac + "\n6985\n"}, {"07.05", kGac + "\n"}, {"07.10", kGac + "\n"}, {"08.01", kGac + "\n"},
-             {"05.09", kGac + "\n"}}) {
+    for (const auto& [version, text] : std::vector<std::pair<std::string, std::string>>{{"07.09", kGac + "\n6985\n"},
+                                                                                        {"07.05", kGac + "\n"},
+                                                                                        {"07.10", kGac + "\n"},
+                                                                                        {"08.01", kGac + "\n"},
+                                                                                        {"05.09", kGac + "\n"}}) {
         SCOPED_TRACE(version);
         auto script = Make();
         CardWithRecord(version, Entry(kGac) + Entry("6985"));
@@ -195,7 +200,9 @@ TEST_F(UploadSequence, TheCardLogFileOfTheLastCompleteUploadStaysWhenTheReadFail
     card_->Expect("D050000004", VersionReply("07.05"));
     card_->Expect("D040000040", NameReply("T.txt"));
     card_->Expect("D050000004", VersionReply("07.05"));
-    card_->Expect("D012000006", "00C800000000" "9000");  // 200 bytes, two blocks
+    card_->Expect("D012000006",
+                  "00C800000000"
+                  "9000");  // 200 bytes, two blocks
     card_->Expect("D010000080", Entry("00B2010C00") + Entry("00B2020C00") + "9000");
     card_->Expect("D010000180", "9000");  // the rest is missing
     EXPECT_FALSE(script->UploadLogFromICC(true));
@@ -261,7 +268,9 @@ TEST_F(UploadSequence, AnUnreadableVersionLeavesTheOlderLayoutAndGoesOn) {
     card_->Expect("D050000004", "6D00");
     card_->Expect("D040000040", NameReply("T.txt"));
     card_->Expect("D050000004", VersionReply("07.05"));
-    card_->Expect("D012000006", "000900000000" "9000");
+    card_->Expect("D012000006",
+                  "000900000000"
+                  "9000");
     card_->Expect("D010000080", Entry(kGac.substr(0, 10)) + Entry("6985") + Bytes(119, "00") + "9000");
     card_->Expect("D016000000", "9000");
     card_->Expect("D016000000", "9000");
@@ -294,7 +303,9 @@ TEST_F(UploadSequence, TestForCardLogAnswersWhetherTheRecordHasALine) {
     {
         auto script = Make();
         card_->Expect("D050000004", VersionReply("07.05"));
-        card_->Expect("D012000006", "000600000000" "9000");
+        card_->Expect("D012000006",
+                      "000600000000"
+                      "9000");
         card_->Expect("D010000080", Entry("00B2010C00") + Bytes(122, "00") + "9000");
         card_->AnswerOthersWith("9000");
         EXPECT_TRUE(script->TestForCardLog());
@@ -303,7 +314,9 @@ TEST_F(UploadSequence, TestForCardLogAnswersWhetherTheRecordHasALine) {
     {
         auto script = Make();
         card_->Expect("D050000004", VersionReply("07.05"));
-        card_->Expect("D012000006", "000000000000" "9000");
+        card_->Expect("D012000006",
+                      "000000000000"
+                      "9000");
         EXPECT_FALSE(script->TestForCardLog());
         EXPECT_EQ(script->Status(), 0);
         EXPECT_FALSE(fs::exists(CardLogFile())) << "only an upload writes the card log file";

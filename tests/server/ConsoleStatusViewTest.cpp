@@ -26,7 +26,9 @@ struct Terminal {
             if (fd >= 0) ::close(fd);
         std::fclose(out);
     }
-    void Type(const std::string& text) { ASSERT_EQ(::write(keys[1], text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+    void Type(const std::string& text) {
+        ASSERT_EQ(::write(keys[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
     std::string Output() {
         std::fflush(out);
         std::rewind(out);
@@ -100,7 +102,8 @@ public:
     using ConsoleStatusView::ConsoleStatusView;
     void SetBoxText(StatusBoxId box, const std::string& text, bool bold) override {
         ConsoleStatusView::SetBoxText(box, text, bold);
-        if (box == StatusBoxId::Advice && text == "Please remove card and perform transaction in device") ::raise(SIGINT);
+        if (box == StatusBoxId::Advice && text == "Please remove card and perform transaction in device")
+            ::raise(SIGINT);
     }
 };
 

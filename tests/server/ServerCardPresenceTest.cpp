@@ -47,12 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SearchCase{"CardInFirstReader", 0, 0, 0, true, "Reader A", {"Reader A"}, false},
         SearchCase{"NoCardThenCard", kNoCard, 0, 0, true, "Reader B", {"Reader A", "Reader B"}, false},
-        SearchCase{"RemovedCountsAsNoCard", kRemoved, 0, kUnresponsive, true, "Reader B", {"Reader A", "Reader B"},
-                   false},
+        SearchCase{
+            "RemovedCountsAsNoCard", kRemoved, 0, kUnresponsive, true, "Reader B", {"Reader A", "Reader B"}, false},
         SearchCase{"NoCardAnywhere", kNoCard, kNoCard, 0, false, "", {"Reader A", "Reader B"}, false},
         SearchCase{"RefusedButResetWorks", kSharing, 0, 0, true, "Reader A", {"Reader A"}, false},
-        SearchCase{"RefusedAndResetFindsNoCard", kSharing, 0, kRemoved, true, "Reader B", {"Reader A", "Reader B"},
-                   false},
+        SearchCase{
+            "RefusedAndResetFindsNoCard", kSharing, 0, kRemoved, true, "Reader B", {"Reader A", "Reader B"}, false},
         // A card that will not power on stops the search: the next reader is never tried.
         SearchCase{"PowerOnFailureStops", kSharing, 0, kUnresponsive, false, "", {"Reader A"}, true},
         SearchCase{"InternalErrorStops", kSharing, 0, kInternal, false, "", {"Reader A"}, true}),
@@ -66,12 +66,11 @@ TEST(CardSearch, PowerOnFailureBoxNamesTheCode) {
     s.server->CheckForCardPresence();
     auto shown = s.boxes->Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text,
-              "Failed to power on Smartcard!\r\n\r\nError Code: 0x80100066\r\nscripted error " +
-                  std::to_string(kUnresponsive) +
-                  "\r\n\r\nIf this error is not cleared on next attempt it is recommended\r\n"
-                  "that you remove and re-present the card to the coupler\r\n"
-                  "and make sure the coupler is not indicating an error.\r\n");
+    EXPECT_EQ(shown[0].text, "Failed to power on Smartcard!\r\n\r\nError Code: 0x80100066\r\nscripted error " +
+                                 std::to_string(kUnresponsive) +
+                                 "\r\n\r\nIf this error is not cleared on next attempt it is recommended\r\n"
+                                 "that you remove and re-present the card to the coupler\r\n"
+                                 "and make sure the coupler is not indicating an error.\r\n");
     EXPECT_EQ(shown[0].caption, "TavroServer");
     EXPECT_EQ(shown[0].buttons, Tavro::MessageButtons::OK);
     EXPECT_EQ(shown[0].icon, Tavro::MessageIcon::Error);

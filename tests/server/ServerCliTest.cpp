@@ -64,9 +64,10 @@ protected:
 TEST_F(TavroCommand, EachPrintsTheServersTextOnTheVirtualReader) {
     CommandRun readers = Tavro("readers");
     EXPECT_EQ(readers.status, 0) << readers.err;
-    EXPECT_EQ(readers.out, "Nr.  Card  Name\n"
-                           "0    Yes   Kestrix Virtual Reader 0\n"
-                           "           ATR 3BE000008131FE45EB\n");
+    EXPECT_EQ(readers.out,
+              "Nr.  Card  Name\n"
+              "0    Yes   Kestrix Virtual Reader 0\n"
+              "           ATR 3BE000008131FE45EB\n");
     EXPECT_EQ(Tavro("readers --names").out, "Kestrix Virtual Reader 0\n");
     CommandRun atr = Tavro("atr --reader 'Kestrix Virtual Reader 0'");
     EXPECT_EQ(atr.status, 0) << atr.err;
@@ -228,9 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CardSequence{"DownloadThenCycle", {"download SCRIPT", "cycle SCRIPT"}},
                     CardSequence{"CycleTwice", {"cycle SCRIPT", "cycle SCRIPT"}},
                     CardSequence{"DownloadUploadTwice", {"download SCRIPT", "upload", "download SCRIPT", "upload"}},
-                    CardSequence{"CardCommandsBetween",
-                                 {"download SCRIPT", "card show", "card transact", "upload", "card reset",
-                                  "download SCRIPT"}},
+                    CardSequence{
+                        "CardCommandsBetween",
+                        {"download SCRIPT", "card show", "card transact", "upload", "card reset", "download SCRIPT"}},
                     CardSequence{"CycleDownloadUpload", {"cycle SCRIPT", "download SCRIPT", "upload"}}),
     [](const testing::TestParamInfo<CardSequence>& p) { return std::string(p.param.name); });
 
@@ -281,10 +282,9 @@ TEST_F(TavroCommand, ASecondCtrlCEndsTheProcessWhateverTheCardDoes) {
         "Server.conf\" && chmod 600 \"$XDG_CONFIG_HOME/Norvane Limited./KestrixTavro Server.conf\" && " +
         // Signalled directly, not through timeout(1), which passes a signal on
         // to its whole group; a watchdog ends a run that would hang.
-        "{ '" + std::string(TAVRO_PROGRAM) + "' download '" + Sample() + "' </dev/null >/dev/null 2>'" + err + "' & p=$!; " +
-        "(sleep 60; kill -9 $p) 2>/dev/null & w=$!; " +
-        "until grep -q 'Script Initialised OK' '" + err + "'; do sleep 0.05; done; kill -INT $p; sleep 0.2; " +
-        "kill -INT $p; wait $p; s=$?; kill $w; exit $s; }";
+        "{ '" + std::string(TAVRO_PROGRAM) + "' download '" + Sample() + "' </dev/null >/dev/null 2>'" + err +
+        "' & p=$!; " + "(sleep 60; kill -9 $p) 2>/dev/null & w=$!; " + "until grep -q 'Script Initialised OK' '" + err +
+        "'; do sleep 0.05; done; kill -INT $p; sleep 0.2; " + "kill -INT $p; wait $p; s=$?; kill $w; exit $s; }";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << Slurp(dir / "err");
     // The shell reports a child that died of SIGINT as 130; the watchdog's SIGKILL would be 137.
@@ -309,7 +309,8 @@ TEST_F(TavroCommand, NoPcscServiceIsSaidAndAutoNamesItsReaders) {
     CommandRun atr = Tavro("atr --backend pcsc");
     ::unsetenv("PCSCLITE_CSOCK_NAME");
     EXPECT_EQ(atr.status, 1);
-    EXPECT_EQ(atr.err.rfind("tavro atr: no card reader found: the PC/SC service (pcscd) is not running; start it", 0), 0u)
+    EXPECT_EQ(atr.err.rfind("tavro atr: no card reader found: the PC/SC service (pcscd) is not running; start it", 0),
+              0u)
         << atr.err;
     EXPECT_EQ(atr.err.find("install drivers"), std::string::npos) << atr.err;
 
@@ -318,7 +319,8 @@ TEST_F(TavroCommand, NoPcscServiceIsSaidAndAutoNamesItsReaders) {
     CommandRun download = Tavro("download '" + Sample() + "'");
     ::unsetenv("PCSCLITE_CSOCK_NAME");
     EXPECT_EQ(download.status, 0) << download.err;
-    EXPECT_NE(download.err.find("tavro: the card is looked for in 'Kestrix Virtual Reader 0' (virtual)"), std::string::npos)
+    EXPECT_NE(download.err.find("tavro: the card is looked for in 'Kestrix Virtual Reader 0' (virtual)"),
+              std::string::npos)
         << download.err;
 }
 
@@ -334,16 +336,16 @@ TEST_F(TavroCommand, HelpOfTheCardActions) {
 
 INSTANTIATE_TEST_SUITE_P(
     CardActions, TavroCommandFails,
-    testing::Values(
-        FailureCase{"KeyFileMissing", "upload --log-key-file /no/such/key", 1,
-                    "tavro upload: cannot open key file /no/such/key"},
-        FailureCase{"KeyFileOthersCanWrite", "upload --log-key-file /dev/zero", 1,
-                    "tavro upload: key file /dev/zero can be read or written by other users (mode 0666)"},
-        FailureCase{"KeyAsAnArgument", "download 0123456789ABCDEF '" + Sample() + "'", 2,
-                    "tavro download: one SCRIPT only (keys come from"},
-        FailureCase{"ForceOnCycle", "cycle --force '" + Sample() + "'", 2, "tavro cycle: unknown option --force"},
-        FailureCase{"TestPlanMissing", "cycle --test-plan /no/plan.rtf '" + Sample() + "'", 1,
-                    "tavro cycle: test plan '/no/plan.rtf' not found"}),
+    testing::Values(FailureCase{"KeyFileMissing", "upload --log-key-file /no/such/key", 1,
+                                "tavro upload: cannot open key file /no/such/key"},
+                    FailureCase{"KeyFileOthersCanWrite", "upload --log-key-file /dev/zero", 1,
+                                "tavro upload: key file /dev/zero can be read or written by other users (mode 0666)"},
+                    FailureCase{"KeyAsAnArgument", "download 0123456789ABCDEF '" + Sample() + "'", 2,
+                                "tavro download: one SCRIPT only (keys come from"},
+                    FailureCase{"ForceOnCycle", "cycle --force '" + Sample() + "'", 2,
+                                "tavro cycle: unknown option --force"},
+                    FailureCase{"TestPlanMissing", "cycle --test-plan /no/plan.rtf '" + Sample() + "'", 1,
+                                "tavro cycle: test plan '/no/plan.rtf' not found"}),
     [](const testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 // A command that cannot go through whole is refused before the card is

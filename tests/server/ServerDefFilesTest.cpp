@@ -136,15 +136,15 @@ TEST_P(SetDefFilesList, ResetsAllSevenThenAppliesTheList) {
     EXPECT_EQ(p.TagsDescDef, dir + "TagsDesc.def");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SetDefFilesList,
-    testing::Values(ListCase{"Empty", "", "", ""},
-                    ListCase{"OneLine", "Tags.def=D:\\defs\\Tags.def", "D:\\defs\\Tags.def", ""},
-                    ListCase{"NameIsCaseSensitive", "tags.def=D:\\defs\\Tags.def", "", ""},
-                    ListCase{"NameIsNotTrimmed", " Tags.def=D:\\defs\\Tags.def", "", ""},
-                    ListCase{"PathEndsAtTheNextEquals", "Tags.def=/a=/b", "/a", ""},
-                    ListCase{"EveryLineBreak", "Tags.def=/t\r\nnoise\rSW1SW2.def=/s\n", "/t", "/s"}),
-    [](const testing::TestParamInfo<ListCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SetDefFilesList,
+                         testing::Values(ListCase{"Empty", "", "", ""},
+                                         ListCase{"OneLine", "Tags.def=D:\\defs\\Tags.def", "D:\\defs\\Tags.def", ""},
+                                         ListCase{"NameIsCaseSensitive", "tags.def=D:\\defs\\Tags.def", "", ""},
+                                         ListCase{"NameIsNotTrimmed", " Tags.def=D:\\defs\\Tags.def", "", ""},
+                                         ListCase{"PathEndsAtTheNextEquals", "Tags.def=/a=/b", "/a", ""},
+                                         ListCase{"EveryLineBreak", "Tags.def=/t\r\nnoise\rSW1SW2.def=/s\n", "/t",
+                                                  "/s"}),
+                         [](const testing::TestParamInfo<ListCase>& p) { return std::string(p.param.name); });
 
 struct ReadCase {
     const char* name;
@@ -169,17 +169,14 @@ TEST_P(ReadDefFilesOrder, StopsAtTheFirstMissingFileThatCounts) {
     // A missing file keeps the table it had; the files before it are in force.
     if (std::string(c.missing) == "SW1SW2.def")
         EXPECT_NE(s.server->Interpretations().GetSW1SW2("9000"), "Test dictionary text");
-    else
-        EXPECT_EQ(s.server->Interpretations().GetSW1SW2("9000"), "Test dictionary text");
+    else EXPECT_EQ(s.server->Interpretations().GetSW1SW2("9000"), "Test dictionary text");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadDefFilesOrder,
-                         testing::Values(ReadCase{"CommandMissing", "Command.def", 0},
-                                         ReadCase{"PrimMissing", "Prim.def", 0},
-                                         ReadCase{"SW1SW2Missing", "SW1SW2.def", -1},
-                                         ReadCase{"TagsMissing", "Tags.def", -1},
-                                         ReadCase{"TagsDescMissing", "TagsDesc.def", -1},
-                                         ReadCase{"TagInterMissing", "TagInter.def", -1}),
-                         [](const testing::TestParamInfo<ReadCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadDefFilesOrder,
+    testing::Values(ReadCase{"CommandMissing", "Command.def", 0}, ReadCase{"PrimMissing", "Prim.def", 0},
+                    ReadCase{"SW1SW2Missing", "SW1SW2.def", -1}, ReadCase{"TagsMissing", "Tags.def", -1},
+                    ReadCase{"TagsDescMissing", "TagsDesc.def", -1}, ReadCase{"TagInterMissing", "TagInter.def", -1}),
+    [](const testing::TestParamInfo<ReadCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -22,7 +22,6 @@ using TavroTest::ServerWithWindow;
 // A short copy: the card takes the script's full path as its test file name.
 std::string PlainScript() { return TavroTest::ShortSample("sample1-pse-dda-online.txt"); }
 
-
 TEST(DownloadScript, ScriptFailingItsCheckEndsAtOnceWithStatus7) {
     auto card = FixedCard();
     ServerWithWindow s(card);

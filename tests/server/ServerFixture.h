@@ -26,8 +26,8 @@ inline std::filesystem::path FreshTempDir(const std::string& name) {
 }
 
 struct ServerOnScriptedReaders {
-    explicit ServerOnScriptedReaders(std::vector<std::string> readers = {"Reader A", "Reader B"},
-                                     bool vetra = false, std::filesystem::path dataRoot = {}) {
+    explicit ServerOnScriptedReaders(std::vector<std::string> readers = {"Reader A", "Reader B"}, bool vetra = false,
+                                     std::filesystem::path dataRoot = {}) {
         ::unsetenv("KESTRIX50_HOME");
         root = dataRoot.empty() ? FreshTempDir("root") : dataRoot;
         settings->Set("DataRoot", root.string());

@@ -98,7 +98,7 @@ private:
 // A server whose status windows are recording views without an operator of
 // their own: the card's operator does what is to be done.
 std::unique_ptr<TavroServer::KestrixTavroServer> CycleServer(TavroServer::ServerServices services,
-                                                              std::shared_ptr<Tavro::Settings> settings) {
+                                                             std::shared_ptr<Tavro::Settings> settings) {
     settings->Set("DataRoot", TavroTest::FreshTempDir("root").string());
     services.settings = std::move(settings);
     services.messageBox = std::make_shared<Tavro::RecordingMessageBox>();
@@ -126,8 +126,8 @@ TEST(ServerPcscCycle, WholeTestCycleGivesTheSameLogAsTheVirtualReader) {
         TavroTest::PrivatePcscd pcscd;
         const std::string reader = TavroTest::PrivatePcscd::ReaderName(0);
         // Away long enough for pcscd's 400 ms poll to see the card gone.
-        TavroDevices::VirtualCardHost host("", CycleOperator(std::chrono::milliseconds(50), std::chrono::milliseconds(1500)),
-                                           Tavro::DefaultSleeper());
+        TavroDevices::VirtualCardHost host(
+            "", CycleOperator(std::chrono::milliseconds(50), std::chrono::milliseconds(1500)), Tavro::DefaultSleeper());
         TavroDevices::VpcdBridge bridge(host.ReaderDevice(), pcscd.VpcdPort());
         host.SetMoveListener([&bridge] { bridge.NotifyPresenceChanged(); });
         bridge.Start();
@@ -155,7 +155,9 @@ TEST(ServerPcscCycle, WholeTestCycleGivesTheSameLogAsTheVirtualReader) {
     services.sleeper = std::make_shared<Tavro::FastSleeper>();
     TavroServer::ReaderWiring wiring;
     wiring.backend = "virtual";
-    wiring.virtualCard = [host] { return std::shared_ptr<Norvane::SmartCard::CardDevice>(host, &host->ReaderDevice()); };
+    wiring.virtualCard = [host] {
+        return std::shared_ptr<Norvane::SmartCard::CardDevice>(host, &host->ReaderDevice());
+    };
     services.readerBackend = TavroServer::MakeReaderBackendFactory(wiring);
     auto server = CycleServer(std::move(services), std::make_shared<Tavro::MemorySettings>());
     ASSERT_EQ(server->ServerSettings("", "", "Kestrix Virtual Reader 0"), 0);

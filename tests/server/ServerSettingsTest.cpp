@@ -34,26 +34,25 @@ TEST_P(ServerSettingsTable, ChecksInOrderAndStoresWhatPassed) {
     EXPECT_EQ(s.server->DefaultDevice(), c.deviceAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ServerSettingsTable,
-    testing::Values(
-        SettingsCase{"ScriptKeyOf15", "0123456789ABCDE", kNewKey, "Reader B", BadScriptKeyLength, kOldScriptKey,
-                     kOldLogKey, "Reader A"},
-        SettingsCase{"ScriptKeyOf17", kNewKey + "1", kNewKey, "Reader B", BadScriptKeyLength, kOldScriptKey,
-                     kOldLogKey, "Reader A"},
-        // The script key of the first step stays in force.
-        SettingsCase{"LogKeyOf17", kNewKey, kNewKey + "2", "Reader B", BadLogKeyLength, kNewKey, kOldLogKey,
-                     "Reader A"},
-        SettingsCase{"BothKeysEmpty", "", "", "Reader B", 0, "", "", "Reader B"},
-        // Only the length counts: the DES layer gives the characters their value.
-        SettingsCase{"KeysNotHex", "zzzzzzzzzzzzzzzz", "                ", "Reader B", 0, "zzzzzzzzzzzzzzzz",
-                     "                ", "Reader B"},
-        SettingsCase{"DeviceUnknown", kNewKey, kNewKey, "Reader C", UnknownDefaultDevice, kNewKey, kNewKey,
-                     "Reader A"},
-        SettingsCase{"DeviceNameIsExact", kNewKey, kNewKey, "reader b", UnknownDefaultDevice, kNewKey, kNewKey,
-                     "Reader A"},
-        SettingsCase{"DeviceEmpty", kNewKey, kNewKey, "", UnknownDefaultDevice, kNewKey, kNewKey, "Reader A"}),
-    [](const testing::TestParamInfo<SettingsCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ServerSettingsTable,
+                         testing::Values(SettingsCase{"ScriptKeyOf15", "0123456789ABCDE", kNewKey, "Reader B",
+                                                      BadScriptKeyLength, kOldScriptKey, kOldLogKey, "Reader A"},
+                                         SettingsCase{"ScriptKeyOf17", kNewKey + "1", kNewKey, "Reader B",
+                                                      BadScriptKeyLength, kOldScriptKey, kOldLogKey, "Reader A"},
+                                         // The script key of the first step stays in force.
+                                         SettingsCase{"LogKeyOf17", kNewKey, kNewKey + "2", "Reader B", BadLogKeyLength,
+                                                      kNewKey, kOldLogKey, "Reader A"},
+                                         SettingsCase{"BothKeysEmpty", "", "", "Reader B", 0, "", "", "Reader B"},
+                                         // Only the length counts: the DES layer gives the characters their value.
+                                         SettingsCase{"KeysNotHex", "zzzzzzzzzzzzzzzz", "                ", "Reader B",
+                                                      0, "zzzzzzzzzzzzzzzz", "                ", "Reader B"},
+                                         SettingsCase{"DeviceUnknown", kNewKey, kNewKey, "Reader C",
+                                                      UnknownDefaultDevice, kNewKey, kNewKey, "Reader A"},
+                                         SettingsCase{"DeviceNameIsExact", kNewKey, kNewKey, "reader b",
+                                                      UnknownDefaultDevice, kNewKey, kNewKey, "Reader A"},
+                                         SettingsCase{"DeviceEmpty", kNewKey, kNewKey, "", UnknownDefaultDevice,
+                                                      kNewKey, kNewKey, "Reader A"}),
+                         [](const testing::TestParamInfo<SettingsCase>& p) { return std::string(p.param.name); });
 
 TEST(ServerSettings, TwoArgumentFormUsesTheStoredDevice) {
     TavroTest::ServerOnScriptedReaders s;
@@ -77,7 +76,8 @@ TEST(DiscoverDevices, NoReaderGivesNoneAndTheWarning) {
     EXPECT_EQ(s.server->DiscoverDevices(), std::vector<std::string>{"none"});
     auto shown = s.boxes->Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "Warning: no PC/SC Smart Card devices attached.\nPlease install drivers and connect device.");
+    EXPECT_EQ(shown[0].text,
+              "Warning: no PC/SC Smart Card devices attached.\nPlease install drivers and connect device.");
     EXPECT_EQ(shown[0].caption, "Tavro Test Server");
     EXPECT_EQ(shown[0].buttons, Tavro::MessageButtons::OK);
     EXPECT_EQ(shown[0].icon, Tavro::MessageIcon::Warning);

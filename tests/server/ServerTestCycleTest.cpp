@@ -12,8 +12,8 @@ namespace {
 
 using TavroServer::StatusBoxId;
 using TavroServer::StatusWindowEvents;
-using TavroTest::SampleScript;
 using TavroTest::RecordingStatusView;
+using TavroTest::SampleScript;
 using TavroTest::ServerWithWindow;
 using TavroTest::ViewRecord;
 
@@ -64,8 +64,11 @@ TEST(TestCycle, StoppedWhileWaitingForTheLogSkipsTheUploadAndReturnsZero) {
     auto card = std::make_shared<TavroDevices::SimulatorCard>();
     ServerWithWindow s(TavroTest::ReaderSideOf(card));
     s.prepare = [](RecordingStatusView& view) {
-        view.When([](const ViewRecord& r) { return r.modalRuns == 2 && r.Now(StatusBoxId::Action) == "Wait for log on card"; },
-                  [](StatusWindowEvents& window) { window.btnStop_Click(); });
+        view.When(
+            [](const ViewRecord& r) {
+                return r.modalRuns == 2 && r.Now(StatusBoxId::Action) == "Wait for log on card";
+            },
+            [](StatusWindowEvents& window) { window.btnStop_Click(); });
     };
     s.server->LogText = "from before";
     EXPECT_EQ(s.server->TestCycle(SampleScript()), 0);
@@ -139,13 +142,12 @@ TEST_P(TestCyclePlacement, ReachesDownToTheFootOfTheHostsWindow) {
     EXPECT_EQ(s.server->DownloadScriptName(), SampleScript());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TestCyclePlacement,
-    testing::Values(CyclePlacement{"TallHost", 20, 1280, 1024, false, 120, 1280, 874},
-                    CyclePlacement{"JustTallEnough", 0, 1024, 898, false, 100, 1024, 768},
-                    CyclePlacement{"OneShort", 0, 1024, 897, false, 100, 1024, 638},
-                    CyclePlacement{"SmallHost", 0, 800, 600, false, 100, 1024, 638},
-                    CyclePlacement{"Minimum", 20, 1280, 1024, true, 120, 1280, 140}),
-    [](const testing::TestParamInfo<CyclePlacement>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TestCyclePlacement,
+                         testing::Values(CyclePlacement{"TallHost", 20, 1280, 1024, false, 120, 1280, 874},
+                                         CyclePlacement{"JustTallEnough", 0, 1024, 898, false, 100, 1024, 768},
+                                         CyclePlacement{"OneShort", 0, 1024, 897, false, 100, 1024, 638},
+                                         CyclePlacement{"SmallHost", 0, 800, 600, false, 100, 1024, 638},
+                                         CyclePlacement{"Minimum", 20, 1280, 1024, true, 120, 1280, 140}),
+                         [](const testing::TestParamInfo<CyclePlacement>& p) { return std::string(p.param.name); });
 
 }  // namespace

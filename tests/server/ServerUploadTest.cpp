@@ -16,9 +16,9 @@ namespace {
 using TavroServer::ActionState;
 using TavroServer::StatusBoxId;
 using TavroServer::StatusWindowEvents;
-using TavroTest::SampleScript;
 using TavroTest::ReaderSideOf;
 using TavroTest::RecordingStatusView;
+using TavroTest::SampleScript;
 using TavroTest::ServerWithWindow;
 using TavroTest::ViewRecord;
 
@@ -125,8 +125,9 @@ TEST(UploadLog, CancelledSecondUploadStillHandsOverTheWindowsEarlierLog) {
     c.card->MoveTo(TavroDevices::CardPlace::Away);
     c.s.prepare = nullptr;
     auto& view = static_cast<RecordingStatusView&>(c.s.server->StatusWindow()->View());
-    view.When([](const ViewRecord& r) { return r.modalRuns == 3 && r.Now(StatusBoxId::Action) == "Wait for card return"; },
-              Stop);
+    view.When(
+        [](const ViewRecord& r) { return r.modalRuns == 3 && r.Now(StatusBoxId::Action) == "Wait for card return"; },
+        Stop);
     EXPECT_EQ(c.s.server->UploadLog(), TavroServer::ServerStatus::UserCancelled);
     EXPECT_EQ(c.s.server->LogText, firstLog);
 }
@@ -169,18 +170,21 @@ TEST_P(ForceClick, UploadsFromAPresentCardOnlyWithControlAlone) {
     ASSERT_EQ(c.s.server->DownloadScript(SampleScript()), 0);
     auto& view = static_cast<RecordingStatusView&>(c.s.server->StatusWindow()->View());
     const TavroServer::KeyModifiers keys = fc.keys;
-    view.When([](const ViewRecord& r) {
-        return r.modalRuns == 2 && TimesShown(r, StatusBoxId::Advice, "Please perform transaction in device") == 1;
-    },
-              [keys](StatusWindowEvents& window) { window.btnForce_Click(keys); });
+    view.When(
+        [](const ViewRecord& r) {
+            return r.modalRuns == 2 && TimesShown(r, StatusBoxId::Advice, "Please perform transaction in device") == 1;
+        },
+        [keys](StatusWindowEvents& window) { window.btnForce_Click(keys); });
     // Without the upload the wait goes on: Stop ends it a few polls later. (A
     // forced upload has no Stop to race with: the worker may be polls ahead of
     // what the window shows.)
     if (fc.status != 0) {
-        view.When([](const ViewRecord& r) {
-            return r.modalRuns == 2 && TimesShown(r, StatusBoxId::Advice, "Please perform transaction in device") == 3;
-        },
-                  Stop);
+        view.When(
+            [](const ViewRecord& r) {
+                return r.modalRuns == 2 &&
+                       TimesShown(r, StatusBoxId::Advice, "Please perform transaction in device") == 3;
+            },
+            Stop);
     }
 
     EXPECT_EQ(c.s.server->UploadLog(), fc.status) << c.s.server->ErrorMessage;
@@ -238,16 +242,18 @@ TEST(UploadLog, VetraEditionAsksForTheVetraCardAndWaitsForTheSwap) {
     auto swapped = std::make_shared<bool>(false);
     auto& view = static_cast<RecordingStatusView&>(c.s.server->StatusWindow()->View());
     auto card = c.card;
-    view.When([](const ViewRecord& r) { return r.modalRuns == 2 && r.Now(StatusBoxId::Advice) == "Please remove card"; },
-              [card, swapped, vetraCard](StatusWindowEvents&) {
-                  card->MoveTo(TavroDevices::CardPlace::Away);
-                  card->SetState(vetraCard);
-                  *swapped = true;
-              });
-    view.When([swapped](const ViewRecord& r) {
-        return *swapped && r.Now(StatusBoxId::Advice) == "Place Vetra Card in or on reader";
-    },
-              [card](StatusWindowEvents&) { card->MoveTo(TavroDevices::CardPlace::Reader); });
+    view.When(
+        [](const ViewRecord& r) { return r.modalRuns == 2 && r.Now(StatusBoxId::Advice) == "Please remove card"; },
+        [card, swapped, vetraCard](StatusWindowEvents&) {
+            card->MoveTo(TavroDevices::CardPlace::Away);
+            card->SetState(vetraCard);
+            *swapped = true;
+        });
+    view.When(
+        [swapped](const ViewRecord& r) {
+            return *swapped && r.Now(StatusBoxId::Advice) == "Place Vetra Card in or on reader";
+        },
+        [card](StatusWindowEvents&) { card->MoveTo(TavroDevices::CardPlace::Reader); });
 
     EXPECT_EQ(c.s.server->UploadLog(), 0) << c.s.server->ErrorMessage;
     ASSERT_EQ(c.s.boxes->Shown().size(), 1u);

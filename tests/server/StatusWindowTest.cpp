@@ -100,10 +100,9 @@ TEST(StatusWindow, TimerBlinksFromTheLentFlagsWithoutAServer) {
 TEST(StatusWindow, ForceNeedsTheControlKeyAlone) {
     TavroTest::ServerWithWindow s(TavroTest::FixedCard());
     Window w(*s.server);
-    for (TavroServer::KeyModifiers keys : {TavroServer::KeyModifiers{false, false, false},
-                                           TavroServer::KeyModifiers{true, true, false},
-                                           TavroServer::KeyModifiers{true, false, true},
-                                           TavroServer::KeyModifiers{false, true, false}}) {
+    for (TavroServer::KeyModifiers keys :
+         {TavroServer::KeyModifiers{false, false, false}, TavroServer::KeyModifiers{true, true, false},
+          TavroServer::KeyModifiers{true, false, true}, TavroServer::KeyModifiers{false, true, false}}) {
         w.window->btnForce_Click(keys);
         EXPECT_FALSE(w.window->ForceUploadIfCardPresent);
     }
@@ -155,8 +154,7 @@ TEST_P(StoredProportion, WholePercentageWithTheHalfAddedThenRoundedToEven) {
 INSTANTIATE_TEST_SUITE_P(Cases, StoredProportion,
                          testing::Values(StoreCase{"WholeGoesUpToEven", 69, 100, "70"},
                                          StoreCase{"WholeStaysEven", 68, 100, "68"},
-                                         StoreCase{"Fraction", 530, 602, "89"},
-                                         StoreCase{"Zero", 0, 602, "0"},
+                                         StoreCase{"Fraction", 530, 602, "89"}, StoreCase{"Zero", 0, 602, "0"},
                                          // A pane without a size has no proportion: nothing is written.
                                          StoreCase{"NoSize", 10, 0, "(none)"}),
                          [](const testing::TestParamInfo<StoreCase>& p) { return std::string(p.param.name); });

@@ -44,6 +44,8 @@ struct ServerWithWindow {
     std::unique_ptr<TavroServer::KestrixTavroServer> server;
 };
 
-inline std::shared_ptr<TavroDevices::FixedAnswerCard> FixedCard() { return std::make_shared<TavroDevices::FixedAnswerCard>(); }
+inline std::shared_ptr<TavroDevices::FixedAnswerCard> FixedCard() {
+    return std::make_shared<TavroDevices::FixedAnswerCard>();
+}
 
 }  // namespace TavroTest

@@ -17,7 +17,13 @@ const std::string kKey = "0123456789ABCDEFFEDCBA9876543210";
 TEST(CardDESData, WithoutKeyLinesTheDefaultsGoWithTheGenerateACRecord) {
     Card card;
     card.Script(ScriptText({}));
-    card.scripted->Expect("D036000028" + std::string(32, '0') + "0000" "0000" "00000000" + kZeroGenAC + "00", "9000")
+    card.scripted
+        ->Expect("D036000028" + std::string(32, '0') +
+                     "0000"
+                     "0000"
+                     "00000000" +
+                     kZeroGenAC + "00",
+                 "9000")
         .Expect("D0480000010100", "9000");
     EXPECT_FALSE(card.java->JavaWriteCardDESData()) << card.java->ErrorMessage;
     EXPECT_TRUE(card.scripted->Unexpected().empty());
@@ -30,7 +36,15 @@ TEST(CardDESData, ScriptValuesTheLastLineWinsAndTheSecondCVRLengthensTheCommand)
     card.Script(ScriptText({"* Unique DEA Key - Authentication 00000000000000000000000000000000",
                             "* Unique DEA Key - Authentication  " + kKey + "  ", "* AIP - 5800", "* ATC - 0012",
                             "* CVR - 0303A00000", "* CVR2 -   03A40000", "* CVR2 -"}));
-    card.scripted->Expect("D06600002C" + kKey + "5800" "0012" "03A00000" + kZeroGenAC + "03A40000" "00", "9000")
+    card.scripted
+        ->Expect("D06600002C" + kKey +
+                     "5800"
+                     "0012"
+                     "03A00000" +
+                     kZeroGenAC +
+                     "03A40000"
+                     "00",
+                 "9000")
         .Expect("D0480000010100", "9000");
     EXPECT_FALSE(card.java->JavaWriteCardDESData()) << card.java->ErrorMessage;
     EXPECT_TRUE(card.scripted->Unexpected().empty());
@@ -38,13 +52,26 @@ TEST(CardDESData, ScriptValuesTheLastLineWinsAndTheSecondCVRLengthensTheCommand)
 
 TEST(CardDESData, TheGenerateACRecordOfTheTestFileGoesAlong) {
     Card card;
-    card.Script(ScriptText({Expect("80AE8000" "1D" + Bytes(29, "00")), "6114", Expect("00C0000014"),
-                            "C08012" "80" "0001" + Bytes(15) + "9000"}));
+    card.Script(ScriptText({Expect("80AE8000"
+                                   "1D" +
+                                   Bytes(29, "00")),
+                            "6114", Expect("00C0000014"),
+                            "C08012"
+                            "80"
+                            "0001" +
+                                Bytes(15) + "9000"}));
     card.scripted->AnswerOthersWith("9000");
     ASSERT_FALSE(card.java->JavaWriteTestFile());
     const std::size_t blocks = card.scripted->Sent().size();
     EXPECT_FALSE(card.java->JavaWriteCardDESData());
-    EXPECT_EQ(card.scripted->Sent()[blocks].substr(58, 32), "0085008A0087" "0000" "0000" "01" "00" "0000" "0000");
+    EXPECT_EQ(card.scripted->Sent()[blocks].substr(58, 32),
+              "0085008A0087"
+              "0000"
+              "0000"
+              "01"
+              "00"
+              "0000"
+              "0000");
 }
 
 TEST(CardDESData, ValuesAreCheckedInOrderBeforeAnythingIsSent) {
@@ -53,7 +80,8 @@ TEST(CardDESData, ValuesAreCheckedInOrderBeforeAnythingIsSent) {
         const char* failure;
     } cases[] = {
         {{"* Unique DEA Key - Authentication"}, "Unique DEA Key - Authentication. Format error in hex"},
-        {{"* Unique DEA Key - Authentication " + kKey.substr(2), "* AIP - 58"}, "Unique DEA Key - Authentication. Format error in hex"},
+        {{"* Unique DEA Key - Authentication " + kKey.substr(2), "* AIP - 58"},
+         "Unique DEA Key - Authentication. Format error in hex"},
         {{"* AIP - 580", "* ATC - XYZW"}, "AIP. Format error in hex"},
         {{"* ATC - 00G1"}, "ATC. Format error in hex"},
         {{"* CVR - 03A0000"}, "CVR. Format error in hex"},
@@ -71,11 +99,17 @@ TEST(CardDESData, ValuesAreCheckedInOrderBeforeAnythingIsSent) {
 }
 
 TEST(CardDESData, EachCommandHasThreeTries) {
-    const std::string des = "D036000028" + std::string(32, '0') + "0000" "0000" "00000000" + kZeroGenAC + "00";
+    const std::string des = "D036000028" + std::string(32, '0') +
+                            "0000"
+                            "0000"
+                            "00000000" +
+                            kZeroGenAC + "00";
     Card card;
     card.Script(ScriptText({}));
     card.scripted->Expect(des, "6581").Expect(des, "6581").Expect(des, "9000");
-    card.scripted->Expect("D0480000010100", "6581").ExpectReaderError("D0480000010100").Expect("D0480000010100", "9000");
+    card.scripted->Expect("D0480000010100", "6581")
+        .ExpectReaderError("D0480000010100")
+        .Expect("D0480000010100", "9000");
     EXPECT_FALSE(card.java->JavaWriteCardDESData());
     EXPECT_TRUE(card.scripted->Outstanding().empty());
 
@@ -99,18 +133,23 @@ TEST(CardDESData, EachCommandHasThreeTries) {
 const std::string kSelect0012 = "F0A4000002001200";
 
 TEST(CardRSAData, KeysGoInLineOrderEachAfterASelectThenTheOffsetRecord) {
-    const std::string pub = Bytes(50, "B1");    // 100 digits: padded with 28 F
+    const std::string pub = Bytes(50, "B1");  // 100 digits: padded with 28 F
     const std::string priv = Bytes(64, "C2");
     Card card;
     card.java->csVersion = "07.02";
     card.Script(ScriptText({"* ICC Private Key " + priv, "* ICC Public Key: " + pub, "* ICC Private Key " + priv}));
-    card.scripted->Expect(kSelect0012, "6A82")  // the select's answer does not matter
+    card.scripted
+        ->Expect(kSelect0012, "6A82")  // the select's answer does not matter
         .Expect("FC00010040" + priv + "00", "9000")
         .Expect(kSelect0012, "9000")
         .Expect("FC00020040" + pub + std::string(28, 'F') + "00", "9000")
         .Expect(kSelect0012, "9000")
         .Expect("FC00010040" + priv + "00", "9000")
-        .Expect("D038000007" "00000000000000" "00", "9000");
+        .Expect(
+            "D038000007"
+            "00000000000000"
+            "00",
+            "9000");
     EXPECT_FALSE(card.java->JavaWriteCardRSAData()) << card.java->ErrorMessage;
     EXPECT_TRUE(card.scripted->Unexpected().empty());
     EXPECT_TRUE(card.scripted->Outstanding().empty());
@@ -142,7 +181,11 @@ TEST(CardRSAData, OlderGenerationWritesTheSelectedFileAndItsOwnOffsetCommand) {
         .Expect("F0D6000A40" + key + "00", "9000")
         .Expect(kSelect0012, "9000")
         .Expect("F0D6004D40" + key + "00", "9000")
-        .Expect("D068000007" "00000000000000" "00", "9000");
+        .Expect(
+            "D068000007"
+            "00000000000000"
+            "00",
+            "9000");
     EXPECT_FALSE(card.java->JavaWriteCardRSAData()) << card.java->ErrorMessage;
     EXPECT_TRUE(card.scripted->Outstanding().empty());
 }
@@ -157,7 +200,11 @@ TEST(CardRSAData, FailuresNameTheStepAndNeverTheKey) {
 
     Card offset;
     offset.Script(ScriptText({}));
-    offset.scripted->Expect("D038000007" "00000000000000" "00", "6A80");
+    offset.scripted->Expect(
+        "D038000007"
+        "00000000000000"
+        "00",
+        "6A80");
     EXPECT_TRUE(offset.java->JavaWriteCardRSAData());
     EXPECT_EQ(offset.java->ErrorMessage, "D038000007 Sending csIntAuthDataOffset");
 

@@ -134,8 +134,8 @@ Cycle RunCycle(const CycleCase& c) {
     TavroDevices::TerminalProfile profile;
     profile.Set("date", "261224");
     profile.Set("un", "CAFEF00D");
-    const TavroDevices::TransactionResult r =
-        TavroDevices::SimulatedTerminal(model.TerminalSide(), profile).Run(TavroDevices::ExpectedCommands(out.plaintext));
+    const TavroDevices::TransactionResult r = TavroDevices::SimulatedTerminal(model.TerminalSide(), profile)
+                                                  .Run(TavroDevices::ExpectedCommands(out.plaintext));
     if (!r.completed) {
         out.failure = "transaction: " + r.error;
         return out;
@@ -250,17 +250,17 @@ TEST_P(LogCycle, TheLogOfAWholeCycleIsTheGoldenLog) {
     EXPECT_EQ(offline.substr(0, offline.find("\n* ")), cycle.log.substr(0, cycle.log.find("\n* ")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, LogCycle,
-    ::testing::Values(
-        CycleCase{"sample1-pse-dda-online.txt", false, "07.05", Protocol::T1, "sample1-pse-dda-online.07.05.T1.log"},
-        CycleCase{"sample1-pse-dda-online.enc.txt", true, "07.05", Protocol::T1, "sample1-pse-dda-online.07.05.T1.log"},
-        CycleCase{"sample2-t0-enciphered-pin.txt", false, "07.05", Protocol::T0,
-                  "sample2-t0-enciphered-pin.07.05.T0.log"},
-        CycleCase{"sample2-t0-enciphered-pin.txt", false, "07.09", Protocol::T0,
-                  "sample2-t0-enciphered-pin.07.09.T0.log"},
-        CycleCase{"sample3-options-offline-decline.txt", false, "07.05", Protocol::T1,
-                  "sample3-options-offline-decline.07.05.T1.log"}));
+INSTANTIATE_TEST_SUITE_P(Samples, LogCycle,
+                         ::testing::Values(CycleCase{"sample1-pse-dda-online.txt", false, "07.05", Protocol::T1,
+                                                     "sample1-pse-dda-online.07.05.T1.log"},
+                                           CycleCase{"sample1-pse-dda-online.enc.txt", true, "07.05", Protocol::T1,
+                                                     "sample1-pse-dda-online.07.05.T1.log"},
+                                           CycleCase{"sample2-t0-enciphered-pin.txt", false, "07.05", Protocol::T0,
+                                                     "sample2-t0-enciphered-pin.07.05.T0.log"},
+                                           CycleCase{"sample2-t0-enciphered-pin.txt", false, "07.09", Protocol::T0,
+                                                     "sample2-t0-enciphered-pin.07.09.T0.log"},
+                                           CycleCase{"sample3-options-offline-decline.txt", false, "07.05",
+                                                     Protocol::T1, "sample3-options-offline-decline.07.05.T1.log"}));
 
 // The log an upload gave, made again from what it kept of the card (the
 // upload file), without a card and with the same definition files.

@@ -32,9 +32,10 @@ TEST(LogByteLine, PairsWithABlankSixteenBytesALineFurtherLinesIndented) {
         {"000102030405060708090A0B0C0D0E0F", "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n"},
         {"000102030405060708090A0B0C0D0E0F10111213",
          "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n    10 11 12 13 \n"},
-        {std::string(66, '1'), "11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 \n"
-                               "    11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 \n"
-                               "    11 \n"},
+        {std::string(66, '1'),
+         "11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 \n"
+         "    11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 \n"
+         "    11 \n"},
     };
     for (const Case& c : cases) {
         LogRun run(Script({}), "");
@@ -81,8 +82,8 @@ TEST(LogForms, CommandsTheTestFileDoesNotHold) {
                Record({"00A4040007A0000000041010", "0020008008241234FFFFFFFFFF", "00B2010C00"}));
     run.Run();
     ASSERT_EQ(run.blocks.size(), 3u);
-    EXPECT_EQ(run.blocks[0], "* SELECT Definition File\nT - 00 A4 04 00 07 A0 00 00 00 04 10 10 \n\nC - 6A 82" +
-                                 kNotSupported + "\n");
+    EXPECT_EQ(run.blocks[0],
+              "* SELECT Definition File\nT - 00 A4 04 00 07 A0 00 00 00 04 10 10 \n\nC - 6A 82" + kNotSupported + "\n");
     EXPECT_EQ(run.blocks[1].substr(run.blocks[1].find("\n\nC - ") + 2), "C - 6D 00" + kNotSupported + "\n");
     EXPECT_EQ(run.blocks[2].substr(run.blocks[2].find("\n\nC - ") + 2), "C - 6D 00" + kNotSupported + "\n");
 }
@@ -136,9 +137,7 @@ TEST(LogForms, AWrongPinUsesUpItsVerifyEntry) {
 
 // A READ RECORD sent with Le 00 and answered 6C 1C.
 const std::string kRecord = "C0701C5A0A6799990000000000011F5F24032912315F280208269F0702FF009000";
-std::string RecordScript() {
-    return Script({Expect("00B2010C00"), "6C1C", Expect("00B2010C1C"), kRecord});
-}
+std::string RecordScript() { return Script({Expect("00B2010C00"), "6C1C", Expect("00B2010C1C"), kRecord}); }
 
 TEST(LogForms, ABareAnswerThenItsRepeatCarriesTheInterpretation) {
     LogRun run(RecordScript(), Record({"00B2010C00", "00B2010C1C"}), LogTest::kT0);
@@ -173,18 +172,16 @@ TEST(LogForms, AFullAnswerAtOnceByProtocolAnswerToResetAndApplet) {
         run.Run();
         ASSERT_EQ(run.blocks.size(), 2u) << c.what;
         const std::string part = run.blocks[0].substr(run.blocks[0].find("\n\nC - ") + 2);
-        if (c.full)
-            EXPECT_EQ(part.rfind("C - C0 70 1C 5A 0A", 0), 0u) << c.what << "\n" << part;
-        else
-            EXPECT_EQ(part.rfind("C - 6C 1C \n", 0), 0u) << c.what << "\n" << part;
+        if (c.full) EXPECT_EQ(part.rfind("C - C0 70 1C 5A 0A", 0), 0u) << c.what << "\n" << part;
+        else EXPECT_EQ(part.rfind("C - 6C 1C \n", 0), 0u) << c.what << "\n" << part;
     }
 }
 
 TEST(LogForms, WithThePSEInTheTestFileTheOutputSearchStartsAtTheSecondEntry) {
     const std::string pse = "00A404000E315041592E5359532E4444463031";
-    const std::string script = Script({Expect(pse), "6A82", Expect("00B2010C00"), "6C03",
-                                       Expect("00B2010C03"), "C0AA01019000", Expect("00B2010C00"), "6C03",
-                                       Expect("00B2010C03"), "C0BB02029000"});
+    const std::string script =
+        Script({Expect(pse), "6A82", Expect("00B2010C00"), "6C03", Expect("00B2010C03"), "C0AA01019000",
+                Expect("00B2010C00"), "6C03", Expect("00B2010C03"), "C0BB02029000"});
     // Before the PSE is answered the second entry answers (T=1: full, so it
     // is used up), then the circle reaches the first.
     {
@@ -291,10 +288,12 @@ TEST(LogForms, ACommandWhoseLengthsDoNotFitGetsItsBlockAndTheLogGoesOn) {
          "07 at byte 4 announces 7 bytes of data, found 9 bytes after it (7, or 8 with Le, would fit)\n\nC - 90 00 "
          "\n\n* Response Data Interpretation : -\n* SW1-SW2 9000 Normal processing: command successfully executed\n\n"},
         // Without its header the card's answer cannot be told.
-        {"00A4", "* SELECT\nT - 00 A4 \n** ERROR ** TERMINAL COMMAND CANNOT BE PARSED: 2 bytes; a command has at "
-                 "least CLA INS P1 P2 (4 bytes)\n\n\n"},
-        {"00", "* \nT - 00 \n** ERROR ** TERMINAL COMMAND CANNOT BE PARSED: 1 byte; a command has at least CLA INS "
-               "P1 P2 (4 bytes)\n\n\n"},
+        {"00A4",
+         "* SELECT\nT - 00 A4 \n** ERROR ** TERMINAL COMMAND CANNOT BE PARSED: 2 bytes; a command has at "
+         "least CLA INS P1 P2 (4 bytes)\n\n\n"},
+        {"00",
+         "* \nT - 00 \n** ERROR ** TERMINAL COMMAND CANNOT BE PARSED: 1 byte; a command has at least CLA INS "
+         "P1 P2 (4 bytes)\n\n\n"},
     };
     for (const Case& c : cases) {
         LogRun run(Script({Expect("00A4040007A0000000031010"), "9000", Expect("00B2010C00"), "6A83"}),
@@ -315,7 +314,9 @@ namespace {
 // The application the terminal selected chooses its scheme's readings for the
 // rest of the log; the payment system directory does not change it.
 TEST(LogForms, TheSelectedApplicationChoosesItsSchemesReadings) {
-    const std::string iad = "9F1012" "0110A50003040000000000000000000000FF";
+    const std::string iad =
+        "9F1012"
+        "0110A50003040000000000000000000000FF";
     for (const std::string aid : {"A0000000041010", "A0000000031010"}) {
         const std::string select = "00A40400" + std::string("07") + aid;
         const std::string pse = "00A404000E315041592E5359532E4444463031";

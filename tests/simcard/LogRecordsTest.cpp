@@ -105,7 +105,8 @@ TEST(LogSyntheticRecords, TheNewerLayoutShowsTheShortRecordOfSFI17AndFollowsUpIt
         const std::string first = run.blocks[0].substr(run.blocks[0].find("\n\nC - ") + 2);
         const std::string second = run.blocks[1].substr(run.blocks[1].find("\n\nC - ") + 2);
         if (c.newLogging) {
-            EXPECT_EQ(first.rfind(shortRecord + "\n* Response Data Interpretation : -\n* SW1-SW2 9000 ", 0), 0u) << first;
+            EXPECT_EQ(first.rfind(shortRecord + "\n* Response Data Interpretation : -\n* SW1-SW2 9000 ", 0), 0u)
+                << first;
             EXPECT_NE(first.find("* Tag 70"), std::string::npos) << first;
         }
         EXPECT_EQ(second.rfind(c.second, 0), 0u) << c.what << "\n" << second;
@@ -146,8 +147,8 @@ std::filesystem::path RootFor(Tavro::MemorySettings& settings, const std::filesy
 TEST(LogFailure, ALineThatBreaksTheLogLeavesThePartialLogAndTheRecordPrivateInTheDataRoot) {
     const std::string record = Record({"00B2010C00", "00B2ZZ", "00B2020C00"});
     LogRun run(Script({}), record);
-    const auto root =
-        RootFor(run.settings, std::filesystem::path(::testing::TempDir()) / ("loggen-failure-" + std::to_string(::getpid())));
+    const auto root = RootFor(
+        run.settings, std::filesystem::path(::testing::TempDir()) / ("loggen-failure-" + std::to_string(::getpid())));
     std::filesystem::create_directories(root);
     const auto partial = root / TavroServer::kPartialLogFileName;
     const auto cardLog = root / TavroServer::kCardLogTextFileName;
@@ -185,10 +186,8 @@ TEST(LogFailure, AFolderThatCannotTakeTheFilesIsNamedInTheMessage) {
     ::setenv("KESTRIX50_HOME", blocked.string().c_str(), 1);
     LogRun run(Script({}), Record({"ZZ"}));
     run.Run();
-    if (before)
-        ::setenv("KESTRIX50_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("KESTRIX50_HOME");
+    if (before) ::setenv("KESTRIX50_HOME", saved.c_str(), 1);
+    else ::unsetenv("KESTRIX50_HOME");
     ASSERT_TRUE(run.failed);
     EXPECT_EQ(run.card->ErrorMessage.rfind("Fail in PrepareLog; ZZ\n", 0), 0u);
     EXPECT_NE(run.card->ErrorMessage.find("Not saved: "), std::string::npos) << run.card->ErrorMessage;
@@ -212,16 +211,18 @@ TEST(LogFromCard, AnInternalAuthenticateShowsTheSignatureTheCardKept) {
     card.m_Settings = &settings;
     const TavroServer::clsInterpretationDefs& lookups = *defs;
     TavroServer::RecordedTransaction recorded = TavroServer::RecordFromScript(
-        TavroServer::TextHolder(Script({Expect("0088000004AABBCCDD"), "610F", Expect("00C000000F"),
-                                        "C0800AFFFFFFFFFFFFFFFFFFFF9000"})),
-        "T1.txt", [&lookups](const std::string& cla, const std::string& ins) { return lookups.IsCommandTypeInput(cla, ins); },
+        TavroServer::TextHolder(
+            Script({Expect("0088000004AABBCCDD"), "610F", Expect("00C000000F"), "C0800AFFFFFFFFFFFFFFFFFFFF9000"})),
+        "T1.txt",
+        [&lookups](const std::string& cla, const std::string& ins) { return lookups.IsCommandTypeInput(cla, ins); },
         Record({"0088000004AABBCCDD"}));
     card.UseRecordedTransaction(recorded);
     EXPECT_TRUE(made.card->Outstanding().empty());
     ASSERT_FALSE(card.PrepareLog()) << card.ErrorMessage;
     const auto blocks = LogTest::Blocks(card.m_Log.Text());
     ASSERT_EQ(blocks.size(), 1u);
-    EXPECT_NE(blocks[0].find("\n\nC - C0 80 0A 01 02 03 04 05 06 07 08 09 0A 90 00 \n"), std::string::npos) << blocks[0];
+    EXPECT_NE(blocks[0].find("\n\nC - C0 80 0A 01 02 03 04 05 06 07 08 09 0A 90 00 \n"), std::string::npos)
+        << blocks[0];
 }
 
 }  // namespace

@@ -86,8 +86,17 @@ std::string Half(const std::string& base, const std::string& line) {
 TEST(TestOutcome, WithoutTemplateLinesBothHalvesAre00FFAndAFinal00) {
     Card card;
     card.Script(ScriptText({}));
-    card.scripted->Expect("D072000078" "00" + std::string(236, 'F') + "00", "9000")
-        .Expect("D072007878" "00" + std::string(236, 'F') + "00", "9000");
+    card.scripted
+        ->Expect(
+            "D072000078"
+            "00" +
+                std::string(236, 'F') + "00",
+            "9000")
+        .Expect(
+            "D072007878"
+            "00" +
+                std::string(236, 'F') + "00",
+            "9000");
     EXPECT_FALSE(card.java->JavaWriteTestOutcome());
     EXPECT_TRUE(card.scripted->Unexpected().empty());
     EXPECT_TRUE(card.scripted->Outstanding().empty());
@@ -119,9 +128,9 @@ TEST(TestOutcome, ALineThatDoesNotFitItsHalfFailsBeforeAnythingIsSent) {
 
 TavroServer::TestFileEncoding EncodeFor(Card& card, const std::string& script) {
     card.Script(script);
-    return TavroServer::EncodeTestFile(card.java->m_Script, "T1", [&card](const std::string& cla, const std::string& ins) {
-        return card.defs.IsCommandTypeInput(cla, ins);
-    });
+    return TavroServer::EncodeTestFile(
+        card.java->m_Script, "T1",
+        [&card](const std::string& cla, const std::string& ins) { return card.defs.IsCommandTypeInput(cla, ins); });
 }
 
 TEST(DecodeTestFileData, AreasDecodeIntoTheirScriptedEntries) {
@@ -130,10 +139,13 @@ TEST(DecodeTestFileData, AreasDecodeIntoTheirScriptedEntries) {
     Card card;
     // The GPO answer below is one text in three parts.
     // NOLINTBEGIN(bugprone-suspicious-missing-comma)
-    const auto e = EncodeFor(card, ScriptText({Expect("00A4040007A0000000031010"), "612A", Expect("00C000002A"), fci,
-                                               Expect("80A8000002830000"), "800A1C00" "0801010010010300" "9000",
-                                               Expect("00B2010C00"), "6C1D", Expect("00B2010C1D"), record,
-                                               Expect("00B2020C00"), "9000"}));
+    const auto e = EncodeFor(
+        card,
+        ScriptText({Expect("00A4040007A0000000031010"), "612A", Expect("00C000002A"), fci, Expect("80A8000002830000"),
+                    "800A1C00"
+                    "0801010010010300"
+                    "9000",
+                    Expect("00B2010C00"), "6C1D", Expect("00B2010C1D"), record, Expect("00B2020C00"), "9000"}));
     // NOLINTEND(bugprone-suspicious-missing-comma)
     ASSERT_FALSE(e.Failed()) << e.FailureText;
     // Read back in 128-byte blocks: more than was written follows.
@@ -162,7 +174,9 @@ TEST(DecodeTestFileData, ASecondResponseOfFCBytesOrMoreIsKnownFromItsSW2) {
 TEST(DecodeTestFileData, InternalAuthenticateTakesTheCardsSignatureInPlaceOfTheScriptedOne) {
     const std::string scripted = "C08080" + Bytes(128, "5C") + "9000";
     Card card;
-    const auto e = EncodeFor(card, ScriptText({Expect("0088000004" "01020304"), "6183", Expect("00C0000083"), scripted}));
+    const auto e = EncodeFor(card, ScriptText({Expect("0088000004"
+                                                      "01020304"),
+                                               "6183", Expect("00C0000083"), scripted}));
     ASSERT_FALSE(e.Failed());
     // Position 0x70: the cut lies at 2 * 112 - 200 + 2 (tag 80) + 2 (length 80 > 7F) = 28 digits.
     const std::string dynamic = Bytes(116, "D1") + "9000";
@@ -173,13 +187,17 @@ TEST(DecodeTestFileData, InternalAuthenticateTakesTheCardsSignatureInPlaceOfTheS
 
     // Without an answer of the card the scripted bytes stay.
     Card quiet;
-    const auto e2 = EncodeFor(quiet, ScriptText({Expect("0088000004" "01020304"), "6183", Expect("00C0000083"), scripted}));
+    const auto e2 = EncodeFor(quiet, ScriptText({Expect("0088000004"
+                                                        "01020304"),
+                                                 "6183", Expect("00C0000083"), scripted}));
     quiet.scripted->Expect("D022000000", "6A88");
     EXPECT_EQ(quiet.java->DecodeTestFileData(e2.csInputResponseArea, false)[0].SecondResponse, scripted);
 
     // An answer of exactly 61 02 has no signature to take.
     Card short02;
-    const auto e3 = EncodeFor(short02, ScriptText({Expect("0088000004" "01020304"), "6102", Expect("00C0000002"), "C0019000"}));
+    const auto e3 = EncodeFor(short02, ScriptText({Expect("0088000004"
+                                                          "01020304"),
+                                                   "6102", Expect("00C0000002"), "C0019000"}));
     short02.java->DecodeTestFileData(e3.csInputResponseArea, false);
     EXPECT_TRUE(short02.scripted->Sent().empty());
 }

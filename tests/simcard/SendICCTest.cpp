@@ -77,12 +77,11 @@ TEST_P(SendICCData, DataIsKeptForSuccessAndWarningsWithMoreThanTwoBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SendICCData,
-                         ::testing::Values(KeptCase{"AA9000", ""},             // one data byte is no data
-                                           KeptCase{"AABB9000", ""},           // nor are two
+                         ::testing::Values(KeptCase{"AA9000", ""},    // one data byte is no data
+                                           KeptCase{"AABB9000", ""},  // nor are two
                                            KeptCase{"AABBCC9000", "AABBCC9000"},
-                                           KeptCase{"AABBCC6A82", ""},         // an error keeps nothing
-                                           KeptCase{"AABBCC6310", "AABBCC6310"},
-                                           KeptCase{"9000", ""}));
+                                           KeptCase{"AABBCC6A82", ""},  // an error keeps nothing
+                                           KeptCase{"AABBCC6310", "AABBCC6310"}, KeptCase{"9000", ""}));
 
 TEST(SendICC, StatusByteZeroAndSW2FFLeaveTheirTextsForOperationsWithoutTextsOfTheirOwn) {
     Card c;

@@ -30,8 +30,8 @@ std::string Filler(std::size_t fromByte, const std::string& byte) { return Bytes
 // A SELECT of the Visa application answered 61 2A and then, through GET
 // RESPONSE, C0 6F 28 ... 90 00 (40 bytes of FCI).
 const std::string kFci = "C06F28" + Bytes(40, "11") + "9000";
-const std::string kSelectScript = ScriptText({"* Test 1", Expect("00A4040007A0000000031010"), "612A",
-                                              Expect("00C000002A"), kFci});
+const std::string kSelectScript =
+    ScriptText({"* Test 1", Expect("00A4040007A0000000031010"), "612A", Expect("00C000002A"), kFci});
 
 TEST(TestFileEncoding, SelectWithGetResponseGivesOneEntryAndTwoRecords) {
     const TestFileEncoding e = Encode(kSelectScript);
@@ -49,14 +49,15 @@ TEST(TestFileEncoding, ThePSESelectSetsByte127) {
     EXPECT_TRUE(e.bPSE);
     EXPECT_EQ(e.csInputResponseArea.substr(0, 256), "13" + pse + "0080" + Bytes(128 - 22 - 1, "07") + "1F");
     // The digits at an odd position are no SELECT.
-    const TestFileEncoding odd = Encode(ScriptText({Expect("00A4040002000A" "404000E0"), "9000"}));
+    const TestFileEncoding odd = Encode(ScriptText({Expect("00A4040002000A"
+                                                           "404000E0"),
+                                                    "9000"}));
     EXPECT_FALSE(odd.bPSE);
 }
 
 TEST(TestFileEncoding, OutputCommandAnsweredWrongLengthGivesOneEntry) {
     const std::string record = "C0701B" + Bytes(27, "22") + "9000";
-    const TestFileEncoding e =
-        Encode(ScriptText({Expect("00B2010C00"), "6C1D", Expect("00B2010C1D"), record}));
+    const TestFileEncoding e = Encode(ScriptText({Expect("00B2010C00"), "6C1D", Expect("00B2010C1D"), record}));
     ASSERT_FALSE(e.Failed());
     EXPECT_EQ(e.csOutputIndex, "00B2010C000080");
     EXPECT_EQ(e.csOutputResponseArea, e.csOutputIndex + Filler(7, "FF") + "026C1D" + "20" + record);
@@ -69,21 +70,29 @@ TEST(TestFileEncoding, GetResponseKindFollowsTheOneBeforeIt) {
     // A GET RESPONSE with P3 00 asks for the card's data (output, with an
     // entry); the corrected one after it is output too; a fresh one with a
     // length fetches an input command's answer.
-    const TestFileEncoding e = Encode(ScriptText({Expect("00C0000000"), "6C10", Expect("00C0000010"),
-                                                  Bytes(16) + "9000", Expect("80A8000002830000"), "6110",
-                                                  Expect("00C0000010"), "C0" + Bytes(16) + "9000"}));
+    const TestFileEncoding e =
+        Encode(ScriptText({Expect("00C0000000"), "6C10", Expect("00C0000010"), Bytes(16) + "9000",
+                           Expect("80A8000002830000"), "6110", Expect("00C0000010"), "C0" + Bytes(16) + "9000"}));
     ASSERT_FALSE(e.Failed());
     EXPECT_EQ(e.csOutputIndex, "00C00000000080");
-    EXPECT_EQ(e.csOutputResponses, "026C10" "12" + Bytes(16) + "9000");
+    EXPECT_EQ(e.csOutputResponses,
+              "026C10"
+              "12" +
+                  Bytes(16) + "9000");
     // The last GET RESPONSE follows one with P3 10, so it is input again.
-    EXPECT_EQ(e.csInputResponses, "026110" "13C0" + Bytes(16) + "9000");
+    EXPECT_EQ(e.csInputResponses,
+              "026110"
+              "13C0" +
+                  Bytes(16) + "9000");
 }
 
 TEST(TestFileEncoding, ResponseOf256BytesOrMoreHasLengthByte00) {
-    const TestFileEncoding e = Encode(ScriptText({Expect("00B2010C00"), Bytes(298) + "9000",
-                                                  Expect("00B2020C00"), "9000"}));
+    const TestFileEncoding e =
+        Encode(ScriptText({Expect("00B2010C00"), Bytes(298) + "9000", Expect("00B2020C00"), "9000"}));
     ASSERT_FALSE(e.Failed());
-    EXPECT_EQ(e.csOutputIndex, "00B2010C000080" "00B2020C0001AD");  // 128 + 301
+    EXPECT_EQ(e.csOutputIndex,
+              "00B2010C000080"
+              "00B2020C0001AD");  // 128 + 301
     EXPECT_EQ(e.csOutputResponses.substr(0, 2), "00");
     EXPECT_EQ(e.csOutputResponses.substr(2 * 301), "029000");
 }
@@ -125,11 +134,13 @@ TEST(TestFileEncoding, MalformedLinesFailNamingTheLine) {
     } cases[] = {
         {"9000 ZZ", "JavaWriteTestFile: line 3: response \"9000 ZZ\" is not hex digit pairs"},
         {"900", "JavaWriteTestFile: line 3: response \"900\" is not hex digit pairs"},
-        {Expect("00A404"), "JavaWriteTestFile: line 3: expected command \"00A404\" is shorter than its header CLA INS P1 P2 P3"},
+        {Expect("00A404"),
+         "JavaWriteTestFile: line 3: expected command \"00A404\" is shorter than its header CLA INS P1 P2 P3"},
         {Expect("00A4040G07"), "JavaWriteTestFile: line 3: expected command \"00A4040G07\" is not hex digit pairs"},
         // An entry that no response of its area follows would point past the
         // end of the area.
-        {"9000\n" + Expect("00B2020C00"), "JavaWriteTestFile: line 4: expected command \"00B2020C00\" has no response line"},
+        {"9000\n" + Expect("00B2020C00"),
+         "JavaWriteTestFile: line 4: expected command \"00B2020C00\" has no response line"},
         {Expect("00A4040007A0000000031010") + "\n9000",
          "JavaWriteTestFile: line 2: expected command \"00B2010C00\" has no response line"},
     };
@@ -150,11 +161,23 @@ TEST(TestFileEncoding, AdjacentExpectedCommandsOfOneAreaShareItsNextResponse) {
         std::string inputIndex, outputIndex;
     } cases[] = {
         {"SELECT with and without Le", ScriptText({Expect(select), Expect(selectLe), "9000"}),
-         "0C" + select + "0080" "0D" + selectLe + "0080", ""},
-        {"an output answer in between", ScriptText({Expect(select), Expect("00B2010C00"), "9000", Expect(selectLe), "6A82"}),
-         "0C" + select + "0080" "0D" + selectLe + "0080", "00B2010C000080"},
-        {"an input answer in between", ScriptText({Expect("00B2010C00"), Expect(select), "9000", Expect("00B2020C00"), "6A83"}),
-         "0C" + select + "0080", "00B2010C000080" "00B2020C000080"},
+         "0C" + select +
+             "0080"
+             "0D" +
+             selectLe + "0080",
+         ""},
+        {"an output answer in between",
+         ScriptText({Expect(select), Expect("00B2010C00"), "9000", Expect(selectLe), "6A82"}),
+         "0C" + select +
+             "0080"
+             "0D" +
+             selectLe + "0080",
+         "00B2010C000080"},
+        {"an input answer in between",
+         ScriptText({Expect("00B2010C00"), Expect(select), "9000", Expect("00B2020C00"), "6A83"}),
+         "0C" + select + "0080",
+         "00B2010C000080"
+         "00B2020C000080"},
     };
     for (const Case& c : cases) {
         const TestFileEncoding e = Encode(c.script);
@@ -170,77 +193,154 @@ TEST(TestFileEncoding, TestFileNameOf63CharactersIsTakenAnd64Refused) {
     card.Script(kSelectScript);
     card.java->csTestFile = std::string(64, 'N');
     EXPECT_TRUE(card.java->JavaWriteTestFile());
-    EXPECT_EQ(card.java->ErrorMessage, std::string(64, 'N') +
-                                           "\r\n\r\nTest File Name is too long\r\n\r\nPlease limit to 63 characters");
+    EXPECT_EQ(card.java->ErrorMessage,
+              std::string(64, 'N') + "\r\n\r\nTest File Name is too long\r\n\r\nPlease limit to 63 characters");
     EXPECT_TRUE(card.scripted->Sent().empty());
 }
 
 // ---- Offset records ---------------------------------------------------------
 
-const std::string kGenAC1 = Expect("80AE8000" "1D" + Bytes(29, "00"));
-const std::string kGenAC2 = Expect("80AE4000" "1F" + Bytes(31, "00"));
+const std::string kGenAC1 = Expect(
+    "80AE8000"
+    "1D" +
+    Bytes(29, "00"));
+const std::string kGenAC2 = Expect(
+    "80AE4000"
+    "1F" +
+    Bytes(31, "00"));
 // Format 1: C0 80 12 CID ATC(2) AC(8) IAD(7) 90 00.
-const std::string kGenACFormat1 = "C08012" "80" "0001" + Bytes(8, "AC") + Bytes(7, "1D") + "9000";
+const std::string kGenACFormat1 =
+    "C08012"
+    "80"
+    "0001" +
+    Bytes(8, "AC") + Bytes(7, "1D") + "9000";
 // Format 2: C0 77 1E 9F2701 80 9F3602 0001 9F2608 AC(8) 9F1007 IAD(7) 90 00.
-const std::string kGenACFormat2 = "C0771E" "9F270180" "9F36020001" "9F2608" + Bytes(8, "AC") + "9F1007" +
-                                  Bytes(7, "1D") + "9000";
+const std::string kGenACFormat2 =
+    "C0771E"
+    "9F270180"
+    "9F36020001"
+    "9F2608" +
+    Bytes(8, "AC") + "9F1007" + Bytes(7, "1D") + "9000";
 
 TEST(TestFileOffsets, FirstGenerateACInFormat1) {
     const TestFileEncoding e = Encode(ScriptText({kGenAC1, "6114", Expect("00C0000014"), kGenACFormat1}));
     ASSERT_FALSE(e.Failed());
     // Template at T = 128 + 5 = 0x85: AC at T+5, CID at T+2.
-    EXPECT_EQ(e.csGenACDataOffset, "0085" "008A" "0087" "0000" "0000" "01" "00" "0000" "0000");
+    EXPECT_EQ(e.csGenACDataOffset,
+              "0085"
+              "008A"
+              "0087"
+              "0000"
+              "0000"
+              "01"
+              "00"
+              "0000"
+              "0000");
 }
 
 TEST(TestFileOffsets, FirstGenerateACInFormat2FindsTheValuesByTag) {
     const TestFileEncoding e = Encode(ScriptText({kGenAC1, "6123", Expect("00C0000023"), kGenACFormat2}));
     ASSERT_FALSE(e.Failed());
     // 9F2608 at digit 24 gives T + 14; 9F2701 at digit 6 gives T + 5.
-    EXPECT_EQ(e.csGenACDataOffset, "0085" "0093" "008A" "0000" "0000" "01" "00" "0000" "0000");
+    EXPECT_EQ(e.csGenACDataOffset,
+              "0085"
+              "0093"
+              "008A"
+              "0000"
+              "0000"
+              "01"
+              "00"
+              "0000"
+              "0000");
 }
 
 TEST(TestFileOffsets, LaterGenerateACAndTheStatusWordOfAnAnswerWithoutTemplate) {
     // The first GENERATE AC is refused (69 85), so the record after its first
     // answer (the SELECT's) is no template; the second is in format 2.
-    const TestFileEncoding e =
-        Encode(ScriptText({kGenAC1, "6985", Expect("00A4040007A0000000031010"), "9000", kGenAC2, "6123",
-                           Expect("00C0000023"), kGenACFormat2}));
+    const TestFileEncoding e = Encode(ScriptText({kGenAC1, "6985", Expect("00A4040007A0000000031010"), "9000", kGenAC2,
+                                                  "6123", Expect("00C0000023"), kGenACFormat2}));
     ASSERT_FALSE(e.Failed());
     // Second GENERATE AC at 128 + 3 + 3 = 134: T = 139 = 0x8B, CID at T + 5.
-    EXPECT_EQ(e.csGenACDataOffset, "0000" "0000" "0000" "008B" "0090" "00" "01" "6985" "0000");
+    EXPECT_EQ(e.csGenACDataOffset,
+              "0000"
+              "0000"
+              "0000"
+              "008B"
+              "0090"
+              "00"
+              "01"
+              "6985"
+              "0000");
 
-    const TestFileEncoding later1 = Encode(ScriptText({kGenAC1, "6114", Expect("00C0000014"), kGenACFormat1, kGenAC2,
-                                                       "6114", Expect("00C0000014"), kGenACFormat1}));
+    const TestFileEncoding later1 = Encode(ScriptText(
+        {kGenAC1, "6114", Expect("00C0000014"), kGenACFormat1, kGenAC2, "6114", Expect("00C0000014"), kGenACFormat1}));
     // Second at 128 + 3 + 24 = 155: T = 160 = 0xA0.
-    EXPECT_EQ(later1.csGenACDataOffset, "0085" "008A" "0087" "00A0" "00A2" "01" "01" "0000" "0000");
+    EXPECT_EQ(later1.csGenACDataOffset,
+              "0085"
+              "008A"
+              "0087"
+              "00A0"
+              "00A2"
+              "01"
+              "01"
+              "0000"
+              "0000");
 
-    const TestFileEncoding refused =
-        Encode(ScriptText({kGenAC1, "6114", Expect("00C0000014"), kGenACFormat1, kGenAC2, "6A81", Expect("00A4040007A0000000031010"), "9000"}));
+    const TestFileEncoding refused = Encode(ScriptText({kGenAC1, "6114", Expect("00C0000014"), kGenACFormat1, kGenAC2,
+                                                        "6A81", Expect("00A4040007A0000000031010"), "9000"}));
     EXPECT_EQ(refused.csGenACDataOffset.substr(28), "6A81");
 }
 
 TEST(TestFileOffsets, InternalAuthenticateInEitherFormat) {
-    const std::string intAuth = Expect("0088000004" "01020304");
+    const std::string intAuth = Expect(
+        "0088000004"
+        "01020304");
     const std::string format1 = "C08080" + Bytes(128) + "9000";
     const TestFileEncoding e1 = Encode(ScriptText({intAuth, "6183", Expect("00C0000083"), format1}));
-    EXPECT_EQ(e1.csIntAuthDataOffset, "0085" "0087" "01" "0000");
+    EXPECT_EQ(e1.csIntAuthDataOffset,
+              "0085"
+              "0087"
+              "01"
+              "0000");
 
     // C0 79 counts as format 1 for an Internal Authenticate.
-    const TestFileEncoding e79 = Encode(ScriptText({intAuth, "6105", Expect("00C0000005"), "C079020102" "9000"}));
-    EXPECT_EQ(e79.csIntAuthDataOffset, "0085" "0087" "01" "0000");
+    const TestFileEncoding e79 = Encode(ScriptText({intAuth, "6105", Expect("00C0000005"),
+                                                    "C079020102"
+                                                    "9000"}));
+    EXPECT_EQ(e79.csIntAuthDataOffset,
+              "0085"
+              "0087"
+              "01"
+              "0000");
 
     // Format 2 with the signed data under 9F4B at digit 8: T + 6.
-    const std::string format2 = "C0778186" "9F4B8180" + Bytes(128) + "9000";
+    const std::string format2 =
+        "C0778186"
+        "9F4B8180" +
+        Bytes(128) + "9000";
     const TestFileEncoding e2 = Encode(ScriptText({intAuth, "6189", Expect("00C0000089"), format2}));
-    EXPECT_EQ(e2.csIntAuthDataOffset, "0085" "008B" "01" "0000");
+    EXPECT_EQ(e2.csIntAuthDataOffset,
+              "0085"
+              "008B"
+              "01"
+              "0000");
 
     // Too short for the signature search: no offset of the data.
-    const TestFileEncoding e2short = Encode(ScriptText({intAuth, "6107", Expect("00C0000007"), "C077049F4B0100" "9000"}));
-    EXPECT_EQ(e2short.csIntAuthDataOffset, "0085" "0000" "01" "0000");
+    const TestFileEncoding e2short = Encode(ScriptText({intAuth, "6107", Expect("00C0000007"),
+                                                        "C077049F4B0100"
+                                                        "9000"}));
+    EXPECT_EQ(e2short.csIntAuthDataOffset,
+              "0085"
+              "0000"
+              "01"
+              "0000");
 
-    const TestFileEncoding refused =
-        Encode(ScriptText({intAuth, "6985", Expect("00A4040007A0000000031010"), "9000"}));
-    EXPECT_EQ(refused.csIntAuthDataOffset, "0000" "0000" "00" "6985");
+    const TestFileEncoding refused = Encode(ScriptText({intAuth, "6985", Expect("00A4040007A0000000031010"), "9000"}));
+    EXPECT_EQ(refused.csIntAuthDataOffset,
+              "0000"
+              "0000"
+              "00"
+              "6985");
 }
 
 // ---- Block writes ---------------------------------------------------------------
@@ -259,8 +359,8 @@ TEST(TestFileWrite, SmallAreasGoAsOneFinalBlockEach) {
 TEST(TestFileWrite, AreasOf384BytesAreTwoBlocksAndTheOutputAreaStillGetsItsFinalCommand) {
     // One input and one output command, each answered with 255 bytes: a
     // 256-byte record after the 128-byte index.
-    const std::string script =
-        ScriptText({Expect("00A4040007A0000000031010"), Bytes(253) + "9000", Expect("00B2010C00"), Bytes(253) + "9000"});
+    const std::string script = ScriptText(
+        {Expect("00A4040007A0000000031010"), Bytes(253) + "9000", Expect("00B2010C00"), Bytes(253) + "9000"});
     const TestFileEncoding e = Encode(script);
     ASSERT_EQ(e.csInputResponseArea.size(), 2u * 384);
     ASSERT_EQ(e.csOutputResponseArea.size(), 2u * 384);
@@ -294,8 +394,8 @@ TEST(TestFileWrite, EachEditionAndGenerationHasItsAreaCommands) {
 }
 
 TEST(TestFileWrite, ARefusedBlockFailsWithItsBlockText) {
-    const std::string script =
-        ScriptText({Expect("00A4040007A0000000031010"), Bytes(253) + "9000", Expect("00B2010C00"), Bytes(253) + "9000"});
+    const std::string script = ScriptText(
+        {Expect("00A4040007A0000000031010"), Bytes(253) + "9000", Expect("00B2010C00"), Bytes(253) + "9000"});
     struct Case {
         int refused;  // index of the refused command
         const char* failure;

@@ -50,12 +50,17 @@ TEST_P(TestFileName, NameAndModeFlags) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, TestFileName,
     ::testing::Values(
-        NameCase{"no_name", Bytes(63, "00") + "0B" "9000", false, " ", false, false, false, false, false},
-        NameCase{"upper_case_extension", NameReply("TEST1.TXT", 0), false, "TEST1.TXT", false, false, false, false, false},
+        NameCase{"no_name",
+                 Bytes(63, "00") + "0B"
+                                   "9000",
+                 false, " ", false, false, false, false, false},
+        NameCase{"upper_case_extension", NameReply("TEST1.TXT", 0), false, "TEST1.TXT", false, false, false, false,
+                 false},
         NameCase{"path_and_mixed_case", NameReply("C:\\Scripts\\Visa T1.Txt", 0), false, "C:\\Scripts\\Visa T1.Txt",
                  false, false, false, false, false},
         NameCase{"without_extension", NameReply("VISA-T1", 0), false, "VISA-T1", false, false, false, false, false},
-        NameCase{"without_extension_t0", NameReply("VISA-T1", 0, true), false, "VISA-T1", true, false, false, false, false},
+        NameCase{"without_extension_t0", NameReply("VISA-T1", 0, true), false, "VISA-T1", true, false, false, false,
+                 false},
         NameCase{"code5", NameReply("T.txt", 5), false, "T.txt", false, true, false, false, false},
         NameCase{"code8", NameReply("T.txt", 8), false, "T.txt", false, false, false, false, true},
         NameCase{"code9", NameReply("T.txt", 9), false, "T.txt", false, true, false, false, false},
@@ -67,8 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"code9_newer_layout", NameReply("T.txt", 9), true, "T.txt", false, false, true, false, false},
         NameCase{"code11_newer_layout", NameReply("T.txt", 11), true, "T.txt", false, false, true, true, false},
         // A 63-character name has its last character where the T=0 mark goes.
-        NameCase{"63_characters", CMiscFx::ConvertAscStrToHexStr(std::string(63, 'N')) + "00" "9000", false,
-                 std::string(63, 'N'), false, false, false, false, false}));
+        NameCase{"63_characters",
+                 CMiscFx::ConvertAscStrToHexStr(std::string(63, 'N')) + "00"
+                                                                        "9000",
+                 false, std::string(63, 'N'), false, false, false, false, false}));
 
 TEST(TestFileNameRead, ARefusedReadFailsWithoutATextOfItsOwn) {
     Card card;
@@ -79,7 +86,9 @@ TEST(TestFileNameRead, ARefusedReadFailsWithoutATextOfItsOwn) {
 
 TEST(TestFileNameRead, AReplyTooShortForTheModeBytesFailsNamingTheCommand) {
     Card card;
-    card.scripted->Expect("D040000040", "41" "9000");  // one byte counts as no data
+    card.scripted->Expect("D040000040",
+                          "41"
+                          "9000");  // one byte counts as no data
     EXPECT_TRUE(card.java->JavaReadTestFileName());
     EXPECT_EQ(card.java->ErrorMessage.rfind("D040000040 ", 0), 0u) << card.java->ErrorMessage;
 }
@@ -120,19 +129,28 @@ TEST_P(AreaBlocks, TheLastOffsetGivesTheBlocksRead) {
     const std::string pse = "00A404000E315041592E5359532E4444463031";
     // Two input entries: the PSE SELECT answered at 0080, a READ RECORD-like
     // command answered at the last offset.
-    const std::string entries = "13" + pse + "0080" + "05" "00B2010C00" + TavroServer::HexWord(c.lastOffset);
+    const std::string entries = "13" + pse + "0080" +
+                                "05"
+                                "00B2010C00" +
+                                TavroServer::HexWord(c.lastOffset);
     std::string area = IndexBlock(entries, "07");
     area[254] = '1';
     area[255] = 'F';  // byte 127: the PSE is configured
-    std::string records = "02" "6A82";
-    records += Bytes(c.lastOffset - 128 - 3, "00") + "03" "9F1001";
+    std::string records =
+        "02"
+        "6A82";
+    records += Bytes(c.lastOffset - 128 - 3, "00") +
+               "03"
+               "9F1001";
     records += Bytes(128 * c.moreBlocks - records.size() / 2, "00");
     card.scripted->Expect("D020000080", area + "9000");
     for (unsigned b = 1; b <= c.moreBlocks; ++b)
         card.scripted->Expect("D02000" + HexByte(b) + "80", records.substr(256 * (b - 1), 256) + "9000");
     // An output area with one entry at 0080.
     card.scripted->Expect("D030000080", IndexBlock("00B2011C000080", "FF") + "9000");
-    card.scripted->Expect("D030000180", Block("02" "6A83") + "9000");
+    card.scripted->Expect("D030000180", Block("02"
+                                              "6A83") +
+                                            "9000");
     card.scripted->Expect("D030000280", Block("") + "9000");
     card.scripted->Expect("D030000380", Block("") + "9000");
     ASSERT_FALSE(card.java->JavaReadTestFileData()) << card.java->ErrorMessage;
@@ -165,8 +183,14 @@ TEST(TestFileData, FailureTextsNameTheBlock) {
     }
     {
         Card card;
-        card.scripted->Expect("D020000080", IndexBlock("05" "00B2010C00" "0080", "07") + "9000");
-        card.scripted->Expect("D020000180", Block("03" "9F1001") + "9000");
+        card.scripted->Expect("D020000080", IndexBlock("05"
+                                                       "00B2010C00"
+                                                       "0080",
+                                                       "07") +
+                                                "9000");
+        card.scripted->Expect("D020000180", Block("03"
+                                                  "9F1001") +
+                                                "9000");
         card.scripted->Expect("D020000280", "6B00");
         EXPECT_TRUE(card.java->JavaReadTestFileData());
         EXPECT_EQ(card.java->ErrorMessage, "D020000280 Reading input Test File data 1 offset 02");
@@ -183,7 +207,11 @@ TEST(TestFileData, FailureTextsNameTheBlock) {
 
 TEST(TestFileData, AnAreaShorterThanItsIndexSaysFailsThroughTheGuard) {
     Card card;
-    card.scripted->Expect("D020000080", IndexBlock("05" "00B2010C00" "0080", "07") + "9000");
+    card.scripted->Expect("D020000080", IndexBlock("05"
+                                                   "00B2010C00"
+                                                   "0080",
+                                                   "07") +
+                                            "9000");
     for (unsigned b = 1; b <= 3; ++b) card.scripted->Expect("D02000" + HexByte(b) + "80", "9000");  // no data
     EXPECT_TRUE(card.java->JavaReadTestFileData());
     EXPECT_EQ(card.java->ErrorMessage.rfind("JavaReadTestFileData: ", 0), 0u) << card.java->ErrorMessage;
@@ -191,7 +219,11 @@ TEST(TestFileData, AnAreaShorterThanItsIndexSaysFailsThroughTheGuard) {
 
 TEST(TestFileData, AnOffsetBeyondWhatBlockFFHoldsFailsBeforeReadingOn) {
     Card card;
-    card.scripted->Expect("D020000080", IndexBlock("05" "00B2010C00" "FFFF", "07") + "9000");
+    card.scripted->Expect("D020000080", IndexBlock("05"
+                                                   "00B2010C00"
+                                                   "FFFF",
+                                                   "07") +
+                                            "9000");
     EXPECT_TRUE(card.java->JavaReadTestFileData());
     EXPECT_EQ(card.scripted->Sent().size(), 1u);
     EXPECT_EQ(card.java->ErrorMessage.rfind("JavaReadTestFileData: the input area up to offset FFFF", 0), 0u)
@@ -200,7 +232,9 @@ TEST(TestFileData, AnOffsetBeyondWhatBlockFFHoldsFailsBeforeReadingOn) {
 
 TEST(TestFileData, AnIndexThatIsNotThereFailsThroughTheGuard) {
     Card card;
-    card.scripted->Expect("D020000080", "0707" "9000");  // two bytes: no data
+    card.scripted->Expect("D020000080",
+                          "0707"
+                          "9000");  // two bytes: no data
     EXPECT_TRUE(card.java->JavaReadTestFileData());
     EXPECT_EQ(card.java->ErrorMessage.rfind("JavaReadTestFileData: ", 0), 0u) << card.java->ErrorMessage;
 }

@@ -64,7 +64,8 @@ protected:
         state.variant.protocol = c.protocol;
         if (c.vetra) state.variant.edition = Edition::Vetra;
         card_ = std::make_unique<SimulatorCard>(state);
-        reader_ = std::make_unique<Norvane::SmartCard::CWinScard>(Norvane::SmartCard::MakeVirtualBackend(card_->ReaderSide()));
+        reader_ = std::make_unique<Norvane::SmartCard::CWinScard>(
+            Norvane::SmartCard::MakeVirtualBackend(card_->ReaderSide()));
         reader_->EstablishContext(0);
         ASSERT_EQ(reader_->Connect("Kestrix Virtual Reader 0", 2), 0);
         defs_.ReadCommandDef(std::string(TAVRO_DEFAULT_DEFS_DIR) + "/Command.def");
@@ -187,8 +188,7 @@ TEST_P(UploadFromModel, TheRecordIsWhatTheTerminalSent) {
     }
     EXPECT_GT(entries, 3u);
 
-    EXPECT_EQ(up.m_Outcome.Text(), TemplateLine(script_, "TVR") + "\n" +
-                                       TemplateLine(script_, "TSI") + "\n");
+    EXPECT_EQ(up.m_Outcome.Text(), TemplateLine(script_, "TVR") + "\n" + TemplateLine(script_, "TSI") + "\n");
     EXPECT_EQ(up.ReadFlags().bPSEConfigured, script_.find("00A404000E") != std::string::npos);
 }
 
@@ -203,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, UploadFromModel,
                                            ModelCase{"sample1-pse-dda-online.txt", "07.09", Protocol::T1, "* Yes2CDDA"},
                                            ModelCase{"sample1-pse-dda-online.txt", "07.19", Protocol::T0, "* ISFlag1"},
                                            ModelCase{"sample1-pse-dda-online.txt", "07.09", Protocol::T1, "* No2CDDA"},
-                                           ModelCase{"sample1-pse-dda-online.txt", "07.09", Protocol::T1, "* No2ShortCDDA"},
+                                           ModelCase{"sample1-pse-dda-online.txt", "07.09", Protocol::T1,
+                                                     "* No2ShortCDDA"},
                                            ModelCase{"sample1-pse-dda-online.txt", "08.01", Protocol::T0, "", true}));
 
 TEST(UploadFromModelCard, AFreshCardHasNoLog) {

@@ -71,7 +71,9 @@ struct RecordCard : Card {
 TEST(CardRecord, AnEmptyRecordFailsBeforeAnyBlockIsRead) {
     RecordCard card;
     card.scripted->Expect("D050000004", std::string(kV0705) + "9000");
-    card.scripted->Expect("D012000006", "000000000000" "9000");
+    card.scripted->Expect("D012000006",
+                          "000000000000"
+                          "9000");
     EXPECT_TRUE(card.java->JavaReadCardLogData());
     EXPECT_EQ(card.java->ErrorMessage, "No Card Log available");
     EXPECT_EQ(card.scripted->Sent().size(), 2u);
@@ -113,7 +115,9 @@ TEST(CardRecord, LengthByte00Takes254Bytes) {
 TEST(CardRecord, AnInternalAuthenticateLoggedAsItsHeaderGetsItsDataBack) {
     RecordCard card;
     card.Record(kV0705, Entry("0088000004") + Entry("008800000455667788"));
-    card.scripted->Expect("D018000000", "11223344" "9000");
+    card.scripted->Expect("D018000000",
+                          "11223344"
+                          "9000");
     card.GacReadsAfterWalk();
     ASSERT_FALSE(card.java->JavaReadCardLogData()) << card.java->ErrorMessage;
     card.ExpectAllSent();  // the whole one is not spliced
@@ -138,7 +142,13 @@ TEST(CardRecord, TheNewerLayoutsGenerateACResponsesAreNoLines) {
     EXPECT_EQ(card.java->LoggedGACResponse(1), "C0" + r1 + "9000");
     EXPECT_EQ(card.java->LoggedGACResponse(2), "6985");  // a bare status word: no C0
     EXPECT_EQ(card.java->LoggedGACResponse(3), "CCCC");  // any two bytes count as one
-    EXPECT_EQ(card.java->LoggedGACResponses(), r1 + "7F7F" "6985" "7F7F" "CCCC" "7F7F" + r4 + "7F7F");
+    EXPECT_EQ(card.java->LoggedGACResponses(), r1 +
+                                                   "7F7F"
+                                                   "6985"
+                                                   "7F7F"
+                                                   "CCCC"
+                                                   "7F7F" +
+                                                   r4 + "7F7F");
 }
 
 TEST(CardRecord, TheOlderLayoutTakesAnEntryAfterAGenerateACAsACommand) {
@@ -176,13 +186,14 @@ TEST_P(ReadRecordRewrite, FirstReadsOfRecords8CAnd44Or4C) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, ReadRecordRewrite,
-    ::testing::Values(RewriteCase{true, {"00B2018C07"}, {"00B2018C00"}, false, true, false, false},
-                      RewriteCase{true, {"00B2018C00", "00B2028C07"}, {"00B2018C00", "00B2028C07"}, true, false, false, false},
-                      RewriteCase{true, {"00B2014CFE"}, {"00B2014C00"}, false, false, false, true},
-                      RewriteCase{true, {"00B20144FE", "00B2024CFE"}, {"00B2014400", "00B2024C00"}, false, false, false, true},
-                      RewriteCase{true, {"00B2014400", "00B2024CFE"}, {"00B2014400", "00B2024CFE"}, false, false, true, false},
-                      RewriteCase{true, {"00B2018C06", "00B2018CFE"}, {"00B2018C06", "00B2018CFE"}, false, false, false, false},
-                      RewriteCase{false, {"00B2018C07", "00B2014CFE"}, {"00B2018C07", "00B2014CFE"}, false, false, false, false}));
+    ::testing::Values(
+        RewriteCase{true, {"00B2018C07"}, {"00B2018C00"}, false, true, false, false},
+        RewriteCase{true, {"00B2018C00", "00B2028C07"}, {"00B2018C00", "00B2028C07"}, true, false, false, false},
+        RewriteCase{true, {"00B2014CFE"}, {"00B2014C00"}, false, false, false, true},
+        RewriteCase{true, {"00B20144FE", "00B2024CFE"}, {"00B2014400", "00B2024C00"}, false, false, false, true},
+        RewriteCase{true, {"00B2014400", "00B2024CFE"}, {"00B2014400", "00B2024CFE"}, false, false, true, false},
+        RewriteCase{true, {"00B2018C06", "00B2018CFE"}, {"00B2018C06", "00B2018CFE"}, false, false, false, false},
+        RewriteCase{false, {"00B2018C07", "00B2014CFE"}, {"00B2018C07", "00B2014CFE"}, false, false, false, false}));
 
 TEST(CardRecord, OlderLayoutPutsTheGenerateACRecordWhereItBelongs) {
     const std::string gac = "80AE80001D" + Bytes(29, "01");
@@ -223,9 +234,9 @@ struct CddaCase {
     const char* name;
     const char* version;
     unsigned modeCode;
-    std::string gacRecord;                  // the reply of D0 16
-    std::vector<std::string> afterRecord;   // commands after the block read, in order
-    std::vector<std::string> lines;         // with X for the External Authenticate
+    std::string gacRecord;                 // the reply of D0 16
+    std::vector<std::string> afterRecord;  // commands after the block read, in order
+    std::vector<std::string> lines;        // with X for the External Authenticate
 };
 void PrintTo(const CddaCase& c, std::ostream* os) { *os << c.name; }
 
@@ -238,7 +249,9 @@ std::string BufferAt(std::size_t at, std::size_t n) { return Buffer().substr(2 *
 
 const std::string kExtAuth = "008200000A11223344556677883030";
 const std::string kFirstHeader = "80AE80001D", kSecondHeader = "80AE40000B";
-const std::string kSecondAac = "80AE000004" "AABBCCDD";
+const std::string kSecondAac =
+    "80AE000004"
+    "AABBCCDD";
 
 class CddaRecord : public ::testing::TestWithParam<CddaCase> {};
 
@@ -259,31 +272,45 @@ TEST_P(CddaRecord, GenerateACsAroundTheExternalAuthenticate) {
     EXPECT_EQ(Lines(card.java->CardLogFile), lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, CddaRecord,
-    ::testing::Values(
-        // Mode 5: both Generate ACs are put in around the External Authenticate.
-        CddaCase{"mode5_v0709", kV0709, 5, kFirstHeader + kSecondHeader,
-                 {"D016000000", "D0240000A4", "D016000000", "D0240000A4"},
-                 {kFirstHeader + BufferAt(16, 0x1D), "X", kSecondHeader + BufferAt(147, 0x0B)}},
-        CddaCase{"mode9_v0702", kV0702, 9, kFirstHeader + kSecondHeader,
-                 {"D016000000", "D0240000A4", "D016000000", "D0240000A4"},
-                 {kFirstHeader + BufferAt(16, 0x1D), "X", kSecondHeader + BufferAt(107, 0x0B)}},
-        // A second Generate AC that asks for an AAC keeps its data in the record.
-        CddaCase{"mode5_aac", kV0709, 5, kFirstHeader + kSecondAac,
-                 {"D016000000", "D0240000A4", "D016000000"},
-                 {kFirstHeader + BufferAt(16, 0x1D), "X", kSecondAac}},
-        // Mode 11 (ISC): no second Generate AC after the External Authenticate;
-        // the steps after the walk bring it in.
-        CddaCase{"mode11", kV0709, 11, kFirstHeader + kSecondHeader,
-                 {"D016000000", "D0240000A4", "D016000000", "D0240000A4"},
-                 {kFirstHeader + BufferAt(16, 0x1D), "X", kSecondHeader + BufferAt(147, 0x0B)}},
-        // ... and with the AAC the buffer is read but not written.
-        CddaCase{"mode11_aac", kV0709, 11, kFirstHeader + kSecondAac,
-                 {"D016000000", "D0240000A4", "D016000000", "D0240000A4"},
-                 {kFirstHeader + BufferAt(16, 0x1D), "X", kSecondAac}},
-        // Mode 0: no CDDA; the External Authenticate alone, the records read.
-        CddaCase{"mode0", kV0709, 0, kFirstHeader + kSecondHeader, {"D016000000"}, {"X"}}));
+INSTANTIATE_TEST_SUITE_P(Modes, CddaRecord,
+                         ::testing::Values(
+                             // Mode 5: both Generate ACs are put in around the External Authenticate.
+                             CddaCase{"mode5_v0709",
+                                      kV0709,
+                                      5,
+                                      kFirstHeader + kSecondHeader,
+                                      {"D016000000", "D0240000A4", "D016000000", "D0240000A4"},
+                                      {kFirstHeader + BufferAt(16, 0x1D), "X", kSecondHeader + BufferAt(147, 0x0B)}},
+                             CddaCase{"mode9_v0702",
+                                      kV0702,
+                                      9,
+                                      kFirstHeader + kSecondHeader,
+                                      {"D016000000", "D0240000A4", "D016000000", "D0240000A4"},
+                                      {kFirstHeader + BufferAt(16, 0x1D), "X", kSecondHeader + BufferAt(107, 0x0B)}},
+                             // A second Generate AC that asks for an AAC keeps its data in the record.
+                             CddaCase{"mode5_aac",
+                                      kV0709,
+                                      5,
+                                      kFirstHeader + kSecondAac,
+                                      {"D016000000", "D0240000A4", "D016000000"},
+                                      {kFirstHeader + BufferAt(16, 0x1D), "X", kSecondAac}},
+                             // Mode 11 (ISC): no second Generate AC after the External Authenticate;
+                             // the steps after the walk bring it in.
+                             CddaCase{"mode11",
+                                      kV0709,
+                                      11,
+                                      kFirstHeader + kSecondHeader,
+                                      {"D016000000", "D0240000A4", "D016000000", "D0240000A4"},
+                                      {kFirstHeader + BufferAt(16, 0x1D), "X", kSecondHeader + BufferAt(147, 0x0B)}},
+                             // ... and with the AAC the buffer is read but not written.
+                             CddaCase{"mode11_aac",
+                                      kV0709,
+                                      11,
+                                      kFirstHeader + kSecondAac,
+                                      {"D016000000", "D0240000A4", "D016000000", "D0240000A4"},
+                                      {kFirstHeader + BufferAt(16, 0x1D), "X", kSecondAac}},
+                             // Mode 0: no CDDA; the External Authenticate alone, the records read.
+                             CddaCase{"mode0", kV0709, 0, kFirstHeader + kSecondHeader, {"D016000000"}, {"X"}}));
 
 TEST(CardRecord, ModeCode11LeavesTheSecondGenerateACToTheStepsAfterTheWalk) {
     RecordCard card(false);
@@ -300,9 +327,8 @@ TEST(CardRecord, ModeCode11LeavesTheSecondGenerateACToTheStepsAfterTheWalk) {
     card.scripted->Expect("D0240000A4", Buffer() + "9000");                      // GAC 2
     ASSERT_FALSE(card.java->JavaReadCardLogData()) << card.java->ErrorMessage;
     card.ExpectAllSent();
-    EXPECT_EQ(Lines(card.java->CardLogFile),
-              (std::vector<std::string>{"00B2010C00", kFirstHeader + BufferAt(16, 0x1D),
-                                        kSecondHeader + BufferAt(147, 0x0B)}));
+    EXPECT_EQ(Lines(card.java->CardLogFile), (std::vector<std::string>{"00B2010C00", kFirstHeader + BufferAt(16, 0x1D),
+                                                                       kSecondHeader + BufferAt(147, 0x0B)}));
 }
 
 TEST(CardRecord, TheNewerLayoutHoldsTheCDDAFlagBackUntilTheWalkIsDone) {
@@ -343,87 +369,98 @@ TEST_P(RecordFailure, FailsWithTheStepsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, RecordFailure,
-    ::testing::Values(
-        FailureCase{"lengths_refused",
-                    [](RecordCard& c) {
-                        c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
-                        c.scripted->Expect("D012000006", "6D00");
-                    },
-                    "D012000006 Sending get log file lengths "},
-        FailureCase{"lengths_short",
-                    [](RecordCard& c) {
-                        c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
-                        c.scripted->Expect("D012000006", "000100" "9000");
-                    },
-                    "JavaReadCardLogData *"},
-        FailureCase{"version_short",
-                    [](RecordCard& c) { c.scripted->Expect("D050000004", "6D00"); }, "JavaReadCardLogData *"},
-        FailureCase{"block_refused",
-                    [](RecordCard& c) {
-                        c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
-                        c.scripted->Expect("D012000006", "00C800000000" "9000");
-                        c.scripted->Expect("D010000080", Bytes(128, "01") + "9000");
-                        c.scripted->Expect("D010000180", "6A82");
-                    },
-                    "D010000180 Reading log data block 01"},
-        FailureCase{"dda_log_refused",
-                    [](RecordCard& c) {
-                        c.Record(kV0705, Entry("0088000004"));
-                        c.scripted->Expect("D018000000", "6985");
-                    },
-                    "D018000000 Sending get DDA log"},
-        FailureCase{"first_gac_refused",
-                    [](RecordCard& c) {
-                        c.Record(kV0705, Entry("00B2010C00"));
-                        c.scripted->Expect("D016000000", "6F00");
-                    },
-                    "D016000000 Sending get data 1stGAC 1"},
-        FailureCase{"gac_record_at_P_refused",
-                    [](RecordCard& c) {
-                        c.Record(kV0709, Entry("00B2010C00") + Entry("00B2020C00"), 10, 6);
-                        c.scripted->Expect("D016000000", "6F00");
-                    },
-                    "D016000000 Sending get Gen AC log"},
-        FailureCase{"gac_record_shorter_than_G",
-                    [](RecordCard& c) {
-                        c.Record(kV0709, Entry("00B2010C00") + Entry("00B2020C00"), 40, 6);
-                        c.scripted->Expect("D016000000", kFirstHeader + "9000");
-                    },
-                    "JavaReadCardLogData *"},
-        FailureCase{"vetra_lengths_without_data",
-                    [](RecordCard& c) {
-                        c.java->bVetraCard = true;
-                        c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
-                        c.scripted->Expect("D056000006", "6D00");
-                        c.scripted->Expect("D056000006", "6D00");
-                    },
-                    "Not a Vetra Card"},
-        // P2 is one byte: a record past block FF cannot be read.
-        FailureCase{"record_beyond_block_FF",
-                    [](RecordCard& c) {
-                        c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
-                        c.scripted->Expect("D012000006", "800000000000" "9000");
-                    },
-                    "JavaReadCardLogData a command record of 32768 bytes needs 257 blocks*"},
-        FailureCase{"vetra_lengths_refused_with_data",
-                    [](RecordCard& c) {
-                        c.java->bVetraCard = true;
-                        c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
-                        c.scripted->Expect("D056000006", "000600000000" "6F00");
-                    },
-                    "D056000006 Sending get log file lengths "},
-        FailureCase{"reader_lost_on_block",
-                    [](RecordCard& c) {
-                        c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
-                        c.scripted->Expect("D012000006", "000A00000000" "9000");
-                        c.scripted->ExpectReaderError("D010000080");
-                    },
-                    "D010000080 Reading log data block 00"}));
+    ::testing::Values(FailureCase{"lengths_refused",
+                                  [](RecordCard& c) {
+                                      c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
+                                      c.scripted->Expect("D012000006", "6D00");
+                                  },
+                                  "D012000006 Sending get log file lengths "},
+                      FailureCase{"lengths_short",
+                                  [](RecordCard& c) {
+                                      c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
+                                      c.scripted->Expect("D012000006",
+                                                         "000100"
+                                                         "9000");
+                                  },
+                                  "JavaReadCardLogData *"},
+                      FailureCase{"version_short", [](RecordCard& c) { c.scripted->Expect("D050000004", "6D00"); },
+                                  "JavaReadCardLogData *"},
+                      FailureCase{"block_refused",
+                                  [](RecordCard& c) {
+                                      c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
+                                      c.scripted->Expect("D012000006",
+                                                         "00C800000000"
+                                                         "9000");
+                                      c.scripted->Expect("D010000080", Bytes(128, "01") + "9000");
+                                      c.scripted->Expect("D010000180", "6A82");
+                                  },
+                                  "D010000180 Reading log data block 01"},
+                      FailureCase{"dda_log_refused",
+                                  [](RecordCard& c) {
+                                      c.Record(kV0705, Entry("0088000004"));
+                                      c.scripted->Expect("D018000000", "6985");
+                                  },
+                                  "D018000000 Sending get DDA log"},
+                      FailureCase{"first_gac_refused",
+                                  [](RecordCard& c) {
+                                      c.Record(kV0705, Entry("00B2010C00"));
+                                      c.scripted->Expect("D016000000", "6F00");
+                                  },
+                                  "D016000000 Sending get data 1stGAC 1"},
+                      FailureCase{"gac_record_at_P_refused",
+                                  [](RecordCard& c) {
+                                      c.Record(kV0709, Entry("00B2010C00") + Entry("00B2020C00"), 10, 6);
+                                      c.scripted->Expect("D016000000", "6F00");
+                                  },
+                                  "D016000000 Sending get Gen AC log"},
+                      FailureCase{"gac_record_shorter_than_G",
+                                  [](RecordCard& c) {
+                                      c.Record(kV0709, Entry("00B2010C00") + Entry("00B2020C00"), 40, 6);
+                                      c.scripted->Expect("D016000000", kFirstHeader + "9000");
+                                  },
+                                  "JavaReadCardLogData *"},
+                      FailureCase{"vetra_lengths_without_data",
+                                  [](RecordCard& c) {
+                                      c.java->bVetraCard = true;
+                                      c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
+                                      c.scripted->Expect("D056000006", "6D00");
+                                      c.scripted->Expect("D056000006", "6D00");
+                                  },
+                                  "Not a Vetra Card"},
+                      // P2 is one byte: a record past block FF cannot be read.
+                      FailureCase{"record_beyond_block_FF",
+                                  [](RecordCard& c) {
+                                      c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
+                                      c.scripted->Expect("D012000006",
+                                                         "800000000000"
+                                                         "9000");
+                                  },
+                                  "JavaReadCardLogData a command record of 32768 bytes needs 257 blocks*"},
+                      FailureCase{"vetra_lengths_refused_with_data",
+                                  [](RecordCard& c) {
+                                      c.java->bVetraCard = true;
+                                      c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
+                                      c.scripted->Expect("D056000006",
+                                                         "000600000000"
+                                                         "6F00");
+                                  },
+                                  "D056000006 Sending get log file lengths "},
+                      FailureCase{"reader_lost_on_block",
+                                  [](RecordCard& c) {
+                                      c.scripted->Expect("D050000004", std::string(kV0705) + "9000");
+                                      c.scripted->Expect("D012000006",
+                                                         "000A00000000"
+                                                         "9000");
+                                      c.scripted->ExpectReaderError("D010000080");
+                                  },
+                                  "D010000080 Reading log data block 00"}));
 
 TEST(CardRecord, TheVetraEditionReadsWithItsOwnCommands) {
     RecordCard card(false, true);
     card.scripted->Expect("D050000004", std::string(kV0705) + "9000");
-    card.scripted->Expect("D056000006", "000600000000" "9000");
+    card.scripted->Expect("D056000006",
+                          "000600000000"
+                          "9000");
     card.scripted->Expect("D058000080", Entry("00B2010C00") + Bytes(122, "00") + "9000");
     card.GacReadsAfterWalk();
     EXPECT_TRUE(card.java->IsLogPresent()) << card.java->ErrorMessage;
@@ -434,7 +471,9 @@ TEST(CardRecord, TheVetraEditionReadsWithItsOwnCommands) {
 TEST(CardRecord, ARecordShorterThanItsLengthFailsThroughTheGuard) {
     RecordCard card;
     card.scripted->Expect("D050000004", std::string(kV0705) + "9000");
-    card.scripted->Expect("D012000006", "00C800000000" "9000");  // 200 bytes, two blocks
+    card.scripted->Expect("D012000006",
+                          "00C800000000"
+                          "9000");  // 200 bytes, two blocks
     card.scripted->Expect("D010000080", Entry("00B2010C00") + "9000");
     card.scripted->Expect("D010000180", "9000");
     EXPECT_TRUE(card.java->JavaReadCardLogData());

@@ -293,8 +293,9 @@ bool PrivatePcscd::StartOnce(std::string& reason) {
         if (rv == SCARD_S_SUCCESS && readers.size() >= 2) return true;
         const DWORD left = MillisecondsLeft(deadline);
         if (left == 0) {
-            reason = "readers after " + std::to_string(kReadersTimeout.count()) + " s: " +
-                     std::to_string(readers.size()) + " (is port " + std::to_string(m_Port) + " taken?)\n" + Log();
+            reason = "readers after " + std::to_string(kReadersTimeout.count()) +
+                     " s: " + std::to_string(readers.size()) + " (is port " + std::to_string(m_Port) + " taken?)\n" +
+                     Log();
             return false;
         }
         // Wakes when the reader list changes.

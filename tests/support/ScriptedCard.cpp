@@ -50,8 +50,7 @@ int32_t ScriptedCard::ListReaders(std::vector<std::string>& readers) {
     return 0;
 }
 
-int32_t ScriptedCard::Connect(const std::string&, Norvane::SmartCard::ShareMode, uint32_t,
-                              uint32_t& activeProtocol) {
+int32_t ScriptedCard::Connect(const std::string&, Norvane::SmartCard::ShareMode, uint32_t, uint32_t& activeProtocol) {
     activeProtocol = protocol_;
     return 0;
 }

@@ -19,8 +19,8 @@ public:
     std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override { return std::nullopt; }
     void PowerOff() override {}
     std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& command) override {
-        auto r = reader_.Transmit(
-            Norvane::SmartCard::CApduCommand(Norvane::MiscFxClasses::CMiscFx::BinToHexStr(command)));
+        auto r =
+            reader_.Transmit(Norvane::SmartCard::CApduCommand(Norvane::MiscFxClasses::CMiscFx::BinToHexStr(command)));
         if (r.m_CardStatus != 0 || r.m_StatusWords < 0) return std::nullopt;
         std::vector<uint8_t> out = r.m_Data;
         out.push_back(static_cast<uint8_t>(r.m_StatusWords >> 8));

@@ -171,11 +171,26 @@ TEST_F(TokenTest, KeySizeRangeIsTwoHundredFiftySixToFourThousandNinetySixBits) {
     const SizeCase cases[] = {
         {Bytes(24, 0xFF), CKR_KEY_SIZE_RANGE},
         {Small(25, 0x01), CKR_KEY_SIZE_RANGE},  // 25 bytes whose value has 1 bit
-        {[] { Bytes b(25, 0); b[0] = 0x01; return b; }(), CKR_OK},  // 193 bits round up to 256
+        {[] {
+             Bytes b(25, 0);
+             b[0] = 0x01;
+             return b;
+         }(),
+         CKR_OK},  // 193 bits round up to 256
         {Bytes(25, 0xFF), CKR_OK},
         {Bytes(512, 0xFF), CKR_OK},
-        {[] { Bytes b(513, 0xFF); b[0] = 0x01; return b; }(), CKR_KEY_SIZE_RANGE},
-        {[] { Bytes b(513, 0xFF); b[0] = 0x00; return b; }(), CKR_KEY_SIZE_RANGE},  // 4096 bits in 513 bytes
+        {[] {
+             Bytes b(513, 0xFF);
+             b[0] = 0x01;
+             return b;
+         }(),
+         CKR_KEY_SIZE_RANGE},
+        {[] {
+             Bytes b(513, 0xFF);
+             b[0] = 0x00;
+             return b;
+         }(),
+         CKR_KEY_SIZE_RANGE},  // 4096 bits in 513 bytes
         {Bytes(64, 0x00), CKR_KEY_SIZE_RANGE},
     };
     const CK_SESSION_HANDLE s = Open(token_);

@@ -1,8 +1,8 @@
 // The console status window on a real pseudo-terminal (keys without Enter,
 // the compact status line, the terminal's mode put back) and with no
 // terminal at all (lines, nothing read).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -47,7 +47,9 @@ public:
     }
     int Slave() const { return m_Slave; }
     std::FILE* Out() const { return m_Out; }
-    void Type(const std::string& keys) { ASSERT_EQ(::write(m_Master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    void Type(const std::string& keys) {
+        ASSERT_EQ(::write(m_Master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
     std::string Screen() {
         std::lock_guard lock(m_Lock);
         return m_Screen;
@@ -109,8 +111,8 @@ TEST(ConsoleStatusViewTerminal, KeysNeedNoEnterAndTheTerminalModeComesBack) {
     const tcflag_t before = LocalModes(pty.Slave());
     ASSERT_TRUE(before & ICANON);
     ASSERT_TRUE(before & ECHO);
-    TavroServer::frmStatusWindow window(*s.server,
-                                        std::make_unique<ConsoleStatusView>(ConsoleStatusView::Options{pty.Out(), pty.Slave(), false}));
+    TavroServer::frmStatusWindow window(
+        *s.server, std::make_unique<ConsoleStatusView>(ConsoleStatusView::Options{pty.Out(), pty.Slave(), false}));
     window.DoAction(WorkerAction::WaitForCardRelease);
     std::thread operatorAtTheKeyboard([&] {
         if (!pty.WaitFor("Keys: s (or Ctrl-C)")) {
@@ -142,9 +144,11 @@ TEST(ConsoleStatusViewTerminal, CompactStatusLineFitsTheTerminal) {
         window.DoAction(WorkerAction::WaitForCardRelease);
         EXPECT_EQ(window.ShowDialog(), DialogResult::OK);
         ASSERT_TRUE(wide.WaitFor("Card Interface Controls\r\n"));
-        EXPECT_EQ(LastStatusLine(wide.Screen()),
-                  "Result: OK | Action: Wait for card removal | [Downloading the Test Script] | Card Interface Controls");
-        EXPECT_EQ(wide.Screen().find("Advice: Please remove card and perform transaction in device\n"), std::string::npos)
+        EXPECT_EQ(
+            LastStatusLine(wide.Screen()),
+            "Result: OK | Action: Wait for card removal | [Downloading the Test Script] | Card Interface Controls");
+        EXPECT_EQ(wide.Screen().find("Advice: Please remove card and perform transaction in device\n"),
+                  std::string::npos)
             << "a terminal gets the status line, not a line for each change";
     }
     {

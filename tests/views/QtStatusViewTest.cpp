@@ -96,9 +96,12 @@ TEST(StatusWindowQt, HasEveryControlWithItsCaption) {
     EXPECT_EQ(GroupTitle(w, "grpTerminalConfig"), "Test Prerequisites - Terminal Configuration");
     EXPECT_EQ(GroupTitle(w, "grpHostConfig"), "Test Prerequisites - Host Configuration");
     EXPECT_EQ(GroupTitle(w, "grpTransactionDetails"), "Transaction Details");
-    for (auto [name, caption] : {std::pair{"lblTestCase", "Test Case"}, {"lblTestScript", "Test Script"},
-                                 {"lblPreviousScript", "Previous Script"}, {"lblAction", "Action:"},
-                                 {"lblResult", "Result:"}, {"lblAdvice", "Advice:"}})
+    for (auto [name, caption] : {std::pair{"lblTestCase", "Test Case"},
+                                 {"lblTestScript", "Test Script"},
+                                 {"lblPreviousScript", "Previous Script"},
+                                 {"lblAction", "Action:"},
+                                 {"lblResult", "Result:"},
+                                 {"lblAdvice", "Advice:"}})
         if (auto* label = Control<QLabel>(w, name)) {
             EXPECT_EQ(label->text(), caption) << name;
         }
@@ -129,8 +132,8 @@ TEST(StatusWindowQt, HasEveryControlWithItsCaption) {
     EXPECT_FALSE(Control<QLineEdit>(w, "txtPreviousScript")->isEnabled());
     for (const char* name : {"txtTestCase", "txtTestScript", "txtAction", "txtResult"})
         EXPECT_TRUE(Control<QLineEdit>(w, name)->isReadOnly()) << name;
-    for (const char* name : {"txtAdvice", "txtTestScriptDetails", "txtTerminalConfig", "txtHostConfig",
-                             "txtTransactionDetails"})
+    for (const char* name :
+         {"txtAdvice", "txtTestScriptDetails", "txtTerminalConfig", "txtHostConfig", "txtTransactionDetails"})
         EXPECT_TRUE(Control<QPlainTextEdit>(w, name)->isReadOnly()) << name;
     EXPECT_TRUE(Control<QTextEdit>(w, "txtTestPlan")->isReadOnly());
     auto* details = Control<QPlainTextEdit>(w, "txtTestScriptDetails");

@@ -10,7 +10,8 @@
 namespace TavroTest {
 
 inline std::unique_ptr<TavroServer::KestrixTavroServer> ServerWithViews(
-    const std::function<void(TavroServer::ServerServices&)>& useViews, std::shared_ptr<Tavro::MemorySettings> settings) {
+    const std::function<void(TavroServer::ServerServices&)>& useViews,
+    std::shared_ptr<Tavro::MemorySettings> settings) {
     ::unsetenv("KESTRIX50_HOME");
     settings->Set("DataRoot", FreshTempDir("views-root").string());
     auto card = FixedCard();

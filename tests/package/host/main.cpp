@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
             auto first = splitter.FullHostLogPairs.GetHostPairByIndex(0);
             auto found = splitter.GetHostPair(first->AppCryptogram);
             std::printf("first pair: trace %s, cryptogram %s, found again: %s\n", first->TraceAuditNumber.c_str(),
-                        first->AppCryptogram.c_str(), found->TraceAuditNumber == first->TraceAuditNumber ? "yes" : "no");
+                        first->AppCryptogram.c_str(),
+                        found->TraceAuditNumber == first->TraceAuditNumber ? "yes" : "no");
         }
 
         bool ok = defs == 0 && !readers.empty() && readers.front() != "none" && pairs > 0;
