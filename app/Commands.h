@@ -21,7 +21,7 @@ int RunUpload(const std::vector<std::string>& args);
 int RunCycle(const std::vector<std::string>& args);
 
 int RunCard(const std::vector<std::string>& args);
-int RunCampaign(const std::vector<std::string>& args);
+int RunCampaign(const std::vector<std::string>& words);
 int RunVcard(const std::vector<std::string>& args);
 int RunTerminal(const std::vector<std::string>& args);
 

@@ -90,7 +90,7 @@ bool EveryChosenCasePasses(const C::Plan& plan, const std::vector<std::string>& 
 // SIGINT is blocked in every thread and taken here, so no handler is needed.
 class InterruptWatch {
 public:
-    explicit InterruptWatch(std::shared_ptr<std::atomic<bool>> stop) {
+    explicit InterruptWatch(const std::shared_ptr<std::atomic<bool>>& stop) {
         sigset_t set;
         sigemptyset(&set);
         sigaddset(&set, SIGINT);

@@ -65,7 +65,7 @@ std::string ReaderError(CWinScard& reader) { return reader.GetActiveCardErrorStr
 
 // The named reader (as listed), or every reader; throws std::runtime_error.
 std::vector<std::string> CandidateReaders(CWinScard& reader, const std::optional<std::string>& wanted) {
-    const std::vector<std::string> readers = reader.ListReaders();
+    std::vector<std::string> readers = reader.ListReaders();
     if (readers.empty()) throw std::runtime_error("no PC/SC reader found: " + ReaderError(reader));
     if (!wanted) return readers;
     for (const auto& name : readers)

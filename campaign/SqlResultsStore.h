@@ -40,7 +40,7 @@ public:
     SqlResultsStore& operator=(const SqlResultsStore&) = delete;
 
     int64_t BeginRun(const RunRecord& run) override;
-    void RecordCase(const CaseRecord& result) override;
+    void RecordCase(const CaseRecord& c) override;
     void EndRun(int64_t runId, const std::string& ended) override;
     std::vector<RunRecord> Runs() override;
     std::optional<RunRecord> Run(int64_t runId) override;

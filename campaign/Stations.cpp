@@ -149,7 +149,7 @@ std::vector<std::unique_ptr<Station>> MakeStations(const StationSetup& setup) {
     return stations;
 }
 
-TavroServer::StatusWindowViewFactory StoppableSilentView(std::shared_ptr<std::atomic<bool>> stop) {
+TavroServer::StatusWindowViewFactory StoppableSilentView(const std::shared_ptr<std::atomic<bool>>& stop) {
     return [stop] { return std::make_unique<StoppableView>(stop); };
 }
 

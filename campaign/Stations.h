@@ -61,6 +61,6 @@ std::vector<std::unique_ptr<Station>> MakeStations(const StationSetup& setup);
 
 // A status window without a display that presses STOP once stop is set: the
 // window of a case that runs beside others, where no operator sits at each.
-TavroServer::StatusWindowViewFactory StoppableSilentView(std::shared_ptr<std::atomic<bool>> stop);
+TavroServer::StatusWindowViewFactory StoppableSilentView(const std::shared_ptr<std::atomic<bool>>& stop);
 
 }  // namespace TavroCampaign

@@ -30,7 +30,7 @@ std::string Quoted(const std::string& word) { return "'" + word + "'"; }
 
 // A data root and settings of their own, readable by the owner only.
 fs::path Home(const std::string& leaf) {
-    const fs::path dir = fs::path(testing::TempDir()) / leaf;
+    fs::path dir = fs::path(testing::TempDir()) / leaf;
     fs::create_directories(dir / "config" / "Norvane Limited.");
     const fs::path conf = dir / "config" / "Norvane Limited." / "KestrixTavro Server.conf";
     std::ofstream(conf) << "[General]\n";

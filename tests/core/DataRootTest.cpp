@@ -59,7 +59,7 @@ TEST(DataRoot, SeedingCopiesAgainWhatWasCutShortAndSaysWhatFailed) {
     for (const char* name : {"Empty.def", "Cut.def", "Shortened.def", "Changed.def", "Fine.def", "Folder.def"})
         std::ofstream(defaults / name) << whole;
     fs::create_directories(termDef / "Folder.def");
-    std::ofstream(termDef / "Empty.def");
+    std::ofstream(termDef / "Empty.def").close();
     std::ofstream(termDef / "Cut.def") << "9000 Done\n6A8";
     std::ofstream(termDef / "Shortened.def") << "9000 Done\n";
     std::ofstream(termDef / "Changed.def") << "9000 Mine\n";
