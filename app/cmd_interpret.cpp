@@ -13,6 +13,7 @@
 #include "app/Commands.h"
 #include "app/DefOptions.h"
 #include "app/InputFile.h"
+#include "app/InterpretJson.h"
 #include "app/ScriptInput.h"
 #include "cardlib/CMiscFx.h"
 #include "core/BoundedRead.h"
@@ -69,6 +70,8 @@ void PrintInterpretUsage() {
         "                      to reset offers it first, else T=0)\n"
         "  --app-name NAME     the application name that heads the log (default \"%s\")\n"
         "  --upload [FILE]     make the log of a past upload again (see above)\n"
+        "  --json              the log as JSON: its heading and one object per block, each with\n"
+        "                      the terminal command, the card's answer and their interpretation\n"
         "%s"
         "  --help              show this text\n\n"
         "The VERIFY key pairs come from the settings VerifyKeyPairA and VerifyKeyPairB. When the\n"
@@ -208,10 +211,11 @@ std::optional<TavroServer::RecordedTransaction> RecordedFromScript(const ScriptR
     return recorded;
 }
 
-// The log of an upload made again, written to standard output; 0, or 1 with
-// the reason on standard error (source names what the transaction came from).
+// The log of an upload made again, written to standard output (as text, or as
+// JSON with asJson); 0, or 1 with the reason on standard error (source names
+// what the transaction came from).
 int WriteLogOf(const TavroServer::UploadedTransaction& upload, TavroServer::clsInterpretationDefs& defs,
-               const Tavro::Settings& settings, const std::string& source) {
+               const Tavro::Settings& settings, const std::string& source, bool asJson) {
     const auto reader = TavroServer::MakeOfflineReader(upload.atr, upload.protocol);
     TavroServer::clsJavaCard card(*reader, false);
     card.Interpretations = &defs;
@@ -229,8 +233,11 @@ int WriteLogOf(const TavroServer::UploadedTransaction& upload, TavroServer::clsI
         std::fprintf(stderr, "tavro interpret: %s\n", OneLine(card.ErrorMessage).c_str());
         return 1;
     }
-    const std::string& log = card.m_Log.Text();
-    std::fwrite(log.data(), 1, log.size(), stdout);
+    const std::string log = asJson ? InterpretJson(card.LogData()) + "\n" : card.m_Log.Text();
+    if (std::fwrite(log.data(), 1, log.size(), stdout) != log.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "tavro interpret: writing the log to standard output failed\n");
+        return 1;
+    }
     return 0;
 }
 
@@ -246,7 +253,7 @@ int InterpretScriptAndRecord(const Args& parsed) {
     auto recorded = RecordedFromScript(r, plaintext, *recordText, *defs);
     if (!recorded) return 1;
     TavroServer::UploadedTransaction upload{std::move(*recorded), r.atr, r.protocol, r.appName};
-    return WriteLogOf(upload, *defs, *settings, r.scriptPath);
+    return WriteLogOf(upload, *defs, *settings, r.scriptPath, parsed.Has("json"));
 }
 
 // --upload [FILE]: the upload file named, or the last upload's in the data root.
@@ -270,7 +277,7 @@ int InterpretUpload(const Args& parsed) {
         return 1;
     }
     const auto defs = LoadDefinitions(parsed, "interpret");
-    return WriteLogOf(upload, *defs, *settings, path);
+    return WriteLogOf(upload, *defs, *settings, path, parsed.Has("json"));
 }
 
 }  // namespace
@@ -279,7 +286,7 @@ int RunInterpret(const std::vector<std::string>& args) {
     std::set<std::string> valued = DefValuedOptions();
     valued.insert({"script", "record", "script-key-file", "name", "version", "atr", "app-name"});
     std::set<std::string> flags = DefFlags();
-    flags.insert({"help", "enciphered", "card-log-file", "t0", "t1", "new-logging", "old-logging", "upload"});
+    flags.insert({"help", "enciphered", "card-log-file", "t0", "t1", "new-logging", "old-logging", "upload", "json"});
     Args parsed(args, valued, flags);
     if (parsed.Has("help")) {
         PrintInterpretUsage();

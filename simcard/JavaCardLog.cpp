@@ -60,11 +60,35 @@ void clsJavaCard::CompleteInterpretation(const std::string& sw, const std::strin
     std::string text = "\n* Response Data Interpretation : -\n* SW1-SW2 ";
     text += sw;
     text += ' ';
-    text += Interpretations->GetSW1SW2(sw);
-    if (bWithData) text += Interpretations->AnalyseTLV(data, csCommandData, csResponseData);
+    const std::string meaning = Interpretations->GetSW1SW2(sw);
+    text += meaning;
+    const std::string analysis = bWithData ? Interpretations->AnalyseTLV(data, csCommandData, csResponseData) : "";
+    text += analysis;
     text += '\n';
     LogFile.Append(text);
+    if (LogBlock* block = CurrentBlock()) {
+        block->interpreted = true;
+        block->statusWord = sw;
+        block->statusText = meaning;
+        if (bWithData) block->data = data;
+        block->analysis = analysis;
+    }
 }
+
+void clsJavaCard::LogResponseBytes(const std::string& hex) {
+    LogFile.Append("C - ");
+    AddBytesToLog(hex);
+    if (LogBlock* block = CurrentBlock()) block->responses.push_back(hex);
+}
+
+std::size_t clsJavaCard::BeginLogBlock(const std::string& line) {
+    LogBlock& block = m_LogBlocks.blocks.emplace_back();
+    block.recordLine = static_cast<std::size_t>(nCardLogLine) + 1;
+    block.command = line;
+    return LogFile.Text().size();
+}
+
+LogBlock* clsJavaCard::CurrentBlock() { return m_LogBlocks.blocks.empty() ? nullptr : &m_LogBlocks.blocks.back(); }
 
 void clsJavaCard::CompleteFromResponse(const std::string& response) {
     // A second response keeps the GET RESPONSE procedure byte C0 in front of
@@ -75,12 +99,18 @@ void clsJavaCard::CompleteFromResponse(const std::string& response) {
 }
 
 void clsJavaCard::WriteNotInTestFile(bool bSelect) {
+    constexpr const char* kNotSupported = "TERMINAL COMMAND DATA RECEIVED NOT SUPPORTED BY THIS TEST SCRIPT";
     LogFile.Append(bSelect ? "C - 6A 82" : "C - 6D 00");
-    LogFile.Append(" ** ERROR ** TERMINAL COMMAND DATA RECEIVED NOT SUPPORTED BY THIS TEST SCRIPT\n");
+    LogFile.Append(std::string(" ** ERROR ** ") + kNotSupported + "\n");
+    if (LogBlock* block = CurrentBlock()) {
+        block->responses.emplace_back(bSelect ? "6A82" : "6D00");
+        block->errors.emplace_back(kNotSupported);
+    }
 }
 
 bool clsJavaCard::PrepareLog() {
     LogFile.Clear();
+    m_LogBlocks = LogBlocks();
     csATR.clear();
     const std::size_t atrLength =
         std::min<std::size_t>(m_SmartCard->m_ActiveAtrLength, sizeof(m_SmartCard->m_ActiveAtr));
@@ -107,17 +137,20 @@ bool clsJavaCard::PrepareLog() {
         for (nCardLogLine = 0; static_cast<std::size_t>(nCardLogLine) + 1 < nLines; ++nCardLogLine) {
             csLine = std::string(CardLogFile.Line(static_cast<std::size_t>(nCardLogLine)));
             if (csLine.empty() || csLine[0] == '*') continue;
+            const std::size_t blockStart = BeginLogBlock(csLine);
             LogCommandLine(csLine, nGenACCount, csGenACSummary, csPDOLSummary);
             // Without its header the card's answer cannot be told.
             if (csLine.size() >= kHeaderDigits) LogResponsePart(nGACResponseCount);
             LogFile.Append("\n");
+            m_LogBlocks.blocks.back().text = LogFile.Text().substr(blockStart);
             Interpretations->csLastCommandData = csCommandData;
         }
 
         std::string whole;
         whole.reserve(LogFile.Text().size() + csGenACSummary.size() + csPDOLSummary.size() + 512);
         whole += csHeader;
-        whole += Interpretations->EMVDoTVRTSI();
+        const std::string outcomeAnalysis = Interpretations->EMVDoTVRTSI();
+        whole += outcomeAnalysis;
         whole += csGenACSummary;
         whole += csPDOLSummary;
         whole += "\n\nKestrix Card Answer To Reset is ";
@@ -127,6 +160,7 @@ bool clsJavaCard::PrepareLog() {
         whole += kEndOfLog;
         LogFile.SetText(std::move(whole));
         m_Log.SetText(LogFile.Text());
+        m_LogBlocks.heading = {csAppName, csTestFile, csVersion, outcomeAnalysis, csGenACSummary, csPDOLSummary, csATR};
         return false;
     } catch (const std::exception& e) {
         ErrorMessage = "Fail in PrepareLog; " + csLine + "\n" + e.what();
@@ -140,7 +174,12 @@ void clsJavaCard::LogUnparsableCommand(const std::string& line, const std::strin
         line.size() >= 4 ? Interpretations->GetCommandName(Tavro::Mid(line, 0, 2), Tavro::Mid(line, 2, 2)) : "";
     LogFile.Append("* " + name + "\nT - ");
     AddBytesToLog(line);
-    LogFile.Append("** ERROR ** TERMINAL COMMAND CANNOT BE PARSED: " + problem + "\n\n");
+    const std::string error = "TERMINAL COMMAND CANNOT BE PARSED: " + problem;
+    LogFile.Append("** ERROR ** " + error + "\n\n");
+    if (LogBlock* block = CurrentBlock()) {
+        block->name = name;
+        block->errors.push_back(error);
+    }
 }
 
 void clsJavaCard::LogCommandLine(const std::string& line, int32_t& nGenACCount, std::string& csGenACSummary,
@@ -159,8 +198,10 @@ void clsJavaCard::LogCommandLine(const std::string& line, int32_t& nGenACCount, 
         return;
     }
     if (auto aid = ApplicationSelected(m_CardCommand, line)) Interpretations->SelectApplication(std::move(*aid));
-    LogFile.Append("* " + Interpretations->GetCommandName(m_CardCommand, nGenACCount) + "\nT - ");
+    const std::string name = Interpretations->GetCommandName(m_CardCommand, nGenACCount);
+    LogFile.Append("* " + name + "\nT - ");
     AddBytesToLog(line);
+    if (LogBlock* block = CurrentBlock()) block->name = name;
 
     const bool bClass8x = (m_CardCommand.m_Class & 0xF0) == 0x80;
     if (bClass8x && m_CardCommand.m_Instruction == 0xAE) {
@@ -190,8 +231,7 @@ void clsJavaCard::LogResponsePart(int32_t& nGACResponseCount) {
                 std::string text = *logged;
                 // The card marks a response it completed itself with CC CC.
                 if (EndsWith(text, "CCCC")) text.replace(text.size() - 4, 4, CardStatus::kOkText);
-                LogFile.Append("C - ");
-                AddBytesToLog(text);
+                LogResponseBytes(text);
                 if (text.size() == 4) CompleteInterpretation(text, "", false);
                 else CompleteFromResponse(text);
                 return;
@@ -204,8 +244,7 @@ void clsJavaCard::LogResponsePart(int32_t& nGACResponseCount) {
     if (bNewLogging && StartsWith(line, "00B2")) {
         // A record the card made up itself answers as a second response would.
         const auto logSynthetic = [this](const std::string& data) {
-            LogFile.Append("C - ");
-            AddBytesToLog("C0" + data + CardStatus::kOkText);
+            LogResponseBytes("C0" + data + CardStatus::kOkText);
             CompleteInterpretation(CardStatus::kOkText, data, true);
         };
         const std::string p1 = Tavro::Mid(line, 4, 2);
@@ -215,6 +254,7 @@ void clsJavaCard::LogResponsePart(int32_t& nGACResponseCount) {
                 logSynthetic(ShortSyntheticRecord(p1));
             } else {
                 LogFile.Append("C - 6C 07\n");
+                if (LogBlock* block = CurrentBlock()) block->responses.emplace_back("6C07");
             }
             return;
         }
@@ -226,6 +266,7 @@ void clsJavaCard::LogResponsePart(int32_t& nGACResponseCount) {
                 logSynthetic(LongSyntheticRecord(record, p2));
             } else {
                 LogFile.Append("C - 6C FE\n");
+                if (LogBlock* block = CurrentBlock()) block->responses.emplace_back("6CFE");
             }
             return;
         }

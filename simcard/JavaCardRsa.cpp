@@ -1,6 +1,7 @@
 // Deciphering the enciphered PIN block of a VERIFY for the log: a raw RSA
 // transform through the token with the card's private key.
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "cardlib/CMiscFx.h"
@@ -69,6 +70,23 @@ std::string clsJavaCard::RSAData(const std::string& csRSAData, const std::string
     return CMiscFx::BinToHexStr(result.output);
 }
 
+namespace {
+
+// The failures of csRSAError's text, each without the "\n* " that leads it in the log.
+std::vector<std::string> FailuresOf(const std::string& text) {
+    constexpr std::string_view kLead = "\n* ";
+    std::vector<std::string> failures;
+    for (std::size_t at = text.find(kLead); at != std::string::npos;) {
+        const std::size_t next = text.find(kLead, at + kLead.size());
+        const std::size_t end = next == std::string::npos ? text.size() : next;
+        failures.push_back(text.substr(at + kLead.size(), end - at - kLead.size()));
+        at = next;
+    }
+    return failures;
+}
+
+}  // namespace
+
 void clsJavaCard::LogVerifyDecipherment() {
     const clsEMVFields& fields = Interpretations->EMVFields;
     // Pair A is the card's key of public exponent 010001, as an ICC key or as
@@ -87,10 +105,14 @@ void clsJavaCard::LogVerifyDecipherment() {
     }
     if (deciphered == kRsaError) {
         // Why the block stands undeciphered, rather than the marker as bytes.
-        LogFile.Append(csRSAError.substr(errorsBefore) + "\n");
+        const std::string why = csRSAError.substr(errorsBefore);
+        LogFile.Append(why + "\n");
+        if (LogBlock* block = CurrentBlock())
+            for (std::string& failure : FailuresOf(why)) block->errors.push_back(std::move(failure));
     } else if (!deciphered.empty()) {
         LogFile.Append("\n* Deciphered Verify Command Data\nD - ");
         AddBytesToLog(deciphered);
+        if (LogBlock* block = CurrentBlock()) block->deciphered = deciphered;
     }
 }
 

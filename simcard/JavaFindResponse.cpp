@@ -87,8 +87,7 @@ void clsJavaCard::FindInputResponse() {
     }
 
     CommandResponsePair& e = *found;
-    LogFile.Append("C - ");
-    AddBytesToLog(StartsWith(e.FirstResponse, "61") ? e.SecondResponse : e.FirstResponse);
+    LogResponseBytes(StartsWith(e.FirstResponse, "61") ? e.SecondResponse : e.FirstResponse);
     if (bGPO) {
         e.Command = kGPOUsed;
     } else if (StartsWith(cmd, "0020") && StartsWith(e.FirstResponse, "63C")) {
@@ -146,9 +145,8 @@ void clsJavaCard::FindOutputResponse() {
 
     CommandResponsePair& e = *found;
     const bool bFull = FullAnswerAtOnce();
-    LogFile.Append("C - ");
     if (!bPostGPO && (bFull || e.SecondResponse.empty())) e.Command = kUsedInPSE;
-    AddBytesToLog(StartsWith(e.FirstResponse, "6C") && bFull ? e.SecondResponse : e.FirstResponse);
+    LogResponseBytes(StartsWith(e.FirstResponse, "6C") && bFull ? e.SecondResponse : e.FirstResponse);
 
     if (e.SecondResponse.empty()) {
         if (IsFollowUpStatus(e.FirstResponse)) LogFile.Append("\n");

@@ -23,6 +23,7 @@
 #include "cardlib/CApdu.h"
 #include "cardlib/CWinScard.h"
 #include "simcard/CommandResponsePair.h"
+#include "simcard/LogBlocks.h"
 #include "simcard/LogTransaction.h"
 #include "simcard/TextHolder.h"
 
@@ -135,6 +136,8 @@ public:
     RecordedTransaction RecordedFromUpload() const;
     // The log under construction (the whole log once PrepareLog is done).
     const TextHolder& LogText() const { return LogFile; }
+    // The log PrepareLog made, as its heading and blocks (simcard/LogBlocks.h).
+    const LogBlocks& LogData() const { return m_LogBlocks; }
 
     // ---- Services lent by the card action -------------------------------------
     // The user's settings: the VERIFY key pairs VerifyKeyPairA and
@@ -233,6 +236,12 @@ private:
     // Status word form from a first response (interpreted when it carries data).
     void CompleteFirstResponse(const std::string& response);
     void WriteNotInTestFile(bool bSelect);
+    // "C - " and the bytes of an answer of the card, noted in the block too.
+    void LogResponseBytes(const std::string& hex);
+    // A block for the record line at nCardLogLine; the log's length, where its text begins.
+    std::size_t BeginLogBlock(const std::string& line);
+    // The block of the record line being logged (the last begun); null before the first.
+    LogBlock* CurrentBlock();
     void FindInputResponse();
     void FindOutputResponse();
     bool FullAnswerAtOnce() const;
@@ -249,6 +258,7 @@ private:
     int32_t nSWBytes = 0;
 
     TextHolder LogFile;  // the log under construction
+    LogBlocks m_LogBlocks;
 
     // Offset records, all zero until JavaWriteTestFile works them out.
     std::string csGenACDataOffset = std::string(32, '0');

@@ -79,6 +79,10 @@ const std::vector<Member> kTlvBatchMembers = [] {
     return m;
 }();
 const std::string kTrace = TAVRO_SOURCE_DIR "/tests/fixtures/emv-traces/emv-utils-tests.txt";
+// A whole cycle's card log file and its log (the card's older record layout).
+const std::string kSample2 = TAVRO_SOURCE_DIR "/samples/scripts/sample2-t0-enciphered-pin.txt";
+const std::string kSample2Golden = TAVRO_SOURCE_DIR "/tests/simcard/golden/sample2-t0-enciphered-pin.07.09.T0";
+const std::string kSample2Record = kSample2Golden + ".CardLogFile.txt";
 // An FCI: 6F holding 84 and A5, A5 holding 88 and 5F2D.
 const std::string kFci = "6F1A840E315041592E5359532E4444463031A5088801025F2D02656E";
 
@@ -133,7 +137,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Request0100", Type::String},
                    {"Response0110", Type::String}}},
         ShapeCase{"Tlv", {"tlv", "--json", kFci}, false, kTlvMembers},
-        ShapeCase{"TlvBatch", {"tlv", "--json", kTrace}, true, kTlvBatchMembers}),
+        ShapeCase{"TlvBatch", {"tlv", "--json", kTrace}, true, kTlvBatchMembers},
+        ShapeCase{"Interpret",
+                  {"interpret", "--json", "--script", kSample2, "--record", kSample2Record, "--card-log-file",
+                   "--version", "07.09", "--atr", "3B600000"},
+                  false,
+                  {{"appName", Type::String},
+                   {"scriptName", Type::String},
+                   {"version", Type::String},
+                   {"atr", Type::String},
+                   {"outcomeAnalysis", Type::String},
+                   {"generateAcSummary", Type::String},
+                   {"pdolSummary", Type::String},
+                   {"blocks", Type::Array}}}),
     [](const ::testing::TestParamInfo<ShapeCase>& p) { return std::string(p.param.name); });
 
 TEST(JsonValues, CarryTheAnswerOfThePlainOutput) {
@@ -245,6 +261,86 @@ TEST(TlvJson, BatchIsOneArrayOfTheResponsesWithTheirLines) {
     const auto none = RunTavro({"tlv", "--json", "-"}, "# nothing\n");
     EXPECT_EQ(none.status, 0) << none.err;
     EXPECT_TRUE(ParsedJson(none.out).toArray().isEmpty()) << none.out;
+}
+
+const std::vector<Member> kBlockMembers{{"recordLine", Type::Number},
+                                        {"command", Type::String},
+                                        {"name", Type::String},
+                                        {"responses", Type::Array},
+                                        {"interpretation", Type::ObjectOrNull},
+                                        {"decipheredPinBlock", Type::StringOrNull},
+                                        {"errors", Type::Array},
+                                        {"text", Type::String}};
+
+// The blocks are the log's own: their texts, one after another, are the log
+// between the answer to reset and its end, and each says what its text says.
+TEST(InterpretJson, BlocksAreTheLogsBlocksWithTheirExchangeAndInterpretation) {
+    const std::vector<std::string> args{"--script",  kSample2, "--record", kSample2Record, "--card-log-file",
+                                        "--version", "07.09",  "--atr",    "3B600000"};
+    std::vector<std::string> jsonArgs{"interpret", "--json"};
+    jsonArgs.insert(jsonArgs.end(), args.begin(), args.end());
+    const auto json = RunTavro(jsonArgs);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const QJsonObject log = ParsedJson(json.out).toObject();
+    EXPECT_EQ(log.value("scriptName").toString(), "sample2-t0-enciphered-pin.txt");
+    EXPECT_EQ(log.value("version").toString(), "07.09");
+    EXPECT_EQ(log.value("atr").toString(), "3B600000");
+    EXPECT_TRUE(log.value("outcomeAnalysis").toString().contains("TVR Analysis : PASS"));
+    EXPECT_TRUE(log.value("generateAcSummary").toString().contains("1st Generate AC"));
+
+    const std::string golden = TavroTest::ReadWhole(kSample2Golden + ".log");
+    const std::string atrLine = "Kestrix Card Answer To Reset is 3B600000\n\n";
+    const std::size_t bodyAt = golden.find(atrLine) + atrLine.size();
+    const std::string body = golden.substr(bodyAt, golden.rfind("\n*** End of Terminal") - bodyAt);
+    const QJsonArray blocks = log.value("blocks").toArray();
+    ASSERT_EQ(blocks.size(), 20);
+    std::string texts;
+    for (const auto& b : blocks) {
+        ExpectShape(b.toObject(), kBlockMembers, "block");
+        texts += b.toObject().value("text").toString().toStdString();
+    }
+    EXPECT_EQ(texts, body);
+
+    const QJsonObject select = blocks.at(0).toObject();
+    EXPECT_EQ(select.value("recordLine").toInt(), 1);
+    EXPECT_EQ(select.value("command").toString(), "00A4040007A0000000043060");
+    EXPECT_EQ(select.value("name").toString(), "SELECT Definition File");
+    const QJsonObject fci = select.value("interpretation").toObject();
+    EXPECT_EQ(fci.value("statusWord").toString(), "9000");
+    EXPECT_EQ(fci.value("statusText").toString(), "Normal processing: command successfully executed");
+    EXPECT_TRUE(fci.value("data").toString().startsWith("6F1C84"));
+    EXPECT_TRUE(fci.value("analysis").toString().contains("Tag 50 Application Label"));
+    // A 6C answer, which the terminal asks again for, is not interpreted.
+    const QJsonObject wrongLength = blocks.at(2).toObject();
+    EXPECT_EQ(wrongLength.value("responses").toArray(), QJsonArray({"6C8C"}));
+    EXPECT_TRUE(wrongLength.value("interpretation").isNull());
+    const QJsonObject verify = blocks.at(16).toObject();
+    EXPECT_EQ(verify.value("name").toString(), "VERIFY");
+    EXPECT_TRUE(verify.value("decipheredPinBlock").toString().startsWith("7F241234"));
+    EXPECT_TRUE(verify.value("interpretation").toObject().value("data").isNull());
+}
+
+// What the log marks as an error, each in its block: a command the test file
+// does not hold, and one whose lengths do not fit (which is both).
+TEST(InterpretJson, ErrorsStayInTheirBlocks) {
+    const std::string record = "00A4040007A0000000043060\n00A4040007A0000000999999\n00A4040007A000\n";
+    const auto r = RunTavro({"interpret", "--json", "--script", kSample2, "--record", "-"}, record);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonArray blocks = ParsedJson(r.out).toObject().value("blocks").toArray();
+    ASSERT_EQ(blocks.size(), 3);
+    EXPECT_TRUE(blocks.at(0).toObject().value("errors").toArray().isEmpty());
+    const QJsonObject notInFile = blocks.at(1).toObject();
+    EXPECT_EQ(notInFile.value("responses").toArray(), QJsonArray({"6A82"}));
+    EXPECT_EQ(notInFile.value("errors").toArray(),
+              QJsonArray({"TERMINAL COMMAND DATA RECEIVED NOT SUPPORTED BY THIS TEST SCRIPT"}));
+    const QJsonArray cut = blocks.at(2).toObject().value("errors").toArray();
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_TRUE(cut.at(0).toString().startsWith("TERMINAL COMMAND CANNOT BE PARSED: Lc 07")) << r.out;
+
+    // A log that cannot be generated stays a failure, with no JSON.
+    const auto bad = RunTavro({"interpret", "--json", "--script", kSample2, "--record", "-"}, "00B2GG\n");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(bad.out.empty()) << bad.out;
 }
 
 }  // namespace
