@@ -133,23 +133,17 @@ bool clsJavaCard::JavaInitialiseLog() {
     return Send(true) || nSWBytes != CardStatus::kOk;
 }
 
-bool clsJavaCard::SelectMF() {
-    csCommandData = CardCommand::kSelectMf;
-    static_cast<void>(Send(true));  // judged by the status word alone
-    return nSWBytes != CardStatus::kOk;
+bool clsJavaCard::SelectFile(const char* command) {
+    csCommandData = command;
+    // The card may have left the reader: no exchange is no select.
+    return Send(true) || nSWBytes != CardStatus::kOk;
 }
 
-bool clsJavaCard::JavaSelectFile1() {
-    csCommandData = CardCommand::kSelectKeyFile;
-    static_cast<void>(Send(true));  // judged by the status word alone
-    return nSWBytes != CardStatus::kOk;
-}
+bool clsJavaCard::SelectMF() { return SelectFile(CardCommand::kSelectMf); }
 
-bool clsJavaCard::JavaSelectFile2() {
-    csCommandData = CardCommand::kSelectCardDataFile;
-    static_cast<void>(Send(true));  // judged by the status word alone
-    return nSWBytes != CardStatus::kOk;
-}
+bool clsJavaCard::JavaSelectFile1() { return SelectFile(CardCommand::kSelectKeyFile); }
+
+bool clsJavaCard::JavaSelectFile2() { return SelectFile(CardCommand::kSelectCardDataFile); }
 
 bool clsJavaCard::IsHex(const std::string& strInput) { return IsHexText(strInput); }
 

@@ -14,7 +14,9 @@
 //   JavaCardTestFile.cpp  test file areas, test file name, outcome templates
 //   JavaCardKeys.cpp      DES card data, RSA keys, offset records
 //   JavaCardUpload.cpp    test file name, the card's record, areas and templates read back
-//   (log generation adds its own files)
+//   JavaCardLog.cpp       the readable log of the record (PrepareLog)
+//   JavaFindResponse.cpp  which test file entry answered a command
+//   JavaCardRsa.cpp       a VERIFY's PIN block deciphered through the token
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -182,6 +184,9 @@ private:
     [[nodiscard]] bool Exchange();
     // The first ten characters of csCommandData followed by text.
     std::string FailureText(const std::string& text) const;
+    // Sends one of the selects: true for failure, which a failed exchange is
+    // whatever status word an earlier command left.
+    [[nodiscard]] bool SelectFile(const char* command);
     // Card version starts with one of these.
     bool VersionStartsWith(const char* prefix) const;
     // One test file area in blocks of 192 bytes.

@@ -150,6 +150,36 @@ TEST(CardOperations, SelectsAndRecordInitialisationSendTheirCommands) {
     EXPECT_TRUE(c.scripted->Unexpected().empty());
 }
 
+// A card lost at the reader is a failed select, whatever the card answered
+// before: the exchange fails and no status word arrives, as from pcsc-lite.
+TEST(CardOperations, ASelectWhoseExchangeFailsIsAFailureAfterAnEarlierSuccess) {
+    using Select = bool (clsJavaCard::*)();
+    struct Case {
+        Select select;
+        const char* command;
+    };
+    const Case cases[] = {{&clsJavaCard::SelectMF, "D0A40000023F0000"},
+                          {&clsJavaCard::JavaSelectFile1, "F0A4000002001200"},
+                          {&clsJavaCard::JavaSelectFile2, "F0A4000002500100"}};
+    for (const Case& k : cases) {
+        for (const uint32_t protocol : {ScriptedCard::kT0, ScriptedCard::kT1}) {
+            SCOPED_TRACE(std::string(k.command) + (protocol == ScriptedCard::kT0 ? " T=0" : " T=1"));
+            Card c(protocol);
+            c.scripted->Expect(k.command, "9000").ExpectReaderError(k.command);
+            EXPECT_FALSE(((*c.java).*k.select)());
+            EXPECT_TRUE(((*c.java).*k.select)());
+            EXPECT_EQ(c.java->StatusWord(), -1);
+
+            // The same when the fetch of the data that 61xx announced fails.
+            Card t0(ScriptedCard::kT0);
+            t0.scripted->Expect(k.command, "9000").Expect(k.command, "6110").ExpectReaderError("00C0000010");
+            EXPECT_FALSE(((*t0.java).*k.select)());
+            EXPECT_TRUE(((*t0.java).*k.select)());
+            EXPECT_TRUE(t0.scripted->Outstanding().empty());
+        }
+    }
+}
+
 TEST(TextHelpers, IsHexAndReplaceFromPosition) {
     EXPECT_FALSE(clsJavaCard::IsHex(""));
     EXPECT_TRUE(clsJavaCard::IsHex("0a1F"));
