@@ -23,7 +23,7 @@ namespace TavroCampaign {
 
 namespace {
 
-// Strings are bytes (the system's 8-bit code page): Latin-1 maps each byte to
+// Strings are bytes (the tool's 8-bit code page): Latin-1 maps each byte to
 // one character and back, where UTF-8 would mangle a byte over 7F.
 QString Q(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 std::string S(const QVariant& value) { return value.toString().toLatin1().toStdString(); }

@@ -19,7 +19,7 @@
 
 namespace TavroFuzz {
 
-// The fuzzer's bytes as text (the system's strings are bytes).
+// The fuzzer's bytes as text (the tool's strings are bytes).
 inline std::string AsText(const uint8_t* data, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
 }
@@ -32,7 +32,7 @@ const std::filesystem::path& ScratchDir();
 std::string WriteScratchFile(const std::string& name, std::string_view bytes);
 
 // Points the data root and the per-user settings at the scratch folder, so that
-// what the system saves there (failure files, settings) stays out of the
+// what the tool saves there (failure files, settings) stays out of the
 // user's home. For LLVMFuzzerInitialize.
 void KeepFilesInScratchDir();
 

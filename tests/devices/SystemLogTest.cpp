@@ -1,4 +1,4 @@
-// The whole road through the system: the tool's download into the model, the
+// The whole road, end to end: the tool's download into the model, the
 // simulated terminal, the tool's upload and its interpreted log. For every
 // command the terminal sent, the log's command block shows those bytes and
 // the answer the terminal received, apart from the values the card computed

@@ -1,7 +1,7 @@
 #pragma once
 // A card for the protocol layers' tests: it expects exact command APDUs in
 // order and answers each with a programmed response, so that a test states the
-// whole exchange and sees every byte the system sends.
+// whole exchange and sees every byte the tool sends.
 //
 // It is a reader stack (ReaderBackend) rather than a card device, so that a
 // test chooses the protocol (T=0 or T=1) and makes an exchange fail at the

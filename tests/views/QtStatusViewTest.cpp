@@ -52,7 +52,7 @@ QColor ShownColour(QWidget* widget) {
     return image.pixelColor(3, image.height() / 2);
 }
 
-// The boxes show the CR LF line ends of the system's texts as line feeds.
+// The boxes show the CR LF line ends of the server's texts as line feeds.
 std::string WithoutCr(std::string text) {
     std::erase(text, '\r');
     return text;
