@@ -260,7 +260,8 @@ BITS["CVRMChip.txt"] = (6, [
     (1, 7, "AC returned in second GENERATE AC, low bit (01: TC; both clear: AAC)"),
     (1, 6, "AC returned in first GENERATE AC, high bit (10: ARQC)"),
     (1, 5, "AC returned in first GENERATE AC, low bit (01: TC; both clear: AAC)"),
-    (1, 4, "Date check failed"),
+    # Named "date check failed" by later M/Chip versions only; not confirmed for every version.
+    (1, 4, "Byte 1 bit 4, coded by the M/Chip application version (date check failed, where defined)"),
     (1, 3, "Offline PIN verification performed"),
     (1, 2, "Offline encrypted PIN verification performed"),
     (1, 1, "Offline PIN verification successful"),

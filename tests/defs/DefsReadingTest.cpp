@@ -263,6 +263,13 @@ TEST(DefaultDefsReading, ReadingsFollowTheSelectedApplicationsScheme) {
           "Byte 1 Bit 3 Offline PIN verification performed", "Byte 1 Bit 1 Offline PIN verification successful",
           "Byte 3 Bit 2 Right nibble of the PIN Try Counter, bit value 2", "Byte 4 Bit 3 International transaction"},
          {"Common core", "Offline PIN verification failed", "Tag IADL"}},
+        // Byte 1 bit 4 is named only by some M/Chip versions: the reading says so.
+        {"M/Chip CVR byte 1 bit 4",
+         mastercard,
+         "9F1012"
+         "0110A80003040000000000000000000000FF",
+         {"Byte 1 Bit 4 Byte 1 bit 4, coded by the M/Chip application version"},
+         {"Byte 1 Bit 4 Date check failed"}},
         {"the same IAD with no application selected: the Visa layout",
          "",
          mchipIad,
