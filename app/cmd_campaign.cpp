@@ -1,15 +1,7 @@
 // tavro campaign: a plan of test cases run as test cycles, the results kept
 // in a database, read back and reported.
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
-#include <thread>
 
 #include <QCoreApplication>
 
@@ -24,6 +16,7 @@
 #include "campaign/ResultsText.h"
 #include "campaign/SqlResultsStore.h"
 #include "campaign/Verdict.h"
+#include "core/PrivateFile.h"
 #include "core/Settings.h"
 #include "script/NorvaneCrypto.h"
 #include "server/ConsoleStatusView.h"
@@ -33,7 +26,6 @@
 namespace TavroApp {
 
 namespace C = TavroCampaign;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -64,7 +56,7 @@ const char* kUsage =
     "  --help                show this help\n\n";
 
 std::unique_ptr<C::SqlResultsStore> OpenStore(const Args& args, const Tavro::Settings& settings) {
-    return std::make_unique<C::SqlResultsStore>(C::ResultsDatabaseAddress(args.Value("db"), settings));
+    return C::OpenKeptResults(C::ResultsDatabaseAddress(args.Value("db"), settings));
 }
 
 C::RunWithCases LoadRun(C::ResultsStore& store, const std::string& name) {
@@ -72,25 +64,13 @@ C::RunWithCases LoadRun(C::ResultsStore& store, const std::string& name) {
     return {run, store.Cases(run.id)};
 }
 
-// Written beside the file and renamed over it, readable by its owner only: a
-// report holds whole logs.
-void WriteWhole(const std::string& path, const std::string& text, const char* what) {
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error(std::string("the ") + what + " '" + path + "' cannot be written");
-    bool written = true;
-    for (std::size_t done = 0; written && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) written = false;
-    std::error_code ec;
-    if (written) fs::rename(temporary, path, ec);
-    if (!written || ec) {
-        fs::remove(temporary, ec);
-        throw std::runtime_error(std::string("the ") + what + " '" + path + "' cannot be written whole");
+// A report holds whole logs: written whole or not at all, readable by its
+// owner only, as every file of logs is.
+void WriteReport(const std::string& path, const std::string& text, const char* what) {
+    try {
+        Tavro::WriteOwnerOnlyFile(path, text);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string("the ") + what + ": " + e.what());
     }
 }
 
@@ -138,8 +118,8 @@ int RunReport(const Args& args, const Tavro::Settings& settings) {
     const std::string logKey = KeyFrom(args, "log-key-file", "TAVRO_LOG_KEY");
     auto store = OpenStore(args, settings);
     const C::ReportInput input = ReportInputOf(LoadRun(*store, args.Positional()[1]), logKey);
-    if (html) WriteWhole(*html, C::HtmlReport(input), "HTML report");
-    if (junit) WriteWhole(*junit, C::JunitReport(input), "JUnit report");
+    if (html) WriteReport(*html, C::HtmlReport(input), "HTML report");
+    if (junit) WriteReport(*junit, C::JunitReport(input), "JUnit report");
     return 0;
 }
 

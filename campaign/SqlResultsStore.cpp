@@ -356,4 +356,12 @@ DatabaseAddress ResultsDatabaseAddress(const std::optional<std::string>& option,
     return address;
 }
 
+std::unique_ptr<SqlResultsStore> OpenKeptResults(const DatabaseAddress& address) {
+    std::error_code ec;
+    if (!address.postgresql && !std::filesystem::exists(address.sqliteFile, ec))
+        throw StoreError("there is no results database '" + address.sqliteFile +
+                         "': tavro campaign run makes it with the first run");
+    return std::make_unique<SqlResultsStore>(address);
+}
+
 }  // namespace TavroCampaign

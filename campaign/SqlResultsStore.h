@@ -75,4 +75,10 @@ namespace TavroCampaign {
 // ResultsDatabase, else results.sqlite in the data root.
 DatabaseAddress ResultsDatabaseAddress(const std::optional<std::string>& option, const Tavro::Settings& settings);
 
+// The store for reading results back (list, show, report). An SQLite file
+// that is not there is refused with its name instead of made: a mistyped --db
+// would otherwise leave an empty database behind and list no runs, as if none
+// had been kept. Throws StoreError.
+std::unique_ptr<SqlResultsStore> OpenKeptResults(const DatabaseAddress& address);
+
 }  // namespace TavroCampaign

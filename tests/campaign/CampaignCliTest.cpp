@@ -210,6 +210,23 @@ TEST_F(Campaign, RefusesABadPlanBeforeAnyCardWork) {
     EXPECT_EQ(station.Tavro("campaign report last").status, 2);
 }
 
+// list, show and report read results: a database that is not there is named,
+// and none is made, nor its folder.
+TEST_F(Campaign, ReadingBackMakesNoDatabase) {
+    const Station station(Dir("no-database"), 0);
+    const fs::path missing = station.Dir() / "typo" / "results.sqlite";
+    for (const std::string command : {"campaign list", "campaign show last", "campaign report last --junit r.xml"}) {
+        const CommandRun read = station.Tavro(command + " --db " + Quoted(missing.string()), station.Dir());
+        EXPECT_EQ(read.status, 1) << command;
+        EXPECT_NE(read.err.find("there is no results database '" + missing.string() + "'"), std::string::npos)
+            << command << ": " << read.err;
+        EXPECT_TRUE(read.out.empty()) << command << ": " << read.out;
+    }
+    EXPECT_FALSE(fs::exists(missing.parent_path())) << "a folder was made for a database that is not there";
+    EXPECT_EQ(station.Tavro("campaign list").status, 1);
+    EXPECT_FALSE(fs::exists(station.Dir() / "data" / "results.sqlite")) << "list made an empty database";
+}
+
 TEST_F(Campaign, AKilledRunResumedOnSqliteHoldsEveryCaseOnce) { KillAndResume(Station(Dir("killed-sqlite"), 700), ""); }
 
 TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
@@ -244,9 +261,17 @@ TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
         "Terminal Test Script Name is tvr-fails.txt"));
 
     const fs::path html = station.Dir() / "report.html", junit = station.Dir() / "report.xml";
+    // What a report killed while it was written left behind (its writer's pid
+    // is past pid_max, so no process has it): the next report clears it.
+    std::string pidMax = Slurp("/proc/sys/kernel/pid_max");
+    pidMax.erase(pidMax.find_first_not_of("0123456789"));
+    const fs::path leftOver = html.string() + ".tmp-" + pidMax + "-1";
+    std::ofstream(leftOver) << "<html>half a report";
     const CommandRun report =
         station.Tavro("campaign report last --html " + Quoted(html.string()) + " --junit " + Quoted(junit.string()));
     ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_FALSE(fs::exists(leftOver)) << "a killed report's temporary file stays beside it";
+    EXPECT_EQ(fs::status(html).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 
     // What a browser makes of the page.
     const std::string dom = station.Dir() / "dom.html";
