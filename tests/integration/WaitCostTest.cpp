@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/PrivatePcscd.h"
+#include "support/ShortSample.h"
 
 namespace {
 
@@ -49,11 +50,36 @@ std::string MakeTempDir() {
     return mkdtemp(pattern);
 }
 
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// true while the process runs. An exited one is left to be reaped.
+bool StillRuns(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Waits until the status window asks for the card: the wait has begun. A
+// command refused before its card work (a script that fails its check) never
+// gets there, and a measure of it would measure nothing.
+bool WaitsForTheCard(pid_t pid, const std::string& errFile) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline && StillRuns(pid)) {
+        if (ReadWhole(errFile).find("Place card in or on reader") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 TEST(WaitForACard, ThroughPcscCostsNextToNothingAndStopStillEndsIt) {
     TavroTest::PrivatePcscd pcscd;
     const std::string home = MakeTempDir(), config = MakeTempDir();
-    const std::string script = home + "/s.txt";
-    std::ofstream(script) << "; no card comes, so the script is never read\n";
+    // A script that passes the checks made before the card: no card comes,
+    // so it is never written.
+    const std::string script = TavroTest::ShortSample("sample1-pse-dda-online.txt");
+    const std::string errFile = home + "/tavro.err";
 
     // Everything the child needs is made before the fork: it only calls execve.
     std::vector<std::string> env = {"KESTRIX50_HOME=" + home, "XDG_CONFIG_HOME=" + config, "TAVRO_READER_BACKEND=pcsc",
@@ -77,9 +103,10 @@ TEST(WaitForACard, ThroughPcscCostsNextToNothingAndStopStillEndsIt) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         const int none = ::open("/dev/null", O_RDWR);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(none, 0);
         ::dup2(none, 1);
-        ::dup2(none, 2);
+        ::dup2(err, 2);
         execve(TAVRO_BINARY, argp.data(), envp.data());
         _exit(127);
     }
@@ -93,14 +120,15 @@ TEST(WaitForACard, ThroughPcscCostsNextToNothingAndStopStillEndsIt) {
         }
     } reaper{child};
 
-    // The first second is the program's start; the wait is measured after it.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(WaitsForTheCard(child, errFile)) << ReadWhole(errFile);
+    // The program's start is over; the wait is measured from here.
     const double tavroBefore = CpuSeconds(child), pcscdBefore = CpuSeconds(pcscd.Pid());
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
     const double tavro = CpuSeconds(child) - tavroBefore, service = CpuSeconds(pcscd.Pid()) - pcscdBefore;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    ASSERT_GE(tavroBefore, 0) << "tavro ended before the wait was measured";
+    ASSERT_TRUE(StillRuns(child)) << "tavro ended before the wait was measured:\n" << ReadWhole(errFile);
+    ASSERT_GE(tavroBefore, 0);
     const double share = (tavro + service) / seconds;
     std::printf("wait for a card through pcscd: tavro %.3f s, pcscd %.3f s of CPU in %.1f s: %.2f %% of one core\n",
                 tavro, service, seconds, share * 100);
