@@ -292,6 +292,32 @@ TEST_F(TavroCommand, ASecondCtrlCEndsTheProcessWhateverTheCardDoes) {
     EXPECT_NE(Slurp(dir / "err").find("stopped at once"), std::string::npos) << Slurp(dir / "err");
 }
 
+// A card in the virtual reader that gives no answer to reset: the wait for a
+// card asks again and again, and says the power-on failure once, with the
+// code the card's connection failed with, until STOP (s and Enter).
+TEST_F(TavroCommand, AMuteCardIsSaidOnceWithTheCodeOfTheFailedConnection) {
+    const std::filesystem::path conf = dir / "config" / "Norvane Limited." / "KestrixTavro Server.conf";
+    std::filesystem::create_directories(conf.parent_path());
+    std::ofstream(conf) << "[General]\nVirtualCardMute=1\n";
+    std::filesystem::permissions(conf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string err = (dir / "err").string();
+    // STOP a second after the box, time for many more passes of the wait.
+    const std::string command = "for i in $(seq 600); do grep -q 'Failed to power on' '" + err +
+                                "' 2>/dev/null && break; sleep 0.1; done; sleep 1; echo s";
+    const int raw = std::system(("(" + command + ") | timeout -k 5 90 '" + std::string(TAVRO_PROGRAM) + "' download '" +
+                                 Sample() + "' >/dev/null 2>'" + err + "'")
+                                    .c_str());
+    const std::string text = Slurp(dir / "err");
+    ASSERT_TRUE(WIFEXITED(raw)) << text;
+    EXPECT_EQ(WEXITSTATUS(raw), 255) << text;
+    std::size_t boxes = 0;
+    for (auto at = text.find("Failed to power on Smartcard!"); at != std::string::npos;
+         at = text.find("Failed to power on Smartcard!", at + 1))
+        ++boxes;
+    EXPECT_EQ(boxes, 1u) << text.substr(0, 4000);
+    EXPECT_NE(text.find("Error Code: 0x80100066"), std::string::npos) << text.substr(0, 4000);
+}
+
 TEST_F(TavroCommand, AKeyOfTheUsersOwnEndsTheBuiltInKeyWarning) {
     const std::filesystem::path conf = dir / "config" / "Norvane Limited." / "KestrixTavro Server.conf";
     std::filesystem::create_directories(conf.parent_path());
