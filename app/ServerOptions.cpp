@@ -42,12 +42,12 @@ std::string DirectoryList(const std::string& dir) {
     return list;
 }
 
-// Which file made ReadDefFiles give up: the first missing one of the four
-// whose absence stops it, in the order they are read.
+// Which file made ReadDefFiles give up: the first of the four whose absence
+// stops it that is not a file (missing, or a folder), in the order they are read.
 std::string FirstMissingDefinitionFile(const TavroServer::DefinitionPaths& paths) {
     for (const std::string* path : {&paths.SW1SW2Def, &paths.TagsDef, &paths.TagsDescDef, &paths.TagInterDef}) {
         std::error_code ec;
-        if (!fs::exists(*path, ec)) return *path;
+        if (!fs::is_regular_file(*path, ec)) return *path;
     }
     return "(unknown)";
 }

@@ -78,20 +78,22 @@ std::vector<std::string> SeedTermDef(const std::filesystem::path& termDef, const
     for (const auto& entry : std::filesystem::directory_iterator(defaults)) {
         if (!entry.is_regular_file()) continue;
         const auto target = termDef / entry.path().filename();
+        // Each failure names its file: one already there that cannot be read
+        // (the reader's own words), or a default that could not be copied.
+        std::string failure;
         try {
             const std::string whole = ReadBoundedFile(entry.path(), kDefinitionFile);
             if (std::filesystem::exists(target, ec) && !CutShortCopy(ReadBoundedFile(target, kDefinitionFile), whole))
                 continue;
+            failure = "cannot copy the default " + entry.path().filename().string() + ": ";
             // Whole or not at all: a disk that fills leaves no part of a file behind.
             WriteOwnerOnlyFile(target, whole);
             copied.push_back(entry.path().filename().string());
         } catch (const std::exception& e) {
-            failures += (failures.empty() ? "" : "; ") + std::string(e.what());
+            failures += (failures.empty() ? "" : "; ") + failure + e.what();
         }
     }
-    if (!failures.empty())
-        throw std::runtime_error("the default definition files could not all be copied into " + termDef.string() +
-                                 ": " + failures);
+    if (!failures.empty()) throw std::runtime_error("definition folder " + termDef.string() + ": " + failures);
     return copied;
 }
 

@@ -160,6 +160,40 @@ TEST_F(TavroCommand, HelpOfEveryCommandGoesToStandardOutput) {
 // and a checkout's path may be too long for it.
 std::string Sample() { return TavroTest::ShortSample("sample1-pse-dda-online.txt"); }
 
+// A definition file that is there but cannot be read (here a folder in its
+// place, which also root cannot read as a file) is said by every command that
+// reads the files, naming the file, before any card work; the same for one in
+// a --defs-dir folder.
+TEST_F(TavroCommand, AnUnreadableDefinitionFileIsSaidByEveryCommand) {
+    ASSERT_EQ(Tavro("readers").status, 0);
+    const auto tags = dir / "data" / "TermDef" / "Tags.def";
+    std::filesystem::remove(tags);
+    std::filesystem::create_directory(tags);
+    for (const std::string& command :
+         std::vector<std::string>{"readers", "atr", "lookup tag 9F02", "tlv 9F020100", "download '" + Sample() + "'",
+                                  "upload", "cycle '" + Sample() + "'"}) {
+        CommandRun run = Tavro(command);
+        EXPECT_EQ(run.status, 1) << command << "\n" << run.err;
+        EXPECT_NE(run.err.find("cannot read definition file " + tags.string() + ": it is a folder"), std::string::npos)
+            << command << "\n"
+            << run.err;
+        EXPECT_EQ(run.err.find("could not all be copied"), std::string::npos) << "nothing was to be copied\n"
+                                                                              << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "SimulatorCard.state")) << "no card work";
+
+    const auto defs = dir / "defs";
+    std::filesystem::create_directories(defs);
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "data" / "TermDef"))
+        if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), defs / entry.path().filename());
+    std::filesystem::create_directory(defs / "Tags.def");
+    for (const char* command : {"readers", "lookup tag 9F02"}) {
+        CommandRun run = Tavro(std::string(command) + " --defs-dir '" + defs.string() + "'");
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_NE(run.err.find((defs / "Tags.def").string()), std::string::npos) << command << "\n" << run.err;
+    }
+}
+
 // The virtual reader's card keeps its state in the data root between runs,
 // and its operator performs the transaction that a download left due.
 TEST_F(TavroCommand, DownloadThenUploadInTwoRuns) {
