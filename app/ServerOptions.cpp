@@ -12,6 +12,7 @@
 #include "core/DataRoot.h"
 #include "core/MessageBox.h"
 #include "core/Settings.h"
+#include "core/Sleeper.h"
 #include "interp/clsInterpretationDefs.h"
 #include "server/KestrixTavroServer.h"
 #include "server/ReaderWiring.h"
@@ -144,6 +145,7 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandO
 std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandOptions& options,
                                                             TavroServer::ServerServices services, bool IsVetraCard) {
     if (!services.settings) services.settings = Tavro::MakeUserSettings();
+    if (!services.sleeper) services.sleeper = std::make_shared<Tavro::RealSleeper>();
     services.messageBox = std::make_shared<NoReaderBoxLeftOut>(
         services.messageBox ? std::move(services.messageBox) : std::make_shared<Tavro::ConsoleMessageBox>());
     // Made here rather than inside the server, so that a reader stack that
@@ -152,6 +154,7 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandO
         TavroServer::ReaderWiring wiring;
         wiring.backend = options.backend;
         wiring.onlyReader = options.reader;
+        wiring.sleeper = services.sleeper;
         auto backend = std::make_shared<std::unique_ptr<Norvane::SmartCard::ReaderBackend>>(
             TavroServer::MakeReaderBackend(wiring, *services.settings));
         services.readerBackend = [backend](const Tavro::Settings&) { return std::move(*backend); };

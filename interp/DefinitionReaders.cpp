@@ -3,17 +3,13 @@
 #include <optional>
 #include <utility>
 
-#include "core/DataRoot.h"
 #include "core/Quoted.h"
-#include "core/Settings.h"
 #include "interp/TextHelpers.h"
 #include "interp/clsInterpretationDefs.h"
 
 namespace TavroServer {
 
 using namespace TextHelpers;
-
-clsInterpretationDefs::clsInterpretationDefs() : clsInterpretationDefs(Tavro::TermDefDir(*Tavro::MakeUserSettings())) {}
 
 clsInterpretationDefs::clsInterpretationDefs(std::filesystem::path interpretationFileDir)
     : interpretationFileDir_(std::move(interpretationFileDir)) {}

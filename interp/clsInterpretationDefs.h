@@ -30,10 +30,8 @@ public:
     // back to itself (a part sized "X" never shrinks) is stopped at this depth.
     static constexpr int kMaxInterpretationDepth = 16;
 
-    // Interpretation files named by "FILE" entries are read from the data
-    // root's TermDef folder of the user's settings.
-    clsInterpretationDefs();
-    // ... or from this folder.
+    // Interpretation files named by "FILE" entries are read from this folder
+    // (the server gives its data root's TermDef folder).
     explicit clsInterpretationDefs(std::filesystem::path interpretationFileDir);
 
     std::string csLastCommandData;  // the previous command of the log being built

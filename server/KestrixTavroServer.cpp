@@ -63,8 +63,10 @@ KestrixTavroServer::KestrixTavroServer(bool IsVetraCard, ServerServices services
       m_StatusWindowView(services.statusWindowView ? std::move(services.statusWindowView) : [] {
           return std::unique_ptr<StatusWindowView>(std::make_unique<QueuedStatusView>());
       }) {
+    ReaderWiring ownWiring;
+    ownWiring.sleeper = m_Sleeper;
     ReaderBackendFactory makeBackend =
-        services.readerBackend ? std::move(services.readerBackend) : MakeReaderBackendFactory(ReaderWiring{});
+        services.readerBackend ? std::move(services.readerBackend) : MakeReaderBackendFactory(std::move(ownWiring));
     // Two guards, so that a reader stack that cannot start does not leave the
     // definition files unloaded, nor the other way round.
     try {

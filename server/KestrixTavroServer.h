@@ -33,7 +33,8 @@ using StatusWindowViewFactory = std::function<std::unique_ptr<StatusWindowView>(
 
 // What the server works through. Anything left empty gets the product's own:
 // the user's settings store, message boxes on standard error, real pauses,
-// the reader stack that ReaderWiring{} chooses from those settings, and a
+// the reader stack that ReaderWiring{} chooses from those settings (its stored
+// virtual card pausing with the server's sleeper), and a
 // status window without a display (QueuedStatusView).
 struct ServerServices {
     std::shared_ptr<Tavro::Settings> settings;

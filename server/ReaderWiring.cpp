@@ -1,11 +1,14 @@
 #include "server/ReaderWiring.h"
 
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include <cstdio>
 
 #include "core/DataRoot.h"
+#include "core/Sleeper.h"
 #include "devices/FixedAnswerCard.h"
 #include "devices/VirtualCardFactory.h"
 
@@ -90,6 +93,25 @@ private:
     std::string reason_;
 };
 
+// The simulator card kept in the data root, with the operator policy of the
+// settings. The card keeps the sleeper its operator pauses with alive.
+std::shared_ptr<SC::CardDevice> StoredCard(const Tavro::Settings& settings, std::shared_ptr<Tavro::Sleeper> sleeper) {
+    if (!sleeper)
+        throw std::invalid_argument("the virtual reader would hold the stored card but no sleeper was given for it");
+    struct Kept {
+        std::shared_ptr<Tavro::Sleeper> sleeper;
+        std::shared_ptr<SC::CardDevice> card;
+    };
+    auto kept = std::make_shared<Kept>();
+    kept->sleeper = std::move(sleeper);
+    kept->card = TavroDevices::MakeStoredVirtualCard(
+        Tavro::DataRoot(settings), TavroDevices::OperatorPolicyFromSettings(settings), *kept->sleeper,
+        [](const std::string& note) { std::fprintf(stderr, "virtual card operator: %s\n", note.c_str()); },
+        TavroDevices::FaultsFromSettings(settings));
+    SC::CardDevice* card = kept->card.get();
+    return {std::move(kept), card};
+}
+
 }  // namespace
 
 std::vector<std::string> MatchReaders(const std::string& given, const std::vector<std::string>& readers) {
@@ -115,14 +137,8 @@ std::unique_ptr<SC::ReaderBackend> MakeReaderBackend(const ReaderWiring& wiring,
     std::optional<std::string> option;
     if (!wiring.backend.empty()) option = wiring.backend;
     SC::BackendChoice choice = SC::ResolveBackendChoice(option, settings);
-    // Without a card of the caller's, the virtual reader holds the simulator card
-    // kept in the data root, with the operator policy of the settings.
-    SC::VirtualCardSource storedCard = [&settings] {
-        return TavroDevices::MakeStoredVirtualCard(
-            Tavro::DataRoot(settings), TavroDevices::OperatorPolicyFromSettings(settings), Tavro::DefaultSleeper(),
-            [](const std::string& note) { std::fprintf(stderr, "virtual card operator: %s\n", note.c_str()); },
-            TavroDevices::FaultsFromSettings(settings));
-    };
+    // Without a card of the caller's, the virtual reader holds the stored one.
+    SC::VirtualCardSource storedCard = [&settings, &wiring] { return StoredCard(settings, wiring.sleeper); };
     std::unique_ptr<SC::ReaderBackend> backend =
         SC::MakeReaderBackend(choice, wiring.virtualCard ? wiring.virtualCard : storedCard);
     if (!wiring.onlyReader.empty())

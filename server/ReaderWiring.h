@@ -12,7 +12,8 @@
 
 namespace Tavro {
 class Settings;
-}
+class Sleeper;
+}  // namespace Tavro
 
 namespace TavroServer {
 
@@ -32,6 +33,10 @@ struct ReaderWiring {
     // The card of the virtual reader; empty: the simulator card kept in the
     // data root (devices/VirtualCardFactory.h).
     CardDeviceFactory virtualCard;
+    // The pauses of that stored card's operator (taking it out, bringing it
+    // back): the server gives its own sleeper. Without one, a virtual reader
+    // that would hold the stored card is refused (std::invalid_argument).
+    std::shared_ptr<Tavro::Sleeper> sleeper;
     // When not empty and it names one of the readers (MatchReaders), the
     // backend lists that reader alone (a command line's --reader), so that
     // every search for a card stays in it; otherwise it lists them all, so

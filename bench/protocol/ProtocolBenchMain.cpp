@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TavroServer::clsInterpretationDefs defs;
+    TavroServer::clsInterpretationDefs defs(TAVRO_DEFAULT_DEFS_DIR);
     try {
         TavroBench::LoadDefaultDefinitions(defs);
     } catch (const std::exception& e) {

@@ -41,7 +41,7 @@ std::string LargestScript() {
 
 clsInterpretationDefs& Definitions() {
     static clsInterpretationDefs defs = [] {
-        clsInterpretationDefs d;
+        clsInterpretationDefs d(TAVRO_DEFAULT_DEFS_DIR);
         d.ReadCommandDef(std::string(TAVRO_DEFAULT_DEFS_DIR) + "/Command.def");
         return d;
     }();

@@ -40,7 +40,7 @@ TEST_P(SampleTransaction, LogShowsWhatTheTerminalReceived) {
     Norvane::SmartCard::CWinScard reader(Norvane::SmartCard::MakeVirtualBackend(card.ReaderSide()));
     ASSERT_EQ(reader.EstablishContext(0), 0);
     ASSERT_EQ(reader.Connect("Kestrix Virtual Reader 0", 2), 0);
-    TavroServer::clsInterpretationDefs defs;
+    TavroServer::clsInterpretationDefs defs(TAVRO_DEFAULT_DEFS_DIR);
     defs.ReadCommandDef(std::string(TAVRO_DEFAULT_DEFS_DIR) + "/Command.def");
     TavroServer::clsTermScript script(reader, false);
     script.Interpretations = &defs;

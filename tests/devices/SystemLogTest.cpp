@@ -88,7 +88,7 @@ TEST_P(SystemLog, ShowsWhatTheTerminalReceived) {
     Norvane::SmartCard::CWinScard reader(Norvane::SmartCard::MakeVirtualBackend(card.ReaderSide()));
     ASSERT_EQ(reader.EstablishContext(0), 0);
     ASSERT_EQ(reader.Connect("Kestrix Virtual Reader 0", 2), 0);
-    TavroServer::clsInterpretationDefs defs;
+    TavroServer::clsInterpretationDefs defs(TAVRO_DEFAULT_DEFS_DIR);
     ASSERT_EQ(TavroServer::ReadDefinitionFiles(
                   defs, TavroServer::DefaultDefinitionPaths(std::string(TAVRO_DEFAULT_DEFS_DIR) + "/")),
               0);

@@ -143,7 +143,7 @@ std::vector<Element> ShownElements(const std::string& text) {
 // Every response of the public traces that is BER-TLV shows the very tree of
 // elements the careful reading gives, and only the ones it cannot read fail.
 TEST(TraceTest, EveryResponseShowsTheTreeACarefulReadingGives) {
-    TavroServer::clsInterpretationDefs defs;  // no definitions: elements alone, no parts
+    TavroServer::clsInterpretationDefs defs(StarterDir());  // none read: elements alone, no parts
     int trees = 0;
     const auto files = AllTraceFiles();
     ASSERT_GE(files.size(), 3u);

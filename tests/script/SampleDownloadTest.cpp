@@ -53,7 +53,7 @@ class SampleDownload : public ::testing::TestWithParam<SampleCase> {
 protected:
     void SetUp() override { defs_.ReadCommandDef(std::string(TAVRO_DEFAULT_DEFS_DIR) + "/Command.def"); }
 
-    TavroServer::clsInterpretationDefs defs_;
+    TavroServer::clsInterpretationDefs defs_{TAVRO_DEFAULT_DEFS_DIR};
 };
 
 TEST_P(SampleDownload, TheCardKeepsWhatEncodeShows) {
@@ -136,7 +136,7 @@ TEST(SampleDownloadEdition, TheVetraEditionNeedsItsOwnCard) {
         reader.EstablishContext(0);
         ASSERT_EQ(reader.Connect("Kestrix Virtual Reader 0", 2), 0);
         clsTermScript script(reader, true);
-        TavroServer::clsInterpretationDefs defs;
+        TavroServer::clsInterpretationDefs defs(TAVRO_DEFAULT_DEFS_DIR);
         defs.ReadCommandDef(std::string(TAVRO_DEFAULT_DEFS_DIR) + "/Command.def");
         script.Interpretations = &defs;
         ASSERT_TRUE(script.InitialiseScript(file, ""));
@@ -171,7 +171,7 @@ TEST(SampleDownloadFaults, ACardLostAtTheVersionReadFailsWithItsTextAndARefusedS
         reader.EstablishContext(0);
         ASSERT_EQ(reader.Connect("Kestrix Virtual Reader 0", 2), 0);
         clsTermScript script(reader, false);
-        TavroServer::clsInterpretationDefs defs;
+        TavroServer::clsInterpretationDefs defs(TAVRO_DEFAULT_DEFS_DIR);
         defs.ReadCommandDef(std::string(TAVRO_DEFAULT_DEFS_DIR) + "/Command.def");
         script.Interpretations = &defs;
         ASSERT_TRUE(script.InitialiseScript(file, ""));

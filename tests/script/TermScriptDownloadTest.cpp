@@ -94,7 +94,7 @@ protected:
     }
 
     std::filesystem::path dir_;
-    TavroServer::clsInterpretationDefs defs_;
+    TavroServer::clsInterpretationDefs defs_{std::string(TAVRO_SOURCE_DIR) + "/tests/simcard/data"};
     ScriptedCard* card_ = nullptr;
     std::unique_ptr<Norvane::SmartCard::CWinScard> reader_;
     std::shared_ptr<RecordingBox> action_, result_, advice_;

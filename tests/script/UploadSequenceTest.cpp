@@ -127,7 +127,7 @@ protected:
 
     fs::path dir_;
     std::optional<std::string> savedHome_;
-    TavroServer::clsInterpretationDefs defs_;
+    TavroServer::clsInterpretationDefs defs_{std::string(TAVRO_SOURCE_DIR) + "/tests/simcard/data"};
     std::shared_ptr<Tavro::MemorySettings> settings_;
     ScriptedCard* card_ = nullptr;
     std::unique_ptr<Norvane::SmartCard::CWinScard> reader_;

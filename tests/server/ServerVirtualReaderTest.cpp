@@ -2,6 +2,11 @@
 // wiring the product uses without a PC/SC service.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+
+#include "core/Sleeper.h"
+
 #include "devices/FixedAnswerCard.h"
 #include "server/ServerFixture.h"
 
@@ -66,6 +71,32 @@ TEST(ServerVirtualReader, OneReaderAloneOrAllWhenItIsNotThere) {
     ServerOnVirtualReader absent("Reader Z");
     EXPECT_EQ(absent.server->ServerSettings("", "", "Reader Z"), TavroServer::ServerStatus::UnknownDefaultDevice);
     EXPECT_EQ(absent.server->ActiveCardCouplers(), std::vector<std::string>{"Kestrix Virtual Reader 0"});
+}
+
+// Without a card of the caller's the virtual reader holds the data root's
+// simulator card, which pauses with the sleeper the wiring gives and keeps it
+// as long as the card lives; without a sleeper it is refused, not made with
+// pauses of its own.
+TEST(ServerVirtualReader, TheStoredCardKeepsTheSleeperItIsGiven) {
+    ::unsetenv("KESTRIX50_HOME");
+    Tavro::MemorySettings settings;
+    settings.Set("DataRoot", TavroTest::FreshTempDir("root").string());
+    TavroServer::ReaderWiring wiring;
+    wiring.backend = "virtual";
+    EXPECT_THROW(static_cast<void>(TavroServer::MakeReaderBackend(wiring, settings)), std::invalid_argument);
+
+    auto sleeper = std::make_shared<Tavro::FastSleeper>();
+    const std::weak_ptr<Tavro::Sleeper> given = sleeper;
+    wiring.sleeper = std::move(sleeper);
+    {
+        Norvane::SmartCard::CWinScard reader(TavroServer::MakeReaderBackend(wiring, settings));
+        wiring.sleeper.reset();
+        ASSERT_EQ(reader.EstablishContext(0), 0);
+        EXPECT_EQ(reader.Connect("Kestrix Virtual Reader 0", 2), 0);
+        EXPECT_FALSE(reader.GetCardSoftwareVersion().empty());
+        EXPECT_FALSE(given.expired());
+    }
+    EXPECT_TRUE(given.expired());
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 
 namespace SimcardTest {
 
-inline std::string CommandDefPath() { return std::string(TAVRO_SOURCE_DIR) + "/tests/simcard/data/Command.def"; }
+// The small definition files of these tests.
+inline std::string DataDir() { return std::string(TAVRO_SOURCE_DIR) + "/tests/simcard/data"; }
+inline std::string CommandDefPath() { return DataDir() + "/Command.def"; }
 
 // A script of these lines between the two marker lines, ending with LF (so
 // its last line is empty, as in a file).
@@ -34,7 +36,7 @@ inline std::string Bytes(std::size_t n, const std::string& byte = "A5") {
 struct Card {
     TavroTest::ScriptedCard* scripted;
     std::unique_ptr<Norvane::SmartCard::CWinScard> reader;
-    TavroServer::clsInterpretationDefs defs;
+    TavroServer::clsInterpretationDefs defs{DataDir()};
     std::unique_ptr<TavroServer::clsJavaCard> java;
 
     explicit Card(uint32_t protocol = TavroTest::ScriptedCard::kT1, bool vetra = false) {

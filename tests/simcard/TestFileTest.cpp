@@ -18,7 +18,7 @@ using TavroServer::TestFileEncoding;
 using TavroServer::TextHolder;
 
 TestFileEncoding Encode(const std::string& script, const std::string& name = "T1.txt") {
-    TavroServer::clsInterpretationDefs defs;
+    TavroServer::clsInterpretationDefs defs(SimcardTest::DataDir());
     defs.ReadCommandDef(SimcardTest::CommandDefPath());
     return EncodeTestFile(TextHolder(script), name, [&defs](const std::string& cla, const std::string& ins) {
         return defs.IsCommandTypeInput(cla, ins);

@@ -104,7 +104,7 @@ protected:
     static constexpr const char* kName = "C:\\Kestrix50\\Scripts\\sample.txt";
     std::unique_ptr<SimulatorCard> card_;
     std::unique_ptr<Norvane::SmartCard::CWinScard> reader_;
-    TavroServer::clsInterpretationDefs defs_;
+    TavroServer::clsInterpretationDefs defs_{TAVRO_DEFAULT_DEFS_DIR};
     std::string script_;
 };
 
