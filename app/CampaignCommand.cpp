@@ -10,10 +10,10 @@
 
 namespace TavroApp {
 
-int RunCampaign(const std::vector<std::string>& args) {
+int RunCampaign(const std::vector<std::string>& words) {
     static const auto run = Tavro::ModuleFunction<CampaignFunction>(Tavro::OpenModule(kCampaignModuleFile),
                                                                     kCampaignEntry, kCampaignModuleFile);
-    return run(args);
+    return run(words);
 }
 
 }  // namespace TavroApp
