@@ -41,6 +41,9 @@ public:
         m_Backend->WaitForReaderChange(readers, timeout);
     }
     void DisConnect();
+    // From any thread, when the card action is stopped: an exchange waiting
+    // for the card ends with no answer where the reader stack can break it off.
+    void CancelExchange() { m_Backend->CancelExchange(); }
     void ReleaseContext();
     void Close();
     // Around each card operation, so that another program's work on the same

@@ -29,6 +29,11 @@ public:
     // cannot be had. A card that only one reader can reach has nothing to wait for.
     virtual bool BeginTransaction() { return true; }
     virtual void EndTransaction() {}
+    // From any thread, for a card action that was stopped: an exchange that
+    // waits for the card's answer ends now with no answer, and so does every
+    // later one until the next PowerOn, as a command the reader broke off. A
+    // card that answers at once has nothing to break off.
+    virtual void CancelExchange() {}
 };
 
 }  // namespace Norvane::SmartCard

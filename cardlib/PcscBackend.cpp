@@ -1,11 +1,23 @@
 // The reader backend over pcsc-lite, whose WinSCard API is the one of Windows.
 // On Linux its DWORD and LONG are 64 bits wide and its codes are LONG values
 // such as 0x8010000C; they cross our interface as the 32-bit pattern.
+//
+// pcsc-lite breaks off no call that waits for the card: SCardCancel ends only
+// SCardGetStatusChange, and every other call on a context waits for the one in
+// progress. So each call that can wait for the card (a command, a reset, a
+// transaction another program holds) runs on a thread of its own, and a
+// stopped card action leaves that thread behind with the context it runs on:
+// the action goes on with a new context at once, and the thread releases the
+// old one when the service answers at last.
 #include <winscard.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "cardlib/ReaderBackend.h"
@@ -16,9 +28,41 @@ namespace {
 int32_t ToCode(LONG rv) { return static_cast<int32_t>(static_cast<uint32_t>(rv)); }
 LONG ToLong(int32_t code) { return static_cast<LONG>(static_cast<uint32_t>(code)); }
 
+// One call that can wait for the card, shared by its own thread and the
+// backend: whichever is last to need the context the call ran on releases it.
+struct StoppableCall {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool stopped = false;    // CancelExchange came while the call waited
+    bool abandoned = false;  // the backend went on without it
+    LONG rv = SCARD_F_UNKNOWN_ERROR;
+    SCARDCONTEXT context = 0;
+    SCARDHANDLE card = 0;
+    bool haveCard = false;
+    std::vector<BYTE> receive;  // a command's answer
+    DWORD length = 0;
+};
+using CallBody = std::function<LONG(StoppableCall&)>;
+
+// On the call's own thread; the body uses only what the call holds.
+void RunCall(const std::shared_ptr<StoppableCall>& call, const CallBody& body) {
+    const LONG rv = body(*call);
+    std::unique_lock lock(call->mutex);
+    call->rv = rv;
+    call->done = true;
+    if (!call->abandoned) {
+        call->ended.notify_all();
+        return;
+    }
+    lock.unlock();
+    if (call->haveCard) SCardDisconnect(call->card, SCARD_LEAVE_CARD);
+    SCardReleaseContext(call->context);
+}
+
 class PcscBackend final : public ReaderBackend {
 public:
-    PcscBackend() : m_Receive(MAX_BUFFER_SIZE_EXTENDED) {}
+    PcscBackend() = default;
     ~PcscBackend() override { ReleaseContext(); }
     PcscBackend(const PcscBackend&) = delete;
     PcscBackend& operator=(const PcscBackend&) = delete;
@@ -78,6 +122,7 @@ public:
         activeProtocol = 0;
         if (!m_HaveContext) return SCARD_E_INVALID_HANDLE_CODE;
         Disconnect();
+        ClearCancel();  // a new connection: what a stopped card action broke off is over
         SCARDHANDLE card = 0;
         DWORD active = 0;
         const LONG rv = SCardConnect(m_Context, reader.c_str(), static_cast<DWORD>(mode), protocols, &card, &active);
@@ -99,8 +144,14 @@ public:
         const bool direct = m_Mode == ShareMode::Direct;
         const ShareMode mode = direct ? ShareMode::Shared : m_Mode;
         const uint32_t protocols = direct ? SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1 : m_Protocols;
-        const LONG rv = SCardReconnect(m_Card, static_cast<DWORD>(mode), protocols, SCARD_RESET_CARD, &active);
+        // A reset starts the card afresh: what a stopped card action broke off is over.
+        ClearCancel();
+        const auto call = Stoppable([mode, protocols](StoppableCall& c) {
+            return SCardReconnect(c.card, static_cast<DWORD>(mode), protocols, SCARD_RESET_CARD, &c.length);
+        });
+        const LONG rv = call->rv;
         if (rv != SCARD_S_SUCCESS) return ToCode(rv);
+        active = call->length;
         m_Mode = mode;
         m_Protocols = protocols;
         m_Active = static_cast<uint32_t>(active);
@@ -127,23 +178,28 @@ public:
 
     int32_t Transmit(const std::vector<uint8_t>& command, std::vector<uint8_t>& response) override {
         response.clear();
+        if (Cancelled()) return SCARD_E_CANCELLED_CODE;
         if (!m_HaveCard) return SCARD_E_INVALID_HANDLE_CODE;
         const SCARD_IO_REQUEST* pci = SCARD_PCI_RAW;
         if (m_Active == SCARD_PROTOCOL_T0) pci = SCARD_PCI_T0;
         if (m_Active == SCARD_PROTOCOL_T1) pci = SCARD_PCI_T1;
-        DWORD length = static_cast<DWORD>(m_Receive.size());
-        const LONG rv = SCardTransmit(m_Card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
-                                      m_Receive.data(), &length);
-        if (rv != SCARD_S_SUCCESS) return ToCode(rv);
-        response.assign(m_Receive.begin(),
-                        m_Receive.begin() + static_cast<std::ptrdiff_t>(std::min<DWORD>(length, m_Receive.size())));
+        const auto call = Stoppable([pci, command](StoppableCall& c) {
+            c.receive.resize(MAX_BUFFER_SIZE_EXTENDED);
+            c.length = static_cast<DWORD>(c.receive.size());
+            return SCardTransmit(c.card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
+                                 c.receive.data(), &c.length);
+        });
+        if (call->rv != SCARD_S_SUCCESS) return ToCode(call->rv);
+        response.assign(call->receive.begin(), call->receive.begin() + static_cast<std::ptrdiff_t>(std::min<DWORD>(
+                                                                           call->length, call->receive.size())));
         return SCARD_S_SUCCESS_CODE;
     }
 
     int32_t BeginTransaction() override {
+        if (Cancelled()) return SCARD_E_CANCELLED_CODE;
         if (!m_HaveCard) return SCARD_E_INVALID_HANDLE_CODE;
         // pcsc-lite waits while another handle holds a transaction on the card.
-        return ToCode(SCardBeginTransaction(m_Card));
+        return ToCode(Stoppable([](StoppableCall& c) { return SCardBeginTransaction(c.card); })->rv);
     }
 
     int32_t EndTransaction() override {
@@ -158,11 +214,26 @@ public:
         return ToCode(SCardDisconnect(m_Card, SCARD_LEAVE_CARD));
     }
 
+    void CancelExchange() override;
     void WaitForReaderChange(const std::vector<std::string>& readers, std::chrono::milliseconds timeout) override;
     std::string ErrorText(int32_t code) const override { return pcsc_stringify_error(ToLong(code)); }
     std::string Kind() const override { return "pcsc"; }
 
 private:
+    // body on a thread of its own, over the connected card; its call once it
+    // has ended, or with SCARD_E_CANCELLED once CancelExchange left it behind.
+    std::shared_ptr<StoppableCall> Stoppable(const CallBody& body);
+    // The context and card of a call left behind are its thread's now.
+    void LeaveBehind();
+    bool Cancelled() {
+        const std::lock_guard lock(m_CallMutex);
+        return m_Cancelled;
+    }
+    void ClearCancel() {
+        const std::lock_guard lock(m_CallMutex);
+        m_Cancelled = false;
+    }
+
     SCARDCONTEXT m_Context = 0;
     bool m_HaveContext = false;
     SCARDHANDLE m_Card = 0;
@@ -170,10 +241,70 @@ private:
     ShareMode m_Mode = ShareMode::Shared;
     uint32_t m_Protocols = 0;
     uint32_t m_Active = 0;
-    std::vector<BYTE> m_Receive;
+    // The call now waiting for the card, for CancelExchange to reach.
+    std::mutex m_CallMutex;
+    std::shared_ptr<StoppableCall> m_Call;
+    bool m_Cancelled = false;  // under m_CallMutex
     // What the last wait saw of each reader, so that the next one waits for a change from there.
     std::map<std::string, DWORD> m_KnownStates;
 };
+
+std::shared_ptr<StoppableCall> PcscBackend::Stoppable(const CallBody& body) {
+    auto call = std::make_shared<StoppableCall>();
+    call->context = m_Context;
+    call->card = m_Card;
+    call->haveCard = m_HaveCard;
+    {
+        const std::lock_guard lock(m_CallMutex);
+        if (m_Cancelled) {
+            call->rv = SCARD_E_CANCELLED;
+            return call;
+        }
+        m_Call = call;
+    }
+    std::thread(RunCall, call, body).detach();
+    bool leftBehind = false;
+    {
+        std::unique_lock lock(call->mutex);
+        call->ended.wait(lock, [&call] { return call->done || call->stopped; });
+        leftBehind = !call->done;
+        call->abandoned = leftBehind;
+    }
+    {
+        const std::lock_guard lock(m_CallMutex);
+        m_Call.reset();
+    }
+    if (!leftBehind) return call;
+    LeaveBehind();
+    auto cancelled = std::make_shared<StoppableCall>();
+    cancelled->rv = SCARD_E_CANCELLED;
+    return cancelled;
+}
+
+void PcscBackend::LeaveBehind() {
+    m_HaveCard = false;
+    m_Active = 0;
+    m_HaveContext = false;
+    m_KnownStates.clear();
+    // Later calls (a presence check, the next action) need a context that no
+    // call waits on; the service gives one at once.
+    SCARDCONTEXT context = 0;
+    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) == SCARD_S_SUCCESS) {
+        m_Context = context;
+        m_HaveContext = true;
+    }
+}
+
+// From the thread that stops the card action: the call waiting now ends, and
+// every later one until a new connection or reset, as pcscd's cancelled call.
+void PcscBackend::CancelExchange() {
+    const std::lock_guard lock(m_CallMutex);
+    m_Cancelled = true;
+    if (!m_Call) return;
+    const std::lock_guard callLock(m_Call->mutex);
+    m_Call->stopped = true;
+    m_Call->ended.notify_all();
+}
 
 // The reader service tells a change itself: the wait sleeps in
 // SCardGetStatusChange. The service's own notification reader stands for a

@@ -15,6 +15,7 @@ namespace Norvane::SmartCard {
 // PC/SC result codes the server tests for.
 inline constexpr int32_t SCARD_S_SUCCESS_CODE = 0;
 inline constexpr int32_t SCARD_F_INTERNAL_ERROR_CODE = static_cast<int32_t>(0x80100001u);
+inline constexpr int32_t SCARD_E_CANCELLED_CODE = static_cast<int32_t>(0x80100002u);
 inline constexpr int32_t SCARD_E_INVALID_HANDLE_CODE = static_cast<int32_t>(0x80100003u);
 inline constexpr int32_t SCARD_E_INVALID_PARAMETER_CODE = static_cast<int32_t>(0x80100004u);
 inline constexpr int32_t SCARD_E_UNKNOWN_READER_CODE = static_cast<int32_t>(0x80100009u);
@@ -51,6 +52,11 @@ public:
     virtual int32_t BeginTransaction() = 0;
     virtual int32_t EndTransaction() = 0;
     virtual int32_t Disconnect() = 0;
+    // From any thread, when the card action is stopped: a call that waits for
+    // the card (Transmit, Reconnect, BeginTransaction) ends now with
+    // SCARD_E_CANCELLED, and so does every later one until the next Connect or
+    // Reconnect (CardDevice::CancelExchange).
+    virtual void CancelExchange() {}
     // Blocks until a card comes to or leaves one of readers, or timeout has
     // passed, so that a wait for a card costs nothing between two checks. The
     // first call after a change of the list returns at once. A stack that

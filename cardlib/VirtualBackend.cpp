@@ -3,9 +3,11 @@
 // connect is SCARD_E_NO_SMARTCARD; a card that leaves during a session gives
 // SCARD_E_NOT_TRANSACTED on the next transmit and SCARD_W_REMOVED_CARD after
 // that, until a reconnect; a card that leaves in the middle of a command gives
-// success with no bytes; a card no connection holds is powered down.
+// success with no bytes; a card no connection holds is powered down; an
+// exchange broken off by CancelExchange gives SCARD_E_CANCELLED.
 #include <winscard.h>
 
+#include <atomic>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -98,11 +100,19 @@ public:
         return SCARD_S_SUCCESS_CODE;
     }
 
+    // From the thread that stops the card action.
+    void CancelExchange() override {
+        m_Cancelled = true;
+        m_Device->CancelExchange();
+    }
+
     int32_t Transmit(const std::vector<uint8_t>& command, std::vector<uint8_t>& response) override {
         response.clear();
         if (const auto refused = NoCardSessionAnswer(SCARD_E_PROTO_MISMATCH_CODE)) return *refused;
         if (!NoticeRemoval()) return SCARD_E_NOT_TRANSACTED_CODE;
+        if (m_Cancelled) return SCARD_E_CANCELLED_CODE;
         std::optional<std::vector<uint8_t>> answer = m_Device->Exchange(command);
+        if (!answer && m_Cancelled) return SCARD_E_CANCELLED_CODE;
         if (!answer) {
             // The card went away while it worked on the command.
             m_Session = Session::Removed;
@@ -163,6 +173,8 @@ private:
         // A card taken out between the presence test and the reset is a card
         // gone, as a reader reports it, not one that does not answer.
         if (!result) return m_Device->IsPresent() ? SCARD_W_UNRESPONSIVE_CARD_CODE : SCARD_E_NO_SMARTCARD_CODE;
+        // The reset ends what a stopped card action broke off, as on the card.
+        m_Cancelled = false;
         m_Atr = result->atr;
         m_Protocol = result->protocol;
         return SCARD_S_SUCCESS_CODE;
@@ -203,6 +215,9 @@ private:
     std::vector<uint8_t> m_Atr;
     uint32_t m_Protocol = 0;
     std::optional<bool> m_SeenPresent;  // by the last wait for a change
+    // Set by CancelExchange (any thread): every exchange until the next reset
+    // ends with SCARD_E_CANCELLED, as pcscd's cancelled call does.
+    std::atomic<bool> m_Cancelled{false};
 };
 
 }  // namespace

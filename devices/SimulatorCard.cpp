@@ -20,6 +20,9 @@ public:
     std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& command) override {
         return card_.Exchange(toolSide_, command);
     }
+    void CancelExchange() override {
+        if (toolSide_) card_.CancelToolExchange();
+    }
 
 private:
     SimulatorCard& card_;
@@ -103,6 +106,16 @@ void SimulatorCard::SetFaults(const FaultPlan& plan) {
 
 void SimulatorCard::StopWaiting() { stopWaiting_.request_stop(); }
 
+void SimulatorCard::CancelToolExchange() {
+    std::lock_guard lock(mutex_);
+    toolCancel_.request_stop();
+}
+
+bool SimulatorCard::ExchangeInProgress() const {
+    std::lock_guard lock(mutex_);
+    return exchanging_ > 0;
+}
+
 std::size_t SimulatorCard::ExchangeCount() const {
     std::lock_guard lock(mutex_);
     return exchanges_;
@@ -118,6 +131,7 @@ bool SimulatorCard::PowerOn(bool toolSide) {
     if (faults_.mute) return false;
     if (toolSide) {
         tool_ = ToolSession{};
+        toolCancel_ = std::stop_source();  // a reset ends what a stopped card action broke off
         toolPowered_ = true;
         ++toolActivity_;
     } else {
@@ -155,12 +169,18 @@ std::optional<Bytes> SimulatorCard::Exchange(bool toolSide, const Bytes& command
 
 std::optional<Bytes> SimulatorCard::AnswerInTurn(bool toolSide, const Bytes& command, std::vector<CardEvent>& events) {
     std::chrono::milliseconds delay;
+    std::stop_token cancelled;
     {
         std::lock_guard lock(mutex_);
         delay = faults_.answerDelay;
+        if (toolSide) cancelled = toolCancel_.get_token();
     }
-    if (delay.count() > 0 && !sleeper_->Sleep(delay, stopWaiting_.get_token())) return std::nullopt;
-    if (stopWaiting_.stop_requested()) return std::nullopt;
+    // The pause ends at the end of the process or when the tool's card action is stopped.
+    std::stop_source either;
+    const std::stop_callback onEnd(stopWaiting_.get_token(), [&either] { either.request_stop(); });
+    const std::stop_callback onCancel(cancelled, [&either] { either.request_stop(); });
+    if (delay.count() > 0 && !sleeper_->Sleep(delay, either.get_token())) return std::nullopt;
+    if (either.stop_requested()) return std::nullopt;
 
     std::lock_guard lock(mutex_);
     if (place_ != (toolSide ? CardPlace::Reader : CardPlace::Terminal)) return std::nullopt;

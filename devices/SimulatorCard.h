@@ -77,6 +77,11 @@ public:
     // answerDelay) ends now, and that command and every later one get no
     // answer and change nothing.
     void StopWaiting();
+    // The tool's card action was stopped: its exchange now waiting ends with
+    // no answer, and so does every later one until the tool's next reset.
+    void CancelToolExchange();
+    // A command is being answered now (in its pause, too).
+    bool ExchangeInProgress() const;
 
     // Called after the change, outside the card's lock. A listener that
     // returns false could not keep what a command wrote (its state was not
@@ -153,6 +158,7 @@ private:
     FaultPlan faults_;
     std::size_t exchanges_ = 0;
     std::stop_source stopWaiting_;
+    std::stop_source toolCancel_;  // renewed at each reset of the tool's reader
     ToolSession tool_;
     TerminalSession terminal_;
     Listener listener_;

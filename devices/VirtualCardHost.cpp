@@ -49,6 +49,7 @@ public:
     }
     bool BeginTransaction() override { return host_.BeginToolTransaction(); }
     void EndTransaction() override { host_.EndToolTransaction(); }
+    void CancelExchange() override { host_.card_.ReaderSide().CancelExchange(); }
 
 private:
     VirtualCardHost& host_;

@@ -51,6 +51,7 @@ public:
     int32_t BeginTransaction() override { return inner_->BeginTransaction(); }
     int32_t EndTransaction() override { return inner_->EndTransaction(); }
     int32_t Disconnect() override { return inner_->Disconnect(); }
+    void CancelExchange() override { inner_->CancelExchange(); }
     void WaitForReaderChange(const std::vector<std::string>& readers, std::chrono::milliseconds timeout) override {
         inner_->WaitForReaderChange(readers, timeout);
     }

@@ -105,6 +105,9 @@ void frmStatusWindow::DoAction(WorkerAction ActionRequested) {
     auto run = [this](void (frmStatusWindow::*body)(std::stop_token)) {
         m_Worker = std::jthread([this, body](std::stop_token stop) {
             ScriptProcessor->SetStopToken(stop);
+            // STOP reaches a card that does not answer: the exchange it waits
+            // for is broken off, so the action ends now, not at its answer.
+            const std::stop_callback breakOff(stop, [this] { Loan.LentReader().CancelExchange(); });
             try {
                 (this->*body)(stop);
             } catch (const std::exception& e) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "SupportDownload.h"
 #include "TransactionScript.h"
+#include "cardlib/CWinScard.h"
 #include "devices/SimulatedTerminal.h"
 #include "devices/SimulatorCard.h"
 
@@ -88,6 +90,36 @@ TEST(Faults, StopWaitingEndsASlowAnswerAndTheCardAnswersNoMore) {
     EXPECT_EQ(pending.get(), std::nullopt);
     EXPECT_EQ(card.ReaderSide().Exchange(FromHex("D050000004")), std::nullopt);
     EXPECT_EQ(card.ExchangeCount(), 0u) << "a command that got no answer changed nothing";
+}
+
+// A stopped card action breaks off the tool's exchange that waits for a slow
+// card, through the reader as the tool holds it: the command gets
+// SCARD_E_CANCELLED, and so does every later one until the next reset, which
+// ends the break-off. The terminal's side is not the tool's and goes on.
+TEST(Faults, CancelExchangeEndsTheToolsSlowAnswerUntilTheNextReset) {
+    using namespace Norvane::SmartCard;
+    SimulatorCard card;  // the product's sleeper: the pause is real
+    constexpr auto kDelay = std::chrono::seconds(60);
+    CWinScard reader(MakeVirtualBackend(card.ReaderSide()));
+    ASSERT_EQ(reader.EstablishContext(0), 0);
+    ASSERT_EQ(reader.Connect("Kestrix Virtual Reader 0", 2), 0);
+    card.SetFaults({std::nullopt, 0, std::nullopt, kDelay});
+    auto pending = std::async(std::launch::async, [&] { return reader.Transmit(CApduCommand("D050000004")); });
+    while (!card.ExchangeInProgress()) std::this_thread::yield();
+    reader.CancelExchange();
+    ASSERT_EQ(pending.wait_for(kDelay / 2), std::future_status::ready) << "the pause went on";
+    EXPECT_EQ(pending.get().m_CardStatus, SCARD_E_CANCELLED_CODE);
+    EXPECT_EQ(reader.Transmit(CApduCommand("D050000004")).m_CardStatus, SCARD_E_CANCELLED_CODE);
+    EXPECT_EQ(card.ExchangeCount(), 0u) << "a command broken off changed nothing";
+
+    card.SetFaults({});
+    ASSERT_EQ(reader.ReConnect(), 0);
+    const CApduResponse after = reader.Transmit(CApduCommand("D050000004"));
+    EXPECT_EQ(after.m_CardStatus, 0);
+    EXPECT_EQ(after.m_StatusWords, 0x9000);
+    reader.CancelExchange();
+    card.MoveTo(CardPlace::Terminal);
+    EXPECT_TRUE(card.TerminalSide().Exchange(FromHex("00A4040007A0000000031010")).has_value());
 }
 
 // Holds the card's pause until the test opens the gate.

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
 #include "cardlib/BackendChoice.h"
 #include "cardlib/CWinScard.h"
 #include "devices/FixedAnswerCard.h"
+#include "devices/SimulatorCard.h"
 #include "devices/VpcdBridge.h"
 #include "support/PrivatePcscd.h"
 
@@ -181,6 +183,40 @@ TEST(PcscService, NoServiceThenANewContextOnceItIsBack) {
     ASSERT_EQ(reader.EstablishContext(0), 0);
     EXPECT_EQ(reader.ListReaders().size(), 2u);
     reader.ReleaseContext();
+}
+
+}  // namespace
+
+namespace {
+
+// A card that stops answering, through the real stack: pcsc-lite breaks off
+// no SCardTransmit, and every other call on its context waits for it, yet a
+// stopped card action gets its command ended with SCARD_E_CANCELLED and its
+// reader answers again at once, while the card still holds pcscd's call.
+TEST(PcscHungCard, CancelExchangeEndsACommandTheCardNeverAnswers) {
+    auto pcscd = std::make_unique<PrivatePcscd>();
+    TavroDevices::SimulatorCard card;  // the product's sleeper: the pause is real
+    VpcdBridge bridge(card.ReaderSide(), pcscd->VpcdPort());
+    bridge.Start();
+    ASSERT_TRUE(pcscd->WaitForCard(PrivatePcscd::ReaderName(0), true)) << pcscd->Log();
+    {
+        CWinScard reader(MakePcscBackend());
+        ASSERT_EQ(reader.EstablishContext(0), 0);
+        ASSERT_EQ(reader.Connect(PrivatePcscd::ReaderName(0), 2), 0);
+        constexpr auto kNever = std::chrono::minutes(10);
+        card.SetFaults({std::nullopt, 0, std::nullopt, kNever});
+        auto pending = std::async(std::launch::async, [&] { return reader.Transmit(CApduCommand("D050000004")); });
+        while (!card.ExchangeInProgress()) std::this_thread::yield();
+        reader.CancelExchange();
+        ASSERT_EQ(pending.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the command went on";
+        EXPECT_EQ(pending.get().m_CardStatus, SCARD_E_CANCELLED_CODE);
+        EXPECT_EQ(reader.Transmit(CApduCommand("D050000004")).m_CardStatus, SCARD_E_CANCELLED_CODE)
+            << "a stopped card action sends nothing more";
+        EXPECT_EQ(reader.ListReaders().size(), 2u) << "the reader answers on a context no call waits on";
+        reader.ReleaseContext();
+    }
+    // The card answers at last; the call left behind releases its context.
+    card.StopWaiting();
 }
 
 }  // namespace

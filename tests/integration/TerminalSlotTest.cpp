@@ -194,3 +194,33 @@ TEST_F(TerminalSlot, TheCardIsMovedByHandAndCardCommandsSayWhenNoVcardRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A card that stops answering, through pcscd: tavro vcard delays every answer
+// far beyond the run. The first Ctrl-C ends the download as a stopped one,
+// though pcsc-lite itself breaks off no command; vcard then ends on SIGTERM
+// in the middle of its delay (TearDown).
+TEST_F(TerminalSlot, AFirstCtrlCEndsADownloadOnACardThatStopsAnsweringThroughPcscd) {
+    CopySample(user, "sample1-pse-dda-online.txt");
+    ASSERT_EQ(user.Run({"card", "reset"}).status, 0);
+    user.StartVcard({"--port", std::to_string(pcscd->VpcdPort()), "--terminal", "external", "--delay", "600000"});
+    ASSERT_TRUE(pcscd->WaitForCard(kToolReader, true)) << pcscd->Log() << user.VcardErrors();
+    const std::string err = user.root + "/download.err";
+    // The download in the background, one SIGINT once its script is read; a
+    // watchdog ends a run that would hang (status 137), holding no output.
+    const std::string command =
+        "cd '" + user.work + "' && { KESTRIX50_HOME='" + user.home + "' XDG_CONFIG_HOME='" + user.config +
+        "' TAVRO_READER_BACKEND=pcsc '" + std::string(TAVRO_BINARY) + "' download --reader '" + kToolReader +
+        "' sample1-pse-dda-online.txt </dev/null >/dev/null 2>'" + err + "' & p=$!; " +
+        "( trap 'kill $t; exit' TERM; sleep 20 & t=$!; wait $t; kill -9 $p ) </dev/null >/dev/null 2>&1 & w=$!; " +
+        "until grep -q 'Script Initialised OK' '" + err + "'; do sleep 0.05; done; sleep 0.3; kill -INT $p; " +
+        "wait $p; s=$?; kill $w; exit $s; }";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 255) << TavroUser::ReadWhole(err) << user.VcardErrors();
+    EXPECT_NE(TavroUser::ReadWhole(err).find("stopped by the operator"), std::string::npos)
+        << TavroUser::ReadWhole(err);
+}
+
+}  // namespace

@@ -306,23 +306,53 @@ TEST_F(TavroCommand, ADownloadTheCardCannotKeepFails) {
     ::umount(data.c_str());
 }
 
-// A card that stops answering: the first Ctrl-C asks for STOP, which waits
-// for the card's answer; the second ends the process at once, by SIGINT.
-TEST_F(TavroCommand, ASecondCtrlCEndsTheProcessWhateverTheCardDoes) {
+// A download in the background, given Ctrl-C (SIGINT) presses once its
+// script is read, with the shell's exit status of it: 130 when SIGINT ended
+// it. setup runs first in the same shell. Signalled directly, not through
+// timeout(1), which passes a signal on to its whole group; a watchdog ends a
+// run that would hang (status 137), and holds no output of the test's so
+// that the test ends with the run.
+int DownloadGivenCtrlC(const std::filesystem::path& dir, const std::string& setup, int presses) {
     const std::string err = (dir / "err").string();
-    const std::string command =
+    std::string command = setup + "{ '" + std::string(TAVRO_PROGRAM) + "' download '" + Sample() +
+                          "' </dev/null >/dev/null 2>'" + err + "' & p=$!; " +
+                          "( trap 'kill $t; exit' TERM; sleep 20 & t=$!; wait $t; kill -9 $p ) </dev/null >/dev/null "
+                          "2>&1 & w=$!; " +
+                          "until grep -q 'Script Initialised OK' '" + err + "'; do sleep 0.05; done; kill -INT $p; ";
+    // A second press comes later than the 100 ms in which one press sent twice is taken as one.
+    for (int press = 1; press < presses; ++press) command += "sleep 0.2; kill -INT $p; ";
+    command += "wait $p; s=$?; kill $w; exit $s; }";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// The card stops answering (every answer a long way off): the first Ctrl-C
+// is STOP, which breaks off the command the card holds, and the download ends
+// as a stopped one, not at the card's answer.
+TEST_F(TavroCommand, AFirstCtrlCEndsADownloadTheCardNeverAnswers) {
+    const std::string setup =
         "XDG_CONFIG_HOME='" + (dir / "config").string() + "' ; mkdir -p \"$XDG_CONFIG_HOME/Norvane Limited.\" && " +
         "printf '[General]\\nVirtualCardAnswerDelay=600000\\n' > \"$XDG_CONFIG_HOME/Norvane Limited./KestrixTavro " +
-        "Server.conf\" && chmod 600 \"$XDG_CONFIG_HOME/Norvane Limited./KestrixTavro Server.conf\" && " +
-        // Signalled directly, not through timeout(1), which passes a signal on
-        // to its whole group; a watchdog ends a run that would hang.
-        "{ '" + std::string(TAVRO_PROGRAM) + "' download '" + Sample() + "' </dev/null >/dev/null 2>'" + err +
-        "' & p=$!; " + "(sleep 60; kill -9 $p) 2>/dev/null & w=$!; " + "until grep -q 'Script Initialised OK' '" + err +
-        "'; do sleep 0.05; done; kill -INT $p; sleep 0.2; " + "kill -INT $p; wait $p; s=$?; kill $w; exit $s; }";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw)) << Slurp(dir / "err");
+        "Server.conf\" && chmod 600 \"$XDG_CONFIG_HOME/Norvane Limited./KestrixTavro Server.conf\" && ";
+    EXPECT_EQ(DownloadGivenCtrlC(dir, setup, 1), 255) << Slurp(dir / "err");
+    EXPECT_NE(Slurp(dir / "err").find("tavro download: exit 255: stopped by the operator"), std::string::npos)
+        << Slurp(dir / "err");
+}
+
+// Another program holds the card (its lock in the data root) for as long as
+// it likes: the first Ctrl-C asks for STOP, which waits for the card; the
+// second ends the process at once, by SIGINT.
+TEST_F(TavroCommand, ASecondCtrlCEndsTheProcessWhateverTheCardDoes) {
+    const std::string lock = (dir / "data" / "SimulatorCard.state.lock").string();
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream{lock};
+    // The holder is the sleep itself, so that ending it lets the card go.
+    const std::string setup = "( exec 9<'" + lock +
+                              "'; flock -x 9; exec sleep 30 ) </dev/null >/dev/null 2>&1 & h=$!; " +
+                              "until ! flock -n '" + lock + "' true; do sleep 0.05; done; ";
+    const int status = DownloadGivenCtrlC(dir, setup + "trap 'kill $h' EXIT; ", 2);
     // The shell reports a child that died of SIGINT as 130; the watchdog's SIGKILL would be 137.
-    EXPECT_EQ(WEXITSTATUS(raw), 130) << Slurp(dir / "err");
+    EXPECT_EQ(status, 130) << Slurp(dir / "err");
     EXPECT_NE(Slurp(dir / "err").find("stopped at once"), std::string::npos) << Slurp(dir / "err");
 }
 
