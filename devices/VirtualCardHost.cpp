@@ -23,15 +23,19 @@ public:
     bool IsPresent() override { return host_.SlotHasCard(); }
     std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override {
         if (!IsPresent()) return std::nullopt;
+        // A reset is how a client that disconnects with SCARD_RESET_CARD lets the card go.
+        host_.OnSlotSessionEnd();
         return host_.card_.TerminalSide().PowerOn();
     }
     void PowerOff() override {
         host_.card_.TerminalSide().PowerOff();
-        if (IsPresent()) host_.OnSlotPowerOff();
+        if (IsPresent()) host_.OnSlotSessionEnd();
     }
     std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& command) override {
         if (!IsPresent()) return std::nullopt;
-        return host_.card_.TerminalSide().Exchange(command);
+        auto answer = host_.card_.TerminalSide().Exchange(command);
+        host_.OnSlotExchange(command, answer);
+        return answer;
     }
 
 private:
@@ -184,14 +188,22 @@ bool VirtualCardHost::SlotHasCard() const {
     return !builtInHolds_;
 }
 
-// Outside software ends its transaction by powering the card off (also
-// pcscd's own power off of a card that was let go); before any Generate AC
-// that is not the end of a transaction.
-void VirtualCardHost::OnSlotPowerOff() {
-    if (!card_.TerminalReachedGenerateAc()) return;
+// Outside software ends its transaction by letting the card go after its
+// last Generate AC: it powers the card off or resets it (also pcscd's own
+// power off of a card that was let go). Before that, the transaction is
+// broken off, and the card waits for the next one or a person.
+void VirtualCardHost::OnSlotSessionEnd() {
     std::lock_guard lock(mutex_);
-    slotTransactionEnded_ = true;
-    wake_.notify_all();
+    if (slotWatch_.Reached()) {
+        slotTransactionEnded_ = true;
+        wake_.notify_all();
+    }
+    slotWatch_.PoweredOn();
+}
+
+void VirtualCardHost::OnSlotExchange(const Bytes& command, const std::optional<Bytes>& answer) {
+    std::lock_guard lock(mutex_);
+    slotWatch_.Exchanged(command, answer);
 }
 
 std::string VirtualCardHost::MoveByHand(CardPlace place) {
@@ -429,6 +441,8 @@ void VirtualCardHost::AwaitOutsideTerminal(std::stop_token stop) {
         std::lock_guard lock(mutex_);
         slotTransactionEnded_ = false;
         movedByHand_ = false;
+        // What came before the card's arrival is no transaction of this one.
+        slotWatch_ = LastGenerateAcWatch();
     }
     card_.MoveTo(CardPlace::Terminal);
     if (note_) note_("the card waits in the terminal's slot for the terminal software");

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "core/Sleeper.h"
+#include "devices/LastGenerateAcWatch.h"
 #include "devices/SimulatedTerminal.h"
 #include "devices/SimulatorCard.h"
 
@@ -69,8 +70,8 @@ public:
     Norvane::SmartCard::CardDevice& ReaderDevice();
     // The card in the terminal's slot, as outside terminal software sees it:
     // there while the card is at the terminal and the simulated terminal does
-    // not hold it. Its power off after a Generate AC ends the transaction
-    // that the operator waits for.
+    // not hold it. Its power off or reset after the last Generate AC ends the
+    // transaction that the operator waits for.
     Norvane::SmartCard::CardDevice& SlotDevice();
 
     // A person moves the card: to the tool's reader (CardPlace::Reader) or
@@ -118,7 +119,9 @@ private:
     void NoteFileStamp();
     bool OnEvent(CardEvent e);
     bool SlotHasCard() const;
-    void OnSlotPowerOff();
+    // The card in the slot is powered off or reset: the end of a card session there.
+    void OnSlotSessionEnd();
+    void OnSlotExchange(const Bytes& command, const std::optional<Bytes>& answer);
     void PerformTransaction();
     void AwaitOutsideTerminal(std::stop_token stop);
     // Saves the state when it changed since the last save; false when that failed.
@@ -147,6 +150,7 @@ private:
     bool busy_ = false;
     bool builtInHolds_ = false;  // the simulated terminal has the card
     bool slotTransactionEnded_ = false;
+    LastGenerateAcWatch slotWatch_;  // the current card session in the slot
     bool movedByHand_ = false;
     std::string saveError_;
     std::string followScript_;

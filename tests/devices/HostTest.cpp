@@ -425,6 +425,66 @@ TEST(VirtualCardHost, OutsideTerminalGetsTheCardInItsSlotAndItComesBackAfterTheT
                                                "transaction done at the terminal's slot"}));
 }
 
+// An online transaction: the first Generate AC asks for an ARQC, the second for a TC.
+Script ScriptGoingOnline() {
+    return MakeScript({
+        {"00A4040007A0000000031010", Tlv("6F", Tlv("84", "A0000000031010")) + "9000"},
+        {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
+        {"80AE80000B", Tlv("80",
+                           "80"
+                           "0000"
+                           "0000000000000000"
+                           "06010A03A00000") +
+                           "9000"},
+        {"80AE40000B", Tlv("80",
+                           "40"
+                           "0000"
+                           "0000000000000000"
+                           "06010A03A00000") +
+                           "9000"},
+    });
+}
+
+TEST(VirtualCardHost, LetGoBetweenTheGenerateAcsOfAnOnlineTransactionTheCardStaysInTheSlot) {
+    Script script = ScriptGoingOnline();
+    Tavro::FastSleeper sleeper;
+    OperatorPolicy policy;
+    policy.terminal = TerminalChoice::External;
+    VirtualCardHost host("", policy, sleeper);
+    auto& slot = host.SlotDevice();
+    Download d;
+    d.file = BuildTestFile(script.expected);
+    ASSERT_EQ(ToolSession(host.ReaderDevice(), [&] { return RunDownload(host.ReaderDevice(), d); }), "");
+    ASSERT_TRUE(Eventually([&] { return slot.IsPresent(); }));
+
+    // Powered off while the terminal is online, after the ARQC: broken off.
+    ASSERT_TRUE(slot.PowerOn());
+    Send(slot, "00A4040007A0000000031010");
+    Send(slot, "80A8000002");
+    ASSERT_EQ(Send(slot, "80AE80000B0102030405060708090A0B"), "6114");
+    EXPECT_EQ(Send(slot, "00C0000014").substr(0, 6), "801280");
+    slot.PowerOff();
+    EXPECT_FALSE(host.WaitIdle(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(slot.IsPresent());
+
+    // The whole transaction, and a disconnect with SCARD_RESET_CARD: vpcd
+    // resets the card, and no power off follows while pcscd's next client may use it.
+    ASSERT_TRUE(slot.PowerOn());
+    Send(slot, "00A4040007A0000000031010");
+    Send(slot, "80A8000002");
+    Send(slot, "80AE80000B0102030405060708090A0B");
+    Send(slot, "00C0000014");
+    EXPECT_EQ(Send(slot, "80AE40000B0102030405060708090A0B"), "6114");
+    EXPECT_TRUE(slot.IsPresent());
+    slot.PowerOn();
+    ASSERT_TRUE(host.WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(host.Card().Where(), CardPlace::Reader);
+    UploadView view = Upload(host.ReaderDevice(), true);
+    EXPECT_EQ(view.lines,
+              (std::vector<std::string>{"00A4040007A0000000031010", "80A8000002", "80AE80000B0102030405060708090A0B",
+                                        "80AE40000B0102030405060708090A0B"}));
+}
+
 TEST(VirtualCardHost, MovedByHandTheCardStaysWhereItIsPutAndKeepsItsRecord) {
     Tavro::FastSleeper sleeper;
     OperatorPolicy policy;

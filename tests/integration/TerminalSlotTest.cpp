@@ -173,6 +173,110 @@ TEST_F(TerminalSlot, AMisbehavingClientNeverWedgesTheBridgeNorLosesWhatWasRecord
     EXPECT_NE(log.find("T - 80 A8 00 00 02 83 00"), std::string::npos) << log;
 }
 
+// The terminal commands of a sample, as terminal software of the user's own
+// sends them: the script's own follow-ups (GET RESPONSE, a command again with
+// the Le a 6Cxx gave) left out, for the program makes its own.
+std::vector<std::vector<uint8_t>> OwnTerminalCommands(const std::string& sample) {
+    std::ifstream in(TavroTest::SampleScriptsFolder() + sample);
+    const std::string marker = "* > EXPECT TERMINAL COMMAND DATA > ";
+    std::vector<std::vector<uint8_t>> commands;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(marker, 0) != 0) continue;
+        std::vector<uint8_t> c;
+        for (std::size_t i = marker.size(); i + 1 < line.size(); i += 2)
+            c.push_back(static_cast<uint8_t>(std::stoul(line.substr(i, 2), nullptr, 16)));
+        const bool followUp = (c[0] == 0x00 && c[1] == 0xC0) ||
+                              (!commands.empty() && std::equal(c.begin(), c.begin() + 4, commands.back().begin()));
+        if (!followUp) commands.push_back(c);
+    }
+    return commands;
+}
+
+// Terminal software of the user's own on the PC/SC API: sends the commands
+// (up to and with the first GENERATE AC when untilFirstGenerateAc), fetches
+// what a 61xx or 6Cxx leaves to come, and disconnects with disposition.
+// Exits 0, or 10 without a connection, 11 when an answer did not come.
+[[noreturn]] void OwnTerminal(const std::string& reader, const std::vector<std::vector<uint8_t>>& commands,
+                              bool untilFirstGenerateAc, DWORD disposition) {
+    SCARDCONTEXT context = 0;
+    SCARDHANDLE card = 0;
+    DWORD protocol = 0;
+    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS ||
+        SCardConnect(context, reader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card,
+                     &protocol) != SCARD_S_SUCCESS)
+        _exit(10);
+    const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+    auto transmit = [&](std::vector<uint8_t> command) {
+        unsigned char buffer[MAX_BUFFER_SIZE_EXTENDED];
+        DWORD length = sizeof buffer;
+        if (SCardTransmit(card, pci, command.data(), command.size(), nullptr, buffer, &length) != SCARD_S_SUCCESS ||
+            length < 2)
+            _exit(11);
+        return std::make_pair(buffer[length - 2], buffer[length - 1]);
+    };
+    for (std::vector<uint8_t> command : commands) {
+        auto [sw1, sw2] = transmit(command);
+        if (sw1 == 0x6C) {
+            command.back() = sw2;
+            std::tie(sw1, sw2) = transmit(command);
+        }
+        while (sw1 == 0x61) std::tie(sw1, sw2) = transmit({0x00, 0xC0, 0x00, 0x00, sw2});
+        if (untilFirstGenerateAc && command[0] == 0x80 && command[1] == 0xAE) break;
+    }
+    SCardDisconnect(card, disposition);
+    SCardReleaseContext(context);
+    _exit(0);
+}
+
+void RunOwnTerminal(const std::string& reader, const std::vector<std::vector<uint8_t>>& commands,
+                    bool untilFirstGenerateAc, DWORD disposition) {
+    const pid_t client = fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) OwnTerminal(reader, commands, untilFirstGenerateAc, disposition);
+    int status = 0;
+    ASSERT_EQ(waitpid(client, &status, 0), client);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "10: no connection, 11: an answer did not come";
+}
+
+class OwnTerminalSoftware : public TerminalSlot, public ::testing::WithParamInterface<std::string> {};
+
+// A terminal program that leaves with a reset (SCARD_RESET_CARD) gives the
+// card back as one that powers it down does, and what it sent is the log.
+TEST_P(OwnTerminalSoftware, ThatResetsTheCardAsItGoesGivesTheLogOfTheWholeCycle) {
+    const std::string sample = "sample2-t0-enciphered-pin.txt";
+    const std::string protocol = GetParam();
+    CopySample(user, sample);
+    StartVcard(protocol);
+    Download(sample);
+    AwaitTheCardInTheSlot();
+    RunOwnTerminal(kTerminalSlot, OwnTerminalCommands(sample), false, SCARD_RESET_CARD);
+    ASSERT_TRUE(pcscd->WaitForCard(kToolReader, true)) << user.VcardErrors();
+    EXPECT_EQ(Upload(), LogOnTheVirtualReader(sample, protocol));
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, OwnTerminalSoftware, ::testing::Values("T0", "T1"));
+
+// After the ARQC the terminal goes online and asks for a second GENERATE AC:
+// a program that powers the card down in between broke the transaction off.
+TEST_F(TerminalSlot, PoweredDownBetweenTheGenerateAcsOfAnOnlineTransactionTheCardWaitsInTheSlot) {
+    const std::string sample = "sample1-pse-dda-online.txt";
+    CopySample(user, sample);
+    StartVcard("T0");
+    Download(sample);
+    AwaitTheCardInTheSlot();
+    RunOwnTerminal(kTerminalSlot, OwnTerminalCommands(sample), true, SCARD_UNPOWER_CARD);
+    // The power down came before this program's power up, on the same link.
+    const TavroRun atr = user.Run({"atr", "--reader", kTerminalSlot}, kThroughPcsc);
+    EXPECT_EQ(atr.status, 0) << Describe(atr) << user.VcardErrors();
+    const TavroRun back = user.Run({"card", "return"});
+    EXPECT_EQ(back.out, "the card is in the tool's reader\n") << Describe(back);
+    ASSERT_TRUE(pcscd->WaitForCard(kToolReader, true)) << user.VcardErrors();
+    const std::string log = Upload();
+    EXPECT_NE(log.find("1st Generate AC"), std::string::npos) << log;
+    EXPECT_EQ(log.find("2nd Generate AC"), std::string::npos) << log;
+}
+
 TEST_F(TerminalSlot, TheCardIsMovedByHandAndCardCommandsSayWhenNoVcardRuns) {
     const TavroRun none = user.Run({"card", "move", "terminal"});
     EXPECT_EQ(none.status, 1) << Describe(none);
