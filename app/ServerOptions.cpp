@@ -11,6 +11,7 @@
 #include "core/BoundedRead.h"
 #include "core/DataRoot.h"
 #include "core/MessageBox.h"
+#include "core/Quoted.h"
 #include "core/Settings.h"
 #include "core/Sleeper.h"
 #include "interp/clsInterpretationDefs.h"
@@ -89,9 +90,14 @@ std::string NoReaderReason(TavroServer::KestrixTavroServer& server) {
            "libccid, installed), or use --backend virtual";
 }
 
+// Reader names come from the user (--reader) or the reader service: quoted
+// with their control bytes escaped, long enough for any reader's real name.
+constexpr std::size_t kReaderNameShown = 96;
+std::string ReaderName(const std::string& name) { return Tavro::Quoted(name, kReaderNameShown); }
+
 std::string JoinReaders(const std::vector<std::string>& readers) {
     std::string text;
-    for (const auto& r : readers) text += (text.empty() ? "" : ", ") + ("'" + r + "'");
+    for (const auto& r : readers) text += (text.empty() ? "" : ", ") + ReaderName(r);
     return text;
 }
 
@@ -196,15 +202,18 @@ std::string FindReaders(TavroServer::KestrixTavroServer& server, const ServerCom
     // unique prefix or full name), else all of them.
     const std::vector<std::string> named = TavroServer::MatchReaders(options.reader, readers);
     if (named.size() > 1)
-        throw std::runtime_error("'" + options.reader + "' names more than one reader (" + JoinReaders(named) + ")");
+        throw std::runtime_error(ReaderName(options.reader) + " names more than one reader (" + JoinReaders(named) +
+                                 ")");
     if (named.empty() || server.ServerSettings("", "", named.front()) != TavroServer::ServerStatus::Success)
-        throw std::runtime_error("no reader named '" + options.reader + "' (readers: " + JoinReaders(readers) + ")");
+        throw std::runtime_error("no reader named " + ReaderName(options.reader) +
+                                 " (readers: " + JoinReaders(readers) + ")");
     return named.front();
 }
 
 void RequireCard(TavroServer::KestrixTavroServer& server, const ServerCommandOptions& options) {
     if (server.CheckForCardPresence()) return;
-    throw std::runtime_error(options.reader.empty() ? "no card in any reader" : "no card in '" + options.reader + "'");
+    throw std::runtime_error(options.reader.empty() ? "no card in any reader"
+                                                    : "no card in " + ReaderName(options.reader));
 }
 
 std::string LastCardError(TavroServer::KestrixTavroServer& server) {

@@ -10,6 +10,8 @@
 
 #include <toml++/toml.h>
 
+#include "core/Quoted.h"
+
 namespace TavroCampaign {
 
 namespace fs = std::filesystem;
@@ -33,7 +35,7 @@ void RefuseUnknownKeys(const PlanPlace& place, const toml::table& table, const s
                        const std::string& where) {
     for (auto&& [key, value] : table)
         if (!known.count(std::string(key.str())))
-            place.Fail(key.source(), "unknown key '" + std::string(key.str()) + "'" + where);
+            place.Fail(key.source(), "unknown key " + Tavro::Quoted(key.str()) + where);
 }
 
 std::string Text(const PlanPlace& place, const toml::table& table, const char* key) {
@@ -50,6 +52,9 @@ bool Flag(const PlanPlace& place, const toml::table& table, const char* key) {
     return node->value<bool>().value_or(false);
 }
 
+// Long enough for any real path, short enough for one line.
+constexpr std::size_t kPathShown = 200;
+
 // A file the plan names, relative to the plan's folder; it must be there.
 std::optional<fs::path> NamedFile(const PlanPlace& place, const toml::table& table, const char* key,
                                   const fs::path& folder, const std::string& what) {
@@ -58,7 +63,8 @@ std::optional<fs::path> NamedFile(const PlanPlace& place, const toml::table& tab
     if (name.empty()) place.Fail(table.get(key)->source(), std::string("'") + key + "' is empty");
     fs::path path = fs::path(name).is_absolute() ? fs::path(name) : folder / name;
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) place.Fail(table.get(key)->source(), what + " '" + name + "' not found");
+    if (!fs::is_regular_file(path, ec))
+        place.Fail(table.get(key)->source(), what + " " + Tavro::Quoted(name, kPathShown) + " not found");
     return path.lexically_normal();
 }
 
@@ -87,7 +93,7 @@ Expectation ReadExpectation(const PlanPlace& place, const toml::table& table) {
     if (expect.empty() && !table.get("expect")) return Expectation::Pass;
     if (expect == "pass") return Expectation::Pass;
     if (expect == "fail") return Expectation::Fail;
-    place.Fail(table.get("expect")->source(), "'expect' must be \"pass\" or \"fail\", not \"" + expect + "\"");
+    place.Fail(table.get("expect")->source(), "'expect' must be \"pass\" or \"fail\", not " + Tavro::Quoted(expect));
 }
 
 PlanCase ReadCase(const PlanPlace& place, const toml::table& table, const fs::path& folder) {
@@ -101,9 +107,9 @@ PlanCase ReadCase(const PlanPlace& place, const toml::table& table, const fs::pa
     c.id = Text(place, table, "id");
     c.name = Text(place, table, "name");
     if (c.id.empty()) place.Fail(table.source(), "a [[case]] without an 'id'");
-    if (c.name.empty()) place.Fail(table.source(), "case " + c.id + " has no 'name'");
+    if (c.name.empty()) place.Fail(table.source(), "case " + Tavro::Quoted(c.id) + " has no 'name'");
     c.scriptName = Text(place, table, "script");
-    if (c.scriptName.empty()) place.Fail(table.source(), "case " + c.id + " has no 'script'");
+    if (c.scriptName.empty()) place.Fail(table.source(), "case " + Tavro::Quoted(c.id) + " has no 'script'");
     c.script = *NamedFile(place, table, "script", folder, "the script");
     c.expect = ReadExpectation(place, table);
     if (auto plan = NamedFile(place, table, "test_plan", folder, "the test plan")) {
@@ -185,7 +191,8 @@ Plan ReadPlanText(const std::string& bytes, const fs::path& file) {
         const toml::table* table = node.as_table();
         if (!table) place.Fail(node.source(), "'case' must be written as [[case]] tables");
         PlanCase c = ReadCase(place, *table, folder);
-        if (!ids.insert(c.id).second) place.Fail(table->source(), "the case id " + c.id + " is used twice");
+        if (!ids.insert(c.id).second)
+            place.Fail(table->source(), "the case id " + Tavro::Quoted(c.id) + " is used twice");
         plan.cases.push_back(std::move(c));
     }
     if (plan.cases.empty()) throw PlanError(file.string() + ": the plan has no [[case]]");

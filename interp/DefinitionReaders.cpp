@@ -138,8 +138,8 @@ int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {
         if (line.starts_with("*") || line.size() <= 1) continue;
         const int lineNo = static_cast<int>(i) + 1;
         if (i + 1 >= lines.size()) {
-            issues.push_back(
-                {filename, lineNo, "tag line " + Trim(line) + " has no source line after it; line skipped"});
+            issues.push_back({filename, lineNo,
+                              "tag line " + Tavro::Quoted(Trim(line)) + " has no source line after it; line skipped"});
             break;
         }
         // The line after a tag line is its source line, whatever it holds.
@@ -150,7 +150,8 @@ int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {
         if (entry.InterSourceType == "FILE") {
             if (!Contains(source, "=")) {
                 issues.push_back({filename, lineNo + 1,
-                                  "FILE without \"=\" and a file name; tag " + entry.Tag + " gets no interpretation"});
+                                  "FILE without \"=\" and a file name; tag " + Tavro::Quoted(entry.Tag) +
+                                      " gets no interpretation"});
             } else {
                 ReadInterpretationFile(entry, std::string(FieldAfterFirst(source, '=')), files, issues);
             }
@@ -209,7 +210,8 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
     if (known == files.end()) {
         if (fileName.empty() || !FileExists(path.string())) {
             issues.push_back({path.string(), 0,
-                              "interpretation file for tag " + entry.Tag + " not found; the tag gets the bare label"});
+                              "interpretation file for tag " + Tavro::Quoted(entry.Tag) +
+                                  " not found; the tag gets the bare label"});
             return;
         }
         known = files.emplace(path.string(), SplitLines(ReadWholeFile(path))).first;
@@ -217,7 +219,8 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
     const std::vector<std::string>& lines = known->second;
     if (lines.empty()) {
         issues.push_back(
-            {path.string(), 0, "interpretation file for tag " + entry.Tag + " is empty; the tag gets the bare label"});
+            {path.string(), 0,
+             "interpretation file for tag " + Tavro::Quoted(entry.Tag) + " is empty; the tag gets the bare label"});
         return;
     }
     entry.InterType = lines.front();

@@ -199,7 +199,7 @@ TEST_F(Campaign, RefusesABadPlanBeforeAnyCardWork) {
         << "title = \"t\"\n[[case]]\nid = \"A\"\nname = \"a\"\nscript = \"missing.txt\"\n";
     const CommandRun run = station.Tavro("campaign run " + Quoted((station.Dir() / "plan" / "plan.toml").string()));
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("plan.toml:5: the script 'missing.txt' not found"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("plan.toml:5: the script \"missing.txt\" not found"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(station.Dir() / "data" / "SimulatorCard.state")) << "the card was touched";
     EXPECT_FALSE(fs::exists(station.Dir() / "data" / "results.sqlite")) << "a run was recorded";
 

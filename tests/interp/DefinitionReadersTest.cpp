@@ -234,6 +234,15 @@ TEST(TagInterDefTest, UnreadableLinesAreReported) {
     EXPECT_EQ(t.defs.InterpretTag("95", "01", "FF", ""), "\n*\t\tByte 1 Bit 8 ok");
 }
 
+// A line's own text in an issue is quoted: a NUL cuts nothing off and no
+// byte reaches the terminal as a command.
+TEST(TagInterDefTest, ALinesTextInAnIssueIsQuoted) {
+    using namespace std::string_literals;
+    DefsUnderTest t({{"TagInter.def", "9F36\nFILE=Gone\x1B[2J\x00.def\n9F\x1B[2J\x00q\xFF\n"s}});
+    EXPECT_TRUE(HasIssue(t.defs, 3, "tag line \"9F\\x1B[2J\\x00q\\xFF\" has no source line"));
+    EXPECT_TRUE(HasIssue(t.defs, 0, "interpretation file for tag \"9F36\" not found"));
+}
+
 const std::string kARQC = "\n*\t- Inter\tAuthorisation Request Cryptogram (ARQC) returned; ";
 
 TEST(PrimDefTest, BlocksEndAtEmptyLines) {

@@ -136,11 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"UnknownBackend", "atr --backend pcsx", 2, "tavro atr: unknown --backend 'pcsx'"},
         FailureCase{"NoReaderOfThatName", "version --reader 'Reader Z'", 1,
-                    "tavro version: no reader named 'Reader Z' (readers: 'Kestrix Virtual Reader 0')"},
+                    "tavro version: no reader named \"Reader Z\" (readers: \"Kestrix Virtual Reader 0\")"},
         FailureCase{"ReaderOptionOnReaders", "readers --reader X", 2, "tavro readers: unknown option --reader"},
         FailureCase{"ReaderNumberOutOfRange", "atr --reader 1", 1,
-                    "tavro atr: no reader named '1' (readers: 'Kestrix Virtual Reader 0')"},
-        FailureCase{"ReaderPrefixOfNone", "atr --reader Virtual", 1, "tavro atr: no reader named 'Virtual'"},
+                    "tavro atr: no reader named \"1\" (readers: \"Kestrix Virtual Reader 0\")"},
+        FailureCase{"ReaderPrefixOfNone", "atr --reader Virtual", 1, "tavro atr: no reader named \"Virtual\""},
+        // A name's control bytes never reach the terminal as commands.
+        FailureCase{"ReaderNameWithControlBytes", "atr --reader \"$(printf 'R\\033[2J\\001\\377')\"", 1,
+                    "tavro atr: no reader named \"R\\x1B[2J\\x01\\xFF\" (readers:"},
         FailureCase{"ExtraArgument", "script-name now", 2, "tavro script-name: unexpected argument 'now'"},
         FailureCase{"DefinitionFolderMissing", "atr --defs-dir /no/such/folder", 1,
                     "tavro atr: definition folder '/no/such/folder' not found"}),

@@ -134,6 +134,12 @@ TEST(TestFileEncoding, MalformedLinesFailNamingTheLine) {
     } cases[] = {
         {"9000 ZZ", "JavaWriteTestFile: line 3: response \"9000 ZZ\" is not hex digit pairs"},
         {"900", "JavaWriteTestFile: line 3: response \"900\" is not hex digit pairs"},
+        // The line is quoted: a NUL cuts nothing off, no byte drives the terminal, a huge line is cut.
+        {std::string("90\0\x1B[2J\xFF", 8),
+         "JavaWriteTestFile: line 3: response \"90\\x00\\x1B[2J\\xFF\" is not hex digit pairs"},
+        {std::string(33000000, 'Z'),
+         "JavaWriteTestFile: line 3: response \"ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ...\" "
+         "(33000000 bytes) is not hex digit pairs"},
         {Expect("00A404"),
          "JavaWriteTestFile: line 3: expected command \"00A404\" is shorter than its header CLA INS P1 P2 P3"},
         {Expect("00A4040G07"), "JavaWriteTestFile: line 3: expected command \"00A4040G07\" is not hex digit pairs"},
