@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The card keeps a test file name of 63 characters at most (D0 70 refuses a longer one).
-constexpr std::size_t kCardNameLimit = 63;
 constexpr int kExitFileMissing = 5;
 constexpr int kExitFailedCheck = 7;
 constexpr int kExitBeforeCardWork = 1;
@@ -41,7 +39,7 @@ std::string ScriptText(const std::string& path) {
 
 }  // namespace
 
-void CheckScriptBeforeDownload(const std::string& path, const std::string& scriptKey) {
+void CheckScriptBeforeDownload(const std::string& path, const std::string& scriptKey, const std::string& shown) {
     if (path.size() > kCardNameLimit)
         throw RefusedBeforeCardWork(kExitBeforeCardWork, "the script path has " + std::to_string(path.size()) +
                                                              " characters, and the card keeps its test file name to " +
@@ -54,7 +52,7 @@ void CheckScriptBeforeDownload(const std::string& path, const std::string& scrip
     if (!scriptKey.empty() && plain) reason = "it is a plain script, and a script key was given (" + reason + ")";
     else if (scriptKey.empty())
         reason = "it has no script markers; an enciphered script needs the script key (" + reason + ")";
-    throw RefusedBeforeCardWork(kExitFailedCheck, "script '" + path + "': " + reason);
+    throw RefusedBeforeCardWork(kExitFailedCheck, "script '" + (shown.empty() ? path : shown) + "': " + reason);
 }
 
 void CheckLogFileBeforeCardWork(const std::string& outFile) {

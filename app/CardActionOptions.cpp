@@ -73,7 +73,7 @@ bool WriteAll(std::FILE* to, const std::string& text) {
 std::string KeyFrom(const Args& args, const char* fileOption, const char* envName) {
     if (auto file = args.Value(fileOption)) {
         if (file->empty()) throw UsageError(std::string("--") + fileOption + " needs a file name");
-        return TavroServer::LoadDesKey(fs::path(*file), envName);
+        return TavroServer::LoadDesKey(KeyFilePath(*file), envName);
     }
     const char* value = std::getenv(envName);
     if (!value || !*value) return {};
@@ -85,6 +85,18 @@ std::set<std::string> CardActionValuedOptions() {
     for (const auto& f : kFieldOptions) names.insert(f.name);
     names.insert({"test-plan", "out", "script-key-file", "log-key-file"});
     return names;
+}
+
+std::set<std::string> ScriptActionValuedOptions() {
+    std::set<std::string> names = CardActionValuedOptions();
+    names.insert("name");
+    return names;
+}
+
+const char* ScriptNameOptionUsage() {
+    return "SCRIPT may be - (or /dev/stdin, a pipe): it is then read once into a private copy, which the\n"
+           "card takes as the script's name and which is removed when the command ends.\n"
+           "  --name NAME   the file name of that copy (default: stdin.txt), as the card and the log show it\n\n";
 }
 
 void ExpectCardActionArguments(const Args& args, std::size_t n) {
@@ -233,10 +245,17 @@ int NoLogOutcome(const char* command, const CardActionOptions& options) {
 
 namespace {
 
-CardActionOptions CheckedCardActionOptions(const Args& args, std::size_t scripts) {
+// The SCRIPT word, after the check of the words; empty without one.
+std::string ScriptArgument(const Args& args, std::size_t scripts) {
     ExpectCardActionArguments(args, scripts);
+    const std::string script = scripts == 1 ? args.Positional()[0] : std::string();
+    AtMostOneStandardInput(args);
+    return script;
+}
+
+CardActionOptions CheckedCardActionOptions(const Args& args, std::size_t scripts, const StreamedScript& script) {
     CardActionOptions options = ReadCardActionOptions(args);
-    if (scripts == 1) CheckScriptBeforeDownload(args.Positional()[0], options.scriptKey);
+    if (scripts == 1) CheckScriptBeforeDownload(script.Path(), options.scriptKey, script.Given());
     if (!options.outFile.empty()) CheckLogFileBeforeCardWork(options.outFile);
     return options;
 }
@@ -244,7 +263,8 @@ CardActionOptions CheckedCardActionOptions(const Args& args, std::size_t scripts
 }  // namespace
 
 CardActionSession::CardActionSession(const Args& args, std::size_t scripts)
-    : options(CheckedCardActionOptions(args, scripts)),
+    : script(ScriptArgument(args, scripts), args.Value("name")),
+      options(CheckedCardActionOptions(args, scripts, script)),
       gui(options.gui, TavroServer::MakeQtApplication),
       server(MakeCardActionServer(options)) {}
 

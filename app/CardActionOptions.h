@@ -11,6 +11,7 @@
 #include "app/Args.h"
 #include "app/GuiApplication.h"
 #include "app/ServerOptions.h"
+#include "app/StreamedScript.h"
 
 namespace TavroApp {
 
@@ -30,6 +31,10 @@ struct CardActionOptions {
 };
 
 std::set<std::string> CardActionValuedOptions();
+// Those of download and cycle, which take a SCRIPT: --name besides.
+std::set<std::string> ScriptActionValuedOptions();
+// The usage line of --name, for their --help.
+const char* ScriptNameOptionUsage();
 // A key from its key file when fileOption names one, else from the environment
 // value envName when that is set; neither: no key (the text is plain).
 std::string KeyFrom(const Args& args, const char* fileOption, const char* envName);
@@ -62,11 +67,14 @@ bool HandOverLog(const char* command, const TavroServer::KestrixTavroServer& ser
 int NoLogOutcome(const char* command, const CardActionOptions& options);
 
 // What download, upload and cycle make from their arguments, in this order:
-// the check of the script arguments (scripts: 1 or 0), the options, the Qt
-// application of --gui and the server, which goes before that application.
+// the check of the script arguments (scripts: 1 or 0) and the copy of a script
+// read from a stream, the options, the Qt application of --gui and the server,
+// which goes before that application.
 struct CardActionSession {
     CardActionSession(const Args& args, std::size_t scripts);
 
+    // The script to download (Path()); nothing for upload.
+    StreamedScript script;
     CardActionOptions options;
     GuiApplication gui;
     std::unique_ptr<TavroServer::KestrixTavroServer> server;

@@ -1,4 +1,5 @@
 #include "app/DefOptions.h"
+#include "app/InputFile.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -36,9 +37,13 @@ const char* DefOptionsHelp() {
            "else ~/.local/share/Kestrix50) is used, and the default files it lacks are copied into it.\n";
 }
 
-namespace {
+std::string ReadDefinitionList(const Args& args, const std::string& path) {
+    AtMostOneStandardInput(args);
+    if (!IsReadableInput(path)) throw std::runtime_error("definition list '" + path + "' not found");
+    return ReadInput(path, Tavro::kDefinitionList);
+}
 
-std::string ReadListFile(const std::string& path) { return Tavro::ReadBoundedFile(path, Tavro::kDefinitionList); }
+namespace {
 
 bool Missing(const std::string& path) {
     std::error_code ec;
@@ -63,7 +68,7 @@ std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(const Args& 
     }
     const std::string dirText = Tavro::DirText(dir);
     const auto list = args.Value("defs");
-    const DefinitionPaths paths = list ? TavroServer::ApplyDefFilesList(ReadListFile(*list), dirText)
+    const DefinitionPaths paths = list ? TavroServer::ApplyDefFilesList(ReadDefinitionList(args, *list), dirText)
                                        : TavroServer::DefaultDefinitionPaths(dirText);
 
     auto defs = std::make_unique<TavroServer::clsInterpretationDefs>(dir);

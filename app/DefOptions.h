@@ -22,6 +22,11 @@ const std::set<std::string>& DefFlags();
 // The --help lines of these options.
 const char* DefOptionsHelp();
 
+// The text of a --defs list: a file, "-" or another stream, under the list's
+// bound (core/BoundedRead.h); the list and another file of the command cannot
+// both be standard input. Throws UsageError or std::runtime_error naming it.
+std::string ReadDefinitionList(const Args& args, const std::string& path);
+
 // Reads the definition files as the options say. Throws std::runtime_error with
 // a one-line reason when a file that the reading needs is missing or unreadable.
 std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(const Args& args, const char* command);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/Args.h"
 #include "script/ScriptText.h"
@@ -32,13 +34,27 @@ std::string ReadScriptInput(const std::string& path) {
     }
 }
 
-void AtMostOneStandardInput(const std::vector<std::pair<std::string, std::string>>& optionAndPath) {
+std::string KeyFilePath(const std::string& option) { return IsStandardInput(option) ? "/dev/stdin" : option; }
+
+namespace {
+
+void AtMostOneOf(const std::vector<std::pair<std::string, std::string>>& optionAndPath) {
     std::string first;
     for (const auto& [option, path] : optionAndPath) {
         if (!IsStandardInput(path)) continue;
         if (!first.empty()) throw UsageError(first + " and " + option + " cannot both read standard input");
         first = option;
     }
+}
+
+}  // namespace
+
+void AtMostOneStandardInput(const Args& args) {
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const std::string& word : args.Positional()) inputs.emplace_back("the file argument", word);
+    for (const char* option : {"script", "record", "test-plan", "defs", "script-key-file", "log-key-file"})
+        if (const auto value = args.Value(option)) inputs.emplace_back(std::string("--") + option, *value);
+    AtMostOneOf(inputs);
 }
 
 }  // namespace TavroApp

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Args.h"
 #include "core/BoundedRead.h"
 
 namespace TavroApp {
@@ -26,8 +27,13 @@ std::string ReadInput(const std::string& path, const Tavro::FileKind& kind);
 // from path or standard input. Throws TavroServer::ScriptFileError.
 std::string ReadScriptInput(const std::string& path);
 
+// The path a key file option names: /dev/stdin for "-", so that the key
+// file's checks (owner-only, bounded) apply to what standard input is.
+std::string KeyFilePath(const std::string& option);
+
 // For a command that reads more than one file: at most one of them may be
-// standard input. Throws UsageError naming the options.
-void AtMostOneStandardInput(const std::vector<std::pair<std::string, std::string>>& optionAndPath);
+// standard input, among the file words and the file options (--script,
+// --record, --test-plan, --defs and the key files). Throws UsageError naming them.
+void AtMostOneStandardInput(const Args& args);
 
 }  // namespace TavroApp

@@ -20,19 +20,23 @@ void ExpectOneFileArgument(const Args& args, const std::string& what) {
                          " only (a key is never given as an argument: use TAVRO_SCRIPT_KEY or --script-key-file)");
 }
 
-std::string ScriptKeyOption(const Args& args) {
-    const auto keyFile = args.Value("script-key-file");
-    if (keyFile && keyFile->empty()) throw UsageError("--script-key-file needs a file name");
-    return TavroServer::LoadDesKey(keyFile ? std::optional<std::filesystem::path>(*keyFile) : std::nullopt,
-                                   "TAVRO_SCRIPT_KEY");
+namespace {
+
+// The key of --OPTION FILE ("-": standard input, which the FILE words then
+// cannot also be), else of the environment value envName.
+std::string KeyOption(const Args& args, const char* option, const char* envName) {
+    const auto keyFile = args.Value(option);
+    if (keyFile && keyFile->empty()) throw UsageError(std::string("--") + option + " needs a file name");
+    if (!keyFile) return TavroServer::LoadDesKey(std::nullopt, envName);
+    AtMostOneStandardInput(args);
+    return TavroServer::LoadDesKey(std::filesystem::path(KeyFilePath(*keyFile)), envName);
 }
 
-std::string LogKeyOption(const Args& args) {
-    const auto keyFile = args.Value("log-key-file");
-    if (keyFile && keyFile->empty()) throw UsageError("--log-key-file needs a file name");
-    return TavroServer::LoadDesKey(keyFile ? std::optional<std::filesystem::path>(*keyFile) : std::nullopt,
-                                   "TAVRO_LOG_KEY");
-}
+}  // namespace
+
+std::string ScriptKeyOption(const Args& args) { return KeyOption(args, "script-key-file", "TAVRO_SCRIPT_KEY"); }
+
+std::string LogKeyOption(const Args& args) { return KeyOption(args, "log-key-file", "TAVRO_LOG_KEY"); }
 
 bool ReadPlainScript(const char* command, const std::string& path, const std::string& key, std::string& plaintext) {
     if (!IsReadableInput(path)) {

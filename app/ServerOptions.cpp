@@ -27,12 +27,6 @@ namespace {
 constexpr const char* kDefinitionFileNames[] = {"Command.def",  "CommData.def", "Prim.def",    "SW1SW2.def",
                                                 "TagInter.def", "Tags.def",     "TagsDesc.def"};
 
-std::string ReadListFile(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw std::runtime_error("definition list '" + path + "' not found");
-    return Tavro::ReadBoundedFile(path, Tavro::kDefinitionList);
-}
-
 // The list that puts all seven files in dir; lines of a --defs list that
 // follow it win, since a later line for the same file replaces an earlier one.
 std::string DirectoryList(const std::string& dir) {
@@ -120,7 +114,7 @@ ServerCommandOptions ReadServerOptions(const Args& args) {
     ServerCommandOptions options;
     options.backend = args.ValueOr("backend", "");
     options.reader = args.ValueOr("reader", "");
-    options.defsList = args.ValueOr("defs", "");
+    if (const auto list = args.Value("defs")) options.defsList = ReadDefinitionList(args, *list);
     options.defsDir = args.ValueOr("defs-dir", "");
     options.verbose = args.Has("verbose");
     if (!options.backend.empty() && options.backend != "pcsc" && options.backend != "virtual" &&
@@ -168,7 +162,7 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeServer(const ServerCommandO
 
     std::string list;
     if (!options.defsDir.empty()) list += DirectoryList(options.defsDir);
-    if (!options.defsList.empty()) list += ReadListFile(options.defsList);
+    list += options.defsList;
     // The data root's definition files are seeded here first, so that one that
     // cannot be written is this command's failure rather than a log of
     // undefined entries; the server's own seeding then finds nothing to do.

@@ -22,7 +22,7 @@ namespace TavroApp {
 struct ServerCommandOptions {
     std::string backend;   // --backend pcsc|virtual|auto; empty: environment, setting, auto
     std::string reader;    // --reader NAME, INDEX or PREFIX; empty: every reader found
-    std::string defsList;  // --defs LISTFILE: a SetDefFiles list ("Tags.def=/path/Tags.def" lines)
+    std::string defsList;  // the text of --defs LISTFILE: a SetDefFiles list ("Tags.def=/path/Tags.def" lines)
     std::string defsDir;   // --defs-dir DIR: all seven definition files in one folder
     bool verbose = false;  // --verbose: the definition lines that could not be read
 };

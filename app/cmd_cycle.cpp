@@ -10,7 +10,7 @@
 namespace TavroApp {
 
 int RunCycle(const std::vector<std::string>& args) {
-    Args parsed(args, CardActionValuedOptions(), CardActionFlags());
+    Args parsed(args, ScriptActionValuedOptions(), CardActionFlags());
     if (parsed.Has("help")) {
         std::printf(
             "Usage: tavro cycle [--out FILE] [OPTIONS] SCRIPT\n"
@@ -20,12 +20,12 @@ int RunCycle(const std::vector<std::string>& args) {
             "log key when one is given). On the virtual reader the card's operator performs the\n"
             "transaction, so that nothing else is needed.\n\n"
             "  --out FILE    write the log to FILE (replaced whole) instead of standard output\n\n"
-            "%s",
-            CardActionOptionsUsage().c_str());
+            "%s%s",
+            ScriptNameOptionUsage(), CardActionOptionsUsage().c_str());
         return 0;
     }
     CardActionSession action(parsed, 1);
-    const int32_t status = action.server->TestCycle(parsed.Positional()[0]);
+    const int32_t status = action.server->TestCycle(action.script.Path());
     // Stopped while waiting for the log, the server's cycle still ends with 0,
     // but no log came.
     if (status == 0 && !HandOverLog("cycle", *action.server, action.options))

@@ -9,7 +9,7 @@
 namespace TavroApp {
 
 int RunDownload(const std::vector<std::string>& args) {
-    Args parsed(args, CardActionValuedOptions(), CardActionFlags());
+    Args parsed(args, ScriptActionValuedOptions(), CardActionFlags());
     if (parsed.Has("help")) {
         std::printf(
             "Usage: tavro download [OPTIONS] SCRIPT\n"
@@ -18,13 +18,13 @@ int RunDownload(const std::vector<std::string>& args) {
             "card, writes the test file, keys and templates, and closes. Then perform the\n"
             "transaction with the card and run tavro upload. On the virtual reader the card keeps\n"
             "what it was given between runs, and its operator performs the transaction.\n\n"
-            "%s",
-            CardActionOptionsUsage().c_str());
+            "%s%s",
+            ScriptNameOptionUsage(), CardActionOptionsUsage().c_str());
         return 0;
     }
     if (parsed.Has("out")) throw UsageError("--out goes with upload and cycle, which hand over a log");
     CardActionSession action(parsed, 1);
-    const std::string script = parsed.Positional()[0];
+    const std::string& script = action.script.Path();
     const int32_t status = action.server->DownloadScript(script);
     if (status == 0) std::printf("Script downloaded: %s\n", script.c_str());
     return CardActionOutcome("download", status, *action.server);

@@ -137,7 +137,7 @@ ScriptReading ScriptReadingOptions(const Args& parsed) {
     ScriptReading r;
     r.scriptPath = *parsed.Value("script");
     r.recordPath = *parsed.Value("record");
-    AtMostOneStandardInput({{"--script", r.scriptPath}, {"--record", r.recordPath}});
+    AtMostOneStandardInput(parsed);
     r.version = parsed.ValueOr("version", "07.05");
     r.name = NameAsUploaded(parsed.ValueOr("name", TavroServer::FileNameOfPath(r.scriptPath)));
     r.appName = parsed.ValueOr("app-name", kDefaultAppName);

@@ -19,6 +19,29 @@ namespace TavroApp {
 
 namespace {
 
+// A line of a batch is a response of at most 65 538 bytes (an extended
+// length answer) in hex with blanks and a note: a longer one is no response,
+// and reading it whole (/dev/zero, a binary file) would only grow memory.
+constexpr std::size_t kMaxBatchLine = 1024 * 1024;
+
+enum class LineRead { Line, End, TooLong };
+
+// One line of in without its LF, read no further than kMaxBatchLine.
+LineRead ReadBatchLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf& from = *in.rdbuf();
+    for (;;) {
+        const int c = from.sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return line.empty() ? LineRead::End : LineRead::Line;
+        }
+        if (c == '\n') return LineRead::Line;
+        if (line.size() == kMaxBatchLine) return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+}
+
 bool WriteOut(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
 
 // One response of a batch: its analysis under a header "== NAME:LINE: <the
@@ -46,8 +69,14 @@ int DecodeEach(TavroServer::clsInterpretationDefs& defs, std::istream& in, const
     std::string line, out = json ? "[" : "";
     std::size_t number = 0, decoded = 0;
     bool skipped = false;
-    while (std::getline(in, line)) {
+    for (LineRead read; (read = ReadBatchLine(in, line)) != LineRead::End;) {
         ++number;
+        if (read == LineRead::TooLong) {
+            std::fprintf(stderr, "tavro tlv: %s:%zu: a line of more than %zu bytes is no response; reading stops\n",
+                         name.c_str(), number, kMaxBatchLine);
+            skipped = true;
+            break;
+        }
         auto item = reader.Read(line);
         if (!item) continue;
         if (!item->error.empty()) {

@@ -22,20 +22,34 @@ std::string Enciphered() {
     return r.out;
 }
 
+// A whole cycle's card log file and its script, for interpret.
+const std::string kSample2 = TAVRO_SOURCE_DIR "/samples/scripts/sample2-t0-enciphered-pin.txt";
+const std::string kSample2Record =
+    TAVRO_SOURCE_DIR "/tests/simcard/golden/sample2-t0-enciphered-pin.07.09.T0.CardLogFile.txt";
+const std::vector<std::string> kSample2Card = {"--card-log-file", "--version", "07.09", "--atr", "3B600000"};
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 struct InputCase {
     const char* name;
     std::vector<std::string> before;  // the command and its options, up to the file
     std::vector<std::string> after;   // what follows the file
     std::string input;                // the file given; empty: the sample script enciphered
+    std::string text = {};            // the file's text itself, in place of input
 };
 
 class StandardInput : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(StandardInput, GivesTheAnswerOfTheFileNamed) {
     const InputCase& c = GetParam();
-    const std::string text = c.input.empty() ? Enciphered() : ReadWhole(c.input);
+    const std::string text = !c.text.empty() ? c.text : c.input.empty() ? Enciphered() : ReadWhole(c.input);
     const auto file = std::filesystem::temp_directory_path() / "input.txt";
     std::ofstream(file, std::ios::binary) << text;
+    // A key file must be its owner's alone.
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     auto with = [&](const std::string& path) {
         std::vector<std::string> args = c.before;
         args.push_back(path);
@@ -57,18 +71,47 @@ TEST_P(StandardInput, GivesTheAnswerOfTheFileNamed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFileRead, StandardInput,
-                         ::testing::Values(InputCase{"Encrypt", {"encrypt"}, {}, kSample},
-                                           InputCase{"Decrypt", {"decrypt", "--strip-fill"}, {}, ""},
-                                           InputCase{"Encode", {"encode"}, {}, kSample},
-                                           InputCase{"EncodeEnciphered", {"encode", "--enciphered"}, {}, ""},
-                                           InputCase{"HostLog", {"hostlog"}, {"--json"}, kHostLog}),
-                         [](const ::testing::TestParamInfo<InputCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EveryFileRead, StandardInput,
+    ::testing::Values(
+        InputCase{"Encrypt", {"encrypt"}, {}, kSample}, InputCase{"Decrypt", {"decrypt", "--strip-fill"}, {}, ""},
+        InputCase{"Encode", {"encode"}, {}, kSample}, InputCase{"EncodeEnciphered", {"encode", "--enciphered"}, {}, ""},
+        InputCase{"HostLog", {"hostlog"}, {"--json"}, kHostLog},
+        InputCase{"InterpretRecord", {"interpret", "--script", kSample2, "--record"}, kSample2Card, kSample2Record},
+        InputCase{"InterpretScript",
+                  Joined({"interpret", "--record", kSample2Record, "--name", "sample2.txt"},
+                         Joined(kSample2Card, {"--script"})),
+                  {},
+                  kSample2},
+        InputCase{"EncryptKeyFile", {"encrypt", "--key-file"}, {kSample}, "", kKey + "\n"},
+        InputCase{"DefinitionList",
+                  {"lookup", "--defs"},
+                  {"tag", "9F26"},
+                  "",
+                  "Tags.def=" TAVRO_SOURCE_DIR "/defs/TermDef/Tags.def\n"}),
+    [](const ::testing::TestParamInfo<InputCase>& p) { return std::string(p.param.name); });
 
 TEST(StandardInputOnce, TwoFilesOfOneCommandCannotBothBeIt) {
     const auto r = RunTavro({"interpret", "--script", "-", "--record", "-"}, "x");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--script and --record cannot both read standard input"), std::string::npos) << r.err;
+    // The second would read nothing, and answer as if given an empty file.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"tlv", "--defs", "-", "-"},
+                                                                  {"encrypt", "--key-file", "-", "-"},
+                                                                  {"download", "--test-plan", "-", "-"},
+                                                                  {"cycle", "--script-key-file", "-", "-"}}) {
+        const auto both = RunTavro(args, "x");
+        EXPECT_EQ(both.status, 2) << args.front() << ": " << both.err;
+        EXPECT_NE(both.err.find("cannot both read standard input"), std::string::npos) << both.err;
+    }
+}
+
+// A line of tavro tlv's input is a response: one without end (/dev/zero) is
+// refused once past any response's size, instead of growing without bound.
+TEST(StandardInputOnce, TlvStopsAtALineLongerThanAnyResponse) {
+    const auto r = RunTavro({"tlv", "/dev/zero"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("/dev/zero:1: a line of more than 1048576 bytes is no response"), std::string::npos) << r.err;
 }
 
 TEST(Decrypt, UnderAWrongKeySaysTheBytesAreNoText) {
