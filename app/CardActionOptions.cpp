@@ -248,7 +248,7 @@ namespace {
 // The SCRIPT word, after the check of the words; empty without one.
 std::string ScriptArgument(const Args& args, std::size_t scripts) {
     ExpectCardActionArguments(args, scripts);
-    const std::string script = scripts == 1 ? args.Positional()[0] : std::string();
+    std::string script = scripts == 1 ? args.Positional()[0] : std::string();
     AtMostOneStandardInput(args);
     return script;
 }
