@@ -134,6 +134,13 @@ private:
     Bytes ToolCommand(const Bytes& command, std::vector<CardEvent>& events);
     // TerminalAnswers.cpp
     Bytes TerminalCommand(const Bytes& command, std::vector<CardEvent>& events);
+    void BeginRecord();
+    Bytes AnswerGetResponse();
+    void CountTransaction(const Bytes& command);
+    Answer FindAnswer(const Bytes& command);
+    void RecordCommand(const Bytes& command, const Answer& answer);
+    // The answer GET RESPONSE gives next, and the repeat a 6Cxx asked for.
+    void KeepForNextCommand(const Bytes& command, const Answer& answer);
     void StartTerminalSession();
     Answer MatchInput(const Bytes& command);
     std::optional<Answer> MatchOutput(const Bytes& command);

@@ -253,65 +253,87 @@ SimulatorCard::Answer SimulatorCard::MatchInput(const Bytes& c) {
     return ans;
 }
 
+// One terminal command in the card's order: the record begun, GET RESPONSE
+// answered apart, the transaction counted, the answer found, the command
+// recorded, and what the next command may fetch kept.
 Bytes SimulatorCard::TerminalCommand(const Bytes& c, std::vector<CardEvent>& events) {
     events.push_back(CardEvent::Changed);
-    auto& s = terminal_;
+    BeginRecord();
+    // GET RESPONSE is answered, never recorded.
+    if (c[0] == 0x00 && c[1] == 0xC0) return AnswerGetResponse();
+    terminal_.pendingGetResponse.reset();
+    CountTransaction(c);
+    const Answer ans = FindAnswer(c);
+    RecordCommand(c, ans);
+    KeepForNextCommand(c, ans);
+    return ans.reply;
+}
+
+void SimulatorCard::BeginRecord() {
     // Every transaction begins a new record, with its first command; the
     // transaction a download made due is then under way.
-    if (!s.recordBegun) {
-        state_.ClearRecord();
-        state_.transactionDue = false;
-        s.recordBegun = true;
-    }
-    if (c[0] == 0x00 && c[1] == 0xC0) {
-        // GET RESPONSE is answered, never recorded.
-        if (!s.pendingGetResponse) return Sw(0x6985);
-        Bytes out = std::move(*s.pendingGetResponse);
-        s.pendingGetResponse.reset();
-        return out;
-    }
+    if (terminal_.recordBegun) return;
+    state_.ClearRecord();
+    state_.transactionDue = false;
+    terminal_.recordBegun = true;
+}
+
+Bytes SimulatorCard::AnswerGetResponse() {
+    auto& s = terminal_;
+    if (!s.pendingGetResponse) return Sw(0x6985);
+    Bytes out = std::move(*s.pendingGetResponse);
     s.pendingGetResponse.reset();
+    return out;
+}
+
+void SimulatorCard::CountTransaction(const Bytes& c) {
+    auto& s = terminal_;
     const bool gac = c[0] == 0x80 && c[1] == 0xAE;
-    const bool ia = c[0] == 0x00 && c[1] == 0x88;
-    if ((c[0] & 0xF0) == 0x80 && c[1] == 0xA8) s.postGpo = true;
+    const bool gpo = (c[0] & 0xF0) == 0x80 && c[1] == 0xA8;
+    if (gpo) s.postGpo = true;
     // The ATC counts transactions: once, at the first GET PROCESSING OPTIONS
     // or Generate AC of the session.
-    if (!s.atcCounted && ((gac) || ((c[0] & 0xF0) == 0x80 && c[1] == 0xA8))) {
+    if (!s.atcCounted && (gac || gpo)) {
         ++state_.transactionCounter;
         s.atcCounted = true;
     }
+}
 
+SimulatorCard::Answer SimulatorCard::FindAnswer(const Bytes& c) {
+    auto& s = terminal_;
     Answer ans;
-    bool found = false;
-    if (s.pendingRepeatHeader && std::equal(c.begin(), c.begin() + 4, s.pendingRepeatHeader->begin())) {
-        ans.reply = s.pendingRepeatAnswer;
-        found = true;
-    }
+    // The repeat that a 6Cxx asked for, with the right Le.
+    const bool repeat = s.pendingRepeatHeader && std::equal(c.begin(), c.begin() + 4, s.pendingRepeatHeader->begin());
     s.pendingRepeatHeader.reset();
-    if (!found && NewLogging(state_.variant)) {
+    if (repeat) {
+        ans.reply = s.pendingRepeatAnswer;
+        return ans;
+    }
+    if (NewLogging(state_.variant)) {
         if (auto record = BuiltInRecord(c)) {
             ans.reply = *record;
-            found = true;
+            return ans;
         }
     }
     // A command with data is looked up among the input commands first.
     const bool withData = c.size() > 5;
-    if (!found && withData) {
+    if (withData) {
         ans = MatchInput(c);
-        found = !ans.reply.empty();
+        if (!ans.reply.empty()) return ans;
     }
-    if (!found) {
-        if (auto out = MatchOutput(c)) {
-            ans = *out;
-            found = true;
-        }
-    }
-    if (!found && !withData) {
+    if (auto out = MatchOutput(c)) return *out;
+    if (!withData) {
         ans = MatchInput(c);
-        found = !ans.reply.empty();
+        if (!ans.reply.empty()) return ans;
     }
-    if (!found) ans.reply = Sw(c[1] == 0xA4 ? 0x6A82 : 0x6D00);
+    ans.reply = Sw(c[1] == 0xA4 ? 0x6A82 : 0x6D00);
+    return ans;
+}
 
+void SimulatorCard::RecordCommand(const Bytes& c, const Answer& ans) {
+    auto& s = terminal_;
+    const bool gac = c[0] == 0x80 && c[1] == 0xAE;
+    const bool ia = c[0] == 0x00 && c[1] == 0x88;
     if (gac) {
         bool inCommandRecord = false;
         RecordGac(c, inCommandRecord);
@@ -325,12 +347,15 @@ Bytes SimulatorCard::TerminalCommand(const Bytes& c, std::vector<CardEvent>& eve
     } else {
         RecordEntry(c);
     }
+}
+
+void SimulatorCard::KeepForNextCommand(const Bytes& c, const Answer& ans) {
+    auto& s = terminal_;
     if (ans.followUp) s.pendingGetResponse = *ans.followUp;
     if (ans.repeatAnswer) {
         s.pendingRepeatHeader = Bytes(c.begin(), c.begin() + 4);
         s.pendingRepeatAnswer = *ans.repeatAnswer;
     }
-    return ans.reply;
 }
 
 }  // namespace TavroDevices
