@@ -95,6 +95,34 @@ std::string WholeValue(const char* heading, const std::string& data) {
     return out;
 }
 
+// The tag at pos, which moves past it: one byte, or two when the first has all
+// five low bits set (ISO/IEC 8825-1); a third tag byte is not read. Throws
+// std::logic_error for a cut past the end or a digit that is not hex.
+std::string ReadTag(const std::string& data, std::size_t& pos) {
+    const uint8_t first = CMiscFx::HexStrToBin(Tavro::Mid(data, pos, 2));
+    std::string tag = Tavro::Mid(data, pos, (first & 0x1F) == 0x1F ? 4 : 2);
+    pos += tag.size();
+    return tag;
+}
+
+// A template, whose contents are elements of their own (bit 6 of its first byte).
+bool IsConstructed(const std::string& tag) { return (CMiscFx::HexStrToBin(Tavro::Mid(tag, 0, 2)) & 0x20) != 0; }
+
+// The length at pos, which moves past it, with its digits as the log shows
+// them: one byte, or 81 to 8F followed by that many bytes of length. Throws as
+// ReadTag does.
+uint64_t ReadLength(const std::string& data, std::size_t& pos, std::string& lengthText) {
+    lengthText = Tavro::Mid(data, pos, 2);
+    uint64_t length = CMiscFx::HexStrToBin(lengthText);
+    pos += 2;
+    if (length >= 0x81 && length <= 0x8F) {
+        lengthText = Tavro::Mid(data, pos, 2 * (length & 0x0F));
+        length = LengthValue(lengthText);
+        pos += lengthText.size();
+    }
+    return length;
+}
+
 }  // namespace
 
 const char* clsInterpretationDefs::NotTlvReason(const std::string& csTLVData, const std::string& csCommandData) {
@@ -109,58 +137,32 @@ std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, cons
     if (IsRecordOutsideTemplate(csTLVData, csCommandData)) return WholeValue(kRecordNotTlv, csTLVData);
 
     std::string out;
-
     out.reserve(csTLVData.size() * 4);
     const std::size_t end = csTLVData.size();
     std::size_t pos = 0;
     try {
         while (pos < end) {
-            // Tag of one byte, or two when the first has all five low bits set
-            // (ISO/IEC 8825-1); a third tag byte is not read.
-            const uint8_t first = CMiscFx::HexStrToBin(Tavro::Mid(csTLVData, pos, 2));
-            const std::string tag = Tavro::Mid(csTLVData, pos, (first & 0x1F) == 0x1F ? 4 : 2);
+            const std::string tag = ReadTag(csTLVData, pos);
             out += kTagLine;
             out += GetTag(tag);
-            pos += tag.size();
             if (pos >= end) return out + kTlvFailure;
 
-            std::string lengthText = Tavro::Mid(csTLVData, pos, 2);
-            uint64_t length = CMiscFx::HexStrToBin(lengthText);
-            pos += 2;
-            if (length >= 0x81 && length <= 0x8F) {
-                lengthText = Tavro::Mid(csTLVData, pos, 2 * (length & 0x0F));
-                length = LengthValue(lengthText);
-                pos += lengthText.size();
-            }
+            std::string lengthText;
+            const uint64_t length = ReadLength(csTLVData, pos, lengthText);
             // An element of length zero is legal BER-TLV (ISO/IEC 8825-1 8.1.3), also
             // as the last one: cards end records with an empty 92 or 9F4B.
             if (pos >= end && length != 0) return out + kTlvFailure;
             out += kLenLine;
             out += lengthText;
 
-            if (first & 0x20) {
+            if (IsConstructed(tag)) {
                 // The template's contents follow as elements at the same level.
                 out += kConstructedMark;
                 continue;
             }
             if (length > (end - pos) / 2) return out + kTlvFailure;
             const std::string value = Tavro::Mid(csTLVData, pos, 2 * length);
-
-            std::string interpretation = InterpretTag(tag, lengthText, value, csCommandData);
-            ObtainEMVFields(tag, value, csCommandData, csResponseData);
-            if (tag == "94") interpretation += EMVInterpretAFL();
-            else if (tag == "9F27") interpretation += EMVInterpretCID();
-
-            if (bPrimitiveDone) {
-                out += interpretation;
-            } else {
-                out += kValueLine;
-                out += HexDump(value);
-                if (!interpretation.empty()) {
-                    out += kInterLabel;
-                    out += interpretation;
-                }
-            }
+            out += ValueText(tag, lengthText, value, csCommandData, csResponseData);
             pos += value.size();
         }
     } catch (const std::logic_error&) {
@@ -169,6 +171,24 @@ std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, cons
         return out;
     }
     return out;
+}
+
+std::string clsInterpretationDefs::ValueText(const std::string& tag, const std::string& lengthText,
+                                             const std::string& value, const std::string& csCommandData,
+                                             const std::string& csResponseData) {
+    std::string interpretation = InterpretTag(tag, lengthText, value, csCommandData);
+    ObtainEMVFields(tag, value, csCommandData, csResponseData);
+    if (tag == "94") interpretation += EMVInterpretAFL();
+    else if (tag == "9F27") interpretation += EMVInterpretCID();
+    // A value split into its parts shows the parts alone.
+    if (bPrimitiveDone) return interpretation;
+    std::string text = kValueLine;
+    text += HexDump(value);
+    if (!interpretation.empty()) {
+        text += kInterLabel;
+        text += interpretation;
+    }
+    return text;
 }
 
 std::string clsInterpretationDefs::DepthLimitText(const std::string& csTag) const {

@@ -161,6 +161,11 @@ private:
     std::string ConstructPartsWalk(const TagInterDef& entry, const std::string& csTag, const std::string& csValue,
                                    const std::string& csCommandData);
     std::string DepthLimitText(const std::string& csTag) const;
+    // What the log shows for one primitive element's value: its interpretation
+    // (which also fills the EMV field store), under the value's bytes unless
+    // the value was split into parts.
+    std::string ValueText(const std::string& tag, const std::string& lengthText, const std::string& value,
+                          const std::string& csCommandData, const std::string& csResponseData);
     struct DolElement {
         std::string tag, lengthText, value;
     };
