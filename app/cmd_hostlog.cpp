@@ -125,6 +125,69 @@ std::vector<std::shared_ptr<HostPair>> AllOf(const HostPairsList& list) {
     return pairs;
 }
 
+// How the pairs are chosen, read from the options before the log is read.
+struct Selection {
+    enum class Way { All, Criteria, Key, Index } way = Way::All;
+    int year = 0;            // of the --from/--to window
+    std::int32_t index = 0;  // --index
+    std::string ac = "-";    // --ac in upper-case hex; "-" when left out
+};
+
+// Throws UsageError for options that contradict each other or a value that
+// is not of its kind, the first such one.
+Selection ReadSelection(const Args& parsed) {
+    const bool byCriteria = parsed.Has("pan") || parsed.Has("amount") || parsed.Has("auth") || parsed.Has("from") ||
+                            parsed.Has("to") || parsed.Has("pos");
+    const bool byKey = parsed.Has("ac") || parsed.Has("tan");
+    const bool byIndex = parsed.Has("index");
+    if (int(byCriteria) + int(byKey) + int(byIndex) > 1) {
+        throw UsageError("choose one way to select: criteria, --ac/--tan, or --index");
+    }
+    Selection selection;
+    selection.way = byCriteria ? Selection::Way::Criteria
+                    : byKey    ? Selection::Way::Key
+                    : byIndex  ? Selection::Way::Index
+                               : Selection::Way::All;
+    selection.year = KestrixTavroTIP::CurrentLocalYear();
+    if (parsed.Has("from") != parsed.Has("to")) throw UsageError("--from and --to go together");
+    if (parsed.Has("from")) {
+        CheckWindowEnd("from", *parsed.Value("from"), selection.year);
+        CheckWindowEnd("to", *parsed.Value("to"), selection.year);
+    }
+    if (byIndex) {
+        std::string text = *parsed.Value("index");
+        if (!AllDigits(text) || text.size() > 9) throw UsageError("--index '" + text + "' is not a position from 0");
+        selection.index = static_cast<std::int32_t>(std::stol(text));
+    }
+    for (const char* name : {"pan", "amount", "auth", "pos", "ac", "tan"}) {
+        if (parsed.Has(name) && parsed.Value(name)->empty())
+            throw UsageError(std::string("--") + name + " needs a value");
+    }
+    // Host logs write the cryptogram in upper-case hex, as HexArgument gives it.
+    if (parsed.Has("ac")) selection.ac = HexArgument(*parsed.Value("ac"), "--ac");
+    return selection;
+}
+
+std::vector<std::shared_ptr<HostPair>> SelectPairs(const HostPairsList& pairs, const Args& parsed,
+                                                   const Selection& selection) {
+    std::vector<std::shared_ptr<HostPair>> selected;
+    switch (selection.way) {
+        case Selection::Way::Criteria:
+            return AllOf(pairs.ListMatchingPairs(parsed.ValueOr("pan", ""), parsed.ValueOr("amount", ""),
+                                                 parsed.ValueOr("auth", ""), parsed.ValueOr("from", ""),
+                                                 parsed.ValueOr("to", ""), parsed.ValueOr("pos", ""), selection.year));
+        case Selection::Way::Key:
+            // A key left out is "-", which no logged cryptogram or trace number is.
+            if (auto pair = pairs.FindHostPair(selection.ac, parsed.ValueOr("tan", "-"))) selected.push_back(pair);
+            return selected;
+        case Selection::Way::Index:
+            if (selection.index < pairs.Count()) selected.push_back(pairs.GetHostPairByIndex(selection.index));
+            return selected;
+        case Selection::Way::All: break;
+    }
+    return AllOf(pairs);
+}
+
 }  // namespace
 
 int RunHostlog(const std::vector<std::string>& args) {
@@ -134,33 +197,7 @@ int RunHostlog(const std::vector<std::string>& args) {
         return 0;
     }
     parsed.ExpectPositional(1, "host log FILE");
-
-    const bool byCriteria = parsed.Has("pan") || parsed.Has("amount") || parsed.Has("auth") || parsed.Has("from") ||
-                            parsed.Has("to") || parsed.Has("pos");
-    const bool byKey = parsed.Has("ac") || parsed.Has("tan");
-    const bool byIndex = parsed.Has("index");
-    if (int(byCriteria) + int(byKey) + int(byIndex) > 1) {
-        throw UsageError("choose one way to select: criteria, --ac/--tan, or --index");
-    }
-    const int year = KestrixTavroTIP::CurrentLocalYear();
-    if (parsed.Has("from") != parsed.Has("to")) throw UsageError("--from and --to go together");
-    if (parsed.Has("from")) {
-        CheckWindowEnd("from", *parsed.Value("from"), year);
-        CheckWindowEnd("to", *parsed.Value("to"), year);
-    }
-    std::int32_t index = 0;
-    if (byIndex) {
-        std::string text = *parsed.Value("index");
-        if (!AllDigits(text) || text.size() > 9) throw UsageError("--index '" + text + "' is not a position from 0");
-        index = static_cast<std::int32_t>(std::stol(text));
-    }
-    for (const char* name : {"pan", "amount", "auth", "pos", "ac", "tan"}) {
-        if (parsed.Has(name) && parsed.Value(name)->empty())
-            throw UsageError(std::string("--") + name + " needs a value");
-    }
-
-    // Host logs write the cryptogram in upper-case hex, as HexArgument gives it.
-    const std::string ac = parsed.Has("ac") ? HexArgument(*parsed.Value("ac"), "--ac") : "-";
+    const Selection selection = ReadSelection(parsed);
 
     // The window is the splitter's own choice once a Qt application runs.
     GuiApplication gui(parsed.Has("gui"), KestrixTavroTIP::MakeQtApplication);
@@ -169,23 +206,7 @@ int RunHostlog(const std::vector<std::string>& args) {
     KestrixTavroTIP::TrafficSplitter splitter(file == "-" ? std::string("/dev/stdin") : file);
     splitter.SplitFullLogIntoPairs();
 
-    std::vector<std::shared_ptr<HostPair>> selected;
-    if (byCriteria) {
-        selected = AllOf(splitter.FullHostLogPairs.ListMatchingPairs(
-            parsed.ValueOr("pan", ""), parsed.ValueOr("amount", ""), parsed.ValueOr("auth", ""),
-            parsed.ValueOr("from", ""), parsed.ValueOr("to", ""), parsed.ValueOr("pos", ""), year));
-    } else if (byKey) {
-        // A key left out is "-", which no logged cryptogram or trace number is.
-        if (auto pair = splitter.FullHostLogPairs.FindHostPair(ac, parsed.ValueOr("tan", "-"))) {
-            selected.push_back(pair);
-        }
-    } else if (byIndex) {
-        if (index < splitter.FullHostLogPairs.Count())
-            selected.push_back(splitter.FullHostLogPairs.GetHostPairByIndex(index));
-    } else {
-        selected = AllOf(splitter.FullHostLogPairs);
-    }
-
+    const std::vector<std::shared_ptr<HostPair>> selected = SelectPairs(splitter.FullHostLogPairs, parsed, selection);
     if (parsed.Has("json")) {
         PrintJson(selected);
     } else {
