@@ -143,7 +143,8 @@ CardActionOptions ReadCardActionOptions(const Args& args) {
     if (auto plan = args.Value("test-plan")) options.testPlanRtf = ReadWholeFile(*plan, Tavro::kTestPlanFile);
     if (auto out = args.Value("out")) {
         if (out->empty()) throw UsageError("--out needs a file name");
-        options.outFile = *out;
+        // "-" is standard output, as for every program that writes a file.
+        if (*out != "-") options.outFile = *out;
     }
     options.noScript = args.Has("no-script");
     options.observationRequired = args.Has("observation-required");

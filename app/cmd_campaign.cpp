@@ -34,6 +34,7 @@ const char* kUsage =
     "       tavro campaign list [--db ADDRESS] [--json]\n"
     "       tavro campaign show RUN [--db ADDRESS] [--json]\n"
     "       tavro campaign report RUN [--html FILE] [--junit FILE] [--log-key-file FILE] [--db ADDRESS]\n"
+    "                                 (FILE -: standard output)\n"
     "A campaign runs the test cases of a plan (a TOML file) one after another as test cycles,\n"
     "judges each and keeps every result in the results database. RUN is a run's id as list\n"
     "shows it, or last.\n\n"
@@ -67,6 +68,11 @@ C::RunWithCases LoadRun(C::ResultsStore& store, const std::string& name) {
 // A report holds whole logs: written whole or not at all, readable by its
 // owner only, as every file of logs is.
 void WriteReport(const std::string& path, const std::string& text, const char* what) {
+    if (path == "-") {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+            throw std::runtime_error(std::string("the ") + what + ": writing to standard output failed");
+        return;
+    }
     try {
         Tavro::WriteOwnerOnlyFile(path, text);
     } catch (const std::runtime_error& e) {
@@ -115,6 +121,8 @@ int RunReport(const Args& args, const Tavro::Settings& settings) {
     const auto html = args.Value("html"), junit = args.Value("junit");
     if (!html && !junit) throw UsageError("give --html FILE, --junit FILE or both");
     if ((html && html->empty()) || (junit && junit->empty())) throw UsageError("--html and --junit need a file name");
+    if (html && junit && *html == "-" && *junit == "-")
+        throw UsageError("--html and --junit cannot both write to standard output (-)");
     const std::string logKey = KeyFrom(args, "log-key-file", "TAVRO_LOG_KEY");
     auto store = OpenStore(args, settings);
     const C::ReportInput input = ReportInputOf(LoadRun(*store, args.Positional()[1]), logKey);

@@ -19,7 +19,7 @@ int RunCycle(const std::vector<std::string>& args) {
             "uploads the log and writes it to FILE or standard output (hex ciphertext under the\n"
             "log key when one is given). On the virtual reader the card's operator performs the\n"
             "transaction, so that nothing else is needed.\n\n"
-            "  --out FILE    write the log to FILE (replaced whole) instead of standard output\n\n"
+            "  --out FILE    write the log to FILE (replaced whole) instead of standard output (-)\n\n"
             "%s%s",
             ScriptNameOptionUsage(), CardActionOptionsUsage().c_str());
         return 0;

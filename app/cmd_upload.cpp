@@ -20,7 +20,7 @@ int RunUpload(const std::vector<std::string>& args) {
             "key when one is given) to FILE or standard output, as the host's UploadLog does.\n\n"
             "  --force       upload from any card present, whether or not it shows a log\n"
             "  --no-script   no card work: the window waits for STOP and the log is empty\n"
-            "  --out FILE    write the log to FILE (replaced whole) instead of standard output\n\n"
+            "  --out FILE    write the log to FILE (replaced whole) instead of standard output (-)\n\n"
             "%s",
             CardActionOptionsUsage().c_str());
         return 0;

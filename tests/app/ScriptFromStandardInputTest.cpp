@@ -1,6 +1,7 @@
 // tavro download and cycle with the script from standard input: the card
 // takes the script by its path, so the stream becomes a private copy under a
 // name the card can take, and nothing of it is left when the command ends.
+// And "-" as the file a command writes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -109,5 +110,25 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "script file /dev/zero is larger than 8388608 bytes"}),
     [](const ::testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
+
+// "-" for a file a command writes is standard output, as curl -o - and tar -f -
+// take it: never a file of that name.
+TEST(StandardOutput, DashIsStandardOutputForTheFilesCommandsWrite) {
+    const auto cycle = RunTavro({"cycle", "--out", "-", kSample});
+    ASSERT_EQ(cycle.status, 0) << cycle.err;
+    EXPECT_EQ(cycle.out.rfind("* KestrixTavro : AcceptanceTest Log File", 0), 0u) << cycle.out.substr(0, 200);
+    EXPECT_FALSE(fs::exists("-"));
+
+    const auto run = RunTavro(
+        {"campaign", "run", "--case", "2CM.001.00", TAVRO_SOURCE_DIR "/samples/plans/contact-acceptance.toml"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto junit = RunTavro({"campaign", "report", "last", "--junit", "-"});
+    ASSERT_EQ(junit.status, 0) << junit.err;
+    EXPECT_EQ(junit.out.rfind("<?xml", 0), 0u) << junit.out.substr(0, 200);
+    const auto both = RunTavro({"campaign", "report", "last", "--junit", "-", "--html", "-"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("cannot both write to standard output"), std::string::npos) << both.err;
+    EXPECT_FALSE(fs::exists("-"));
+}
 
 }  // namespace
