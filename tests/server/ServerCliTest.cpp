@@ -348,7 +348,7 @@ TEST_F(TavroCommand, AFirstCtrlCEndsADownloadTheCardNeverAnswers) {
 TEST_F(TavroCommand, ASecondCtrlCEndsTheProcessWhateverTheCardDoes) {
     const std::string lock = (dir / "data" / "SimulatorCard.state.lock").string();
     std::filesystem::create_directories(dir / "data");
-    std::ofstream{lock};
+    std::ofstream{lock}.close();
     // The holder is the sleep itself, so that ending it lets the card go.
     const std::string setup = "( exec 9<'" + lock +
                               "'; flock -x 9; exec sleep 30 ) </dev/null >/dev/null 2>&1 & h=$!; " +
