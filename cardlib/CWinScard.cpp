@@ -188,8 +188,26 @@ CApduResponse CWinScard::Transmit(const CApduCommand& command) {
     return response;
 }
 
+// A query is one command, yet another program's card action may be between
+// two of its own: the card is held for the command, so that the query waits
+// for that action instead of reading what it has half written.
+CApduResponse CWinScard::TransmitHeld(const CApduCommand& command) {
+    CApduResponse response;
+    {
+        const CardTransaction held(*this);
+        if (!held.Held()) {
+            response.m_CardStatus = m_LastError;
+            return response;
+        }
+        response = Transmit(command);
+    }
+    // What the command gave, not the end of the transaction.
+    m_LastError = response.m_CardStatus;
+    return response;
+}
+
 std::string CWinScard::GetCardSoftwareVersion() {
-    const CApduResponse response = Transmit(CApduCommand(kReadVersionCommand));
+    const CApduResponse response = TransmitHeld(CApduCommand(kReadVersionCommand));
     if (response.m_CardStatus != SCARD_S_SUCCESS_CODE || response.m_StatusWords != kStatusOk ||
         response.m_Data.size() < 4) {
         return {};
@@ -200,7 +218,7 @@ std::string CWinScard::GetCardSoftwareVersion() {
 }
 
 std::string CWinScard::GetLoadedScriptName() {
-    const CApduResponse response = Transmit(CApduCommand(kReadTestFileNameCommand));
+    const CApduResponse response = TransmitHeld(CApduCommand(kReadTestFileNameCommand));
     if (response.m_CardStatus != SCARD_S_SUCCESS_CODE || response.m_StatusWords != kStatusOk) return {};
     return DecodeTestFileName(response.m_Data, response.m_StatusWords);
 }

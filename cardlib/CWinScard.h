@@ -54,7 +54,8 @@ public:
     std::string GetActiveCardErrorString(int code) const;
     int GetLastWinScardError() const { return m_LastError; }
     // The name of the script loaded on the card / the card's software version,
-    // read with the simulator card's own commands; empty on failure.
+    // read with the simulator card's own commands, each holding the card for
+    // its command (BeginTransaction); empty on failure.
     std::string GetLoadedScriptName();
     std::string GetCardSoftwareVersion();
     // Never fails to return a response: m_CardStatus says whether the exchange took place.
@@ -68,6 +69,9 @@ public:
     const std::string& ConnectedReader() const { return m_Reader; }
 
 private:
+    // command within a transaction of its own; m_LastError is the command's.
+    CApduResponse TransmitHeld(const CApduCommand& command);
+
     std::unique_ptr<ReaderBackend> m_Backend;
     std::string m_Reader;
     // The reader of the last card connection that failed; empty after one that worked.

@@ -157,6 +157,32 @@ TEST_F(ReaderTest, SoftwareVersionFromTheLowDigitOfEachByte) {
     EXPECT_EQ(reader.GetCardSoftwareVersion(), "") << "two bytes are not a version";
 }
 
+// A query is one command, yet another program's download may be between two
+// of its own: the query holds the card for its command, so that it waits for
+// that download instead of reading a name half written, and a card it cannot
+// hold is said as such (the sharing violation), not as a card without a name.
+TEST_F(ReaderTest, TheQueriesHoldTheCardForTheirCommand) {
+    ASSERT_EQ(reader.Connect(kReader, 2), 0);
+    card.answers[kReadVersion] = Bytes{0x00, 0x07, 0x00, 0x02, 0x90, 0x00};
+    EXPECT_EQ(reader.GetCardSoftwareVersion(), "07.02");
+    reader.GetLoadedScriptName();
+    EXPECT_EQ(card.inTransactionAtExchange, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(card.inTransaction) << "let go after the command";
+
+    card.heldElsewhere = true;
+    EXPECT_EQ(reader.GetCardSoftwareVersion(), "");
+    EXPECT_EQ(reader.GetLastWinScardError(), SCARD_E_SHARING_VIOLATION_CODE);
+    EXPECT_EQ(reader.GetLoadedScriptName(), "");
+    EXPECT_EQ(reader.GetLastWinScardError(), SCARD_E_SHARING_VIOLATION_CODE);
+    EXPECT_EQ(card.received.size(), 2u) << "nothing is sent to a card another program holds";
+
+    // The command's failure is what the query leaves, not the transaction's end.
+    card.heldElsewhere = false;
+    card.answers[kReadVersion] = std::nullopt;
+    EXPECT_EQ(reader.GetCardSoftwareVersion(), "");
+    EXPECT_EQ(reader.GetLastWinScardError(), SCARD_E_NOT_TRANSACTED_CODE);
+}
+
 struct NameCase {
     const char* title;
     Bytes field;  // the 64-byte name and mode field as the card keeps it

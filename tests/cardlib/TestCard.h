@@ -23,6 +23,10 @@ public:
     int powerOns = 0;
     // The next so many power-ons get no answer while the card stays (a mute card).
     int unansweredPowerOns = 0;
+    // Another program holds the card: a transaction cannot be had.
+    bool heldElsewhere = false;
+    bool inTransaction = false;
+    std::vector<bool> inTransactionAtExchange;  // one per command received
 
     bool IsPresent() override { return present; }
     std::optional<Norvane::SmartCard::PowerOnResult> PowerOn() override {
@@ -34,8 +38,14 @@ public:
         return present ? powerOn : std::nullopt;
     }
     void PowerOff() override {}
+    bool BeginTransaction() override {
+        inTransaction = !heldElsewhere;
+        return inTransaction;
+    }
+    void EndTransaction() override { inTransaction = false; }
     std::optional<Bytes> Exchange(const Bytes& command) override {
         received.push_back(command);
+        inTransactionAtExchange.push_back(inTransaction);
         const auto found = answers.find(command);
         if (found == answers.end()) return Bytes{0x6D, 0x00};
         if (!found->second) present = false;
