@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/PrivateFile.h"
 #include "devices/Tlv.h"
 
 namespace TavroDevices {
@@ -169,20 +170,14 @@ private:
     int m_Fd = -1;
 };
 
+// Through the one writer of the data root's files: a new temporary file (never
+// one planted there, nor through a link), then a rename; temporaries of a
+// killed run are removed first.
 void ReplaceWhole(const fs::path& file, const std::string& text) {
-    fs::path temporary = file;
-    temporary += ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) throw std::runtime_error("the host log " + file.string() + " cannot be written");
-    }
-    std::error_code ec;
-    fs::rename(temporary, file, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        throw std::runtime_error("the host log " + file.string() + " cannot be written");
+    try {
+        Tavro::WriteOwnerOnlyFile(file, text);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string("the host log ") + e.what());
     }
 }
 

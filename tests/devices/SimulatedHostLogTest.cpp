@@ -2,6 +2,11 @@
 // what the terminal and the card exchanged.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include "devices/SimulatedHostLog.h"
 
 using namespace TavroDevices;
@@ -45,6 +50,32 @@ TEST(SimulatedHostLog, AnOfflineAnswerOrNoGenerateAcGoesNowhere) {
     EXPECT_FALSE(OnlineAuthorisation(Transaction("6985")));
     TransactionResult none;
     EXPECT_FALSE(OnlineAuthorisation(none));
+}
+
+// The host log is replaced whole through a temporary file of its own: one
+// that a killed run left goes, and a link planted under the old fixed
+// temporary name (".tmp-" and this process's id) is never written through.
+TEST(SimulatedHostLog, ALeftTemporaryGoesAndAPlantedLinkIsNotFollowed) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tavro-hostlog-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path log = HostLogPath(dir);
+    const fs::path left = log.string() + ".tmp-999999999-1";  // no process has that id
+    std::ofstream(left) << "half a page";
+    const fs::path target = dir / "target";
+    std::ofstream(target) << "kept";
+    fs::create_symlink(target, log.string() + ".tmp-" + std::to_string(::getpid()));
+
+    const auto a = OnlineAuthorisation(Transaction("801280001365F86422A7EF10B006010A03A000009000"));
+    ASSERT_TRUE(a);
+    AppendToHostLog(log, *a);
+    EXPECT_FALSE(fs::exists(left));
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    std::ifstream page(log);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(page), {}).find("65F86422A7EF10B0"), std::string::npos);
+    fs::remove_all(dir);
 }
 
 }  // namespace
