@@ -20,10 +20,13 @@
 #include <thread>
 
 #include "PrivatePostgres.h"
+#include "support/FileText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using TavroTest::FileText;
 
 const fs::path kSource = TAVRO_SOURCE_DIR;
 const fs::path kSamplePlan = kSource / "samples" / "plans" / "contact-acceptance.toml";
@@ -32,13 +35,6 @@ struct CommandRun {
     int status;
     std::string out, err;
 };
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string Quoted(const std::string& word) { return "'" + word + "'"; }
 
@@ -73,7 +69,7 @@ public:
     CommandRun Tavro(const std::string& arguments, const fs::path& folder = {}, const std::string& input = "") const {
         const std::string in = folder.empty() ? "" : "cd " + Quoted(folder.string()) + " && ";
         const int raw = std::system((in + Command(arguments, "last", false, input)).c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(m_Dir / "last.out"), Slurp(m_Dir / "last.err")};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, FileText(m_Dir / "last.out"), FileText(m_Dir / "last.err")};
     }
     // Started in the background; Wait gives what it did.
     pid_t Start(const std::string& arguments, const std::string& name) const {
@@ -88,9 +84,10 @@ public:
     CommandRun Wait(pid_t pid, const std::string& name) const {
         int raw = 0;
         ::waitpid(pid, &raw, 0);
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(m_Dir / (name + ".out")), Slurp(m_Dir / (name + ".err"))};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, FileText(m_Dir / (name + ".out")),
+                FileText(m_Dir / (name + ".err"))};
     }
-    std::string ErrOf(const std::string& name) const { return Slurp(m_Dir / (name + ".err")); }
+    std::string ErrOf(const std::string& name) const { return FileText(m_Dir / (name + ".err")); }
     const fs::path& Dir() const { return m_Dir; }
 
 private:
@@ -234,7 +231,7 @@ TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
     const fs::path plan = station.Dir() / "judged.toml";
     // The sample's TVR template asks for bit 8 of byte 4 set, which the
     // terminal sets; asking for it clear makes the TVR analysis fail.
-    std::string script = Slurp(kSource / "samples" / "scripts" / "sample1-pse-dda-online.txt");
+    std::string script = FileText(kSource / "samples" / "scripts" / "sample1-pse-dda-online.txt");
     const std::string from = "BIT 4/8=1;", to = "BIT 4/8=0;";
     ASSERT_NE(script.find(from), std::string::npos);
     script.replace(script.find(from), from.size(), to);
@@ -263,7 +260,7 @@ TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
     const fs::path html = station.Dir() / "report.html", junit = station.Dir() / "report.xml";
     // What a report killed while it was written left behind (its writer's pid
     // is past pid_max, so no process has it): the next report clears it.
-    std::string pidMax = Slurp("/proc/sys/kernel/pid_max");
+    std::string pidMax = FileText("/proc/sys/kernel/pid_max");
     pidMax.erase(pidMax.find_first_not_of("0123456789"));
     const fs::path leftOver = html.string() + ".tmp-" + pidMax + "-1";
     std::ofstream(leftOver) << "<html>half a report";
@@ -280,7 +277,7 @@ TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
         "--dump-dom " +
         Quoted("file://" + html.string()) + " >" + Quoted(dom) + " 2>/dev/null";
     ASSERT_EQ(std::system(chromium.c_str()), 0) << "chromium could not render the report";
-    const std::string shown = Slurp(dom);
+    const std::string shown = FileText(dom);
     EXPECT_NE(shown.find("<title>Judged &lt;here&gt;</title>"), std::string::npos);
     EXPECT_NE(shown.find("<tr class=\"fail\"><td><a href=\"#case-1\">F.1</a>"), std::string::npos)
         << shown.substr(0, 3000);
@@ -297,7 +294,7 @@ TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
     const std::string xsd = (kSource / "tests" / "campaign" / "junit.xsd").string();
     const std::string validate = "xmllint --noout --schema " + Quoted(xsd) + " " + Quoted(junit.string()) + " 2>&1";
     EXPECT_EQ(std::system(validate.c_str()), 0) << "the JUnit report does not validate";
-    const std::string xml = Slurp(junit);
+    const std::string xml = FileText(junit);
     EXPECT_NE(xml.find("tests=\"2\" failures=\"1\" errors=\"0\" skipped=\"0\""), std::string::npos)
         << xml.substr(0, 600);
     EXPECT_NE(xml.find("<failure message=\"TVR Analysis : FAIL\""), std::string::npos);
@@ -326,7 +323,7 @@ TEST_F(Campaign, StopEndsTheRunAndTheLogKeyKeepsEveryLogEnciphered) {
     fs::copy(kSamplePlan.parent_path(), station.Dir() / "plans");
     fs::create_directory_symlink(kSource / "samples" / "scripts", station.Dir() / "scripts");
     const fs::path changed = station.Dir() / "plans" / "changed.toml";
-    std::ofstream(changed) << Slurp(kSamplePlan) << "# edited\n";
+    std::ofstream(changed) << FileText(kSamplePlan) << "# edited\n";
     const CommandRun other = station.Tavro("campaign run --resume last " + Quoted(changed.string()));
     EXPECT_EQ(other.status, 1);
     EXPECT_NE(other.err.find("was made from another plan"), std::string::npos) << other.err;
@@ -347,9 +344,9 @@ TEST_F(Campaign, StopEndsTheRunAndTheLogKeyKeepsEveryLogEnciphered) {
     const fs::path plain = station.Dir() / "plain.html", hidden = station.Dir() / "hidden.html";
     ASSERT_EQ(station.Tavro("campaign report last" + withKey + " --html " + Quoted(plain.string())).status, 0);
     ASSERT_EQ(station.Tavro("campaign report last --html " + Quoted(hidden.string())).status, 0);
-    EXPECT_NE(Slurp(plain).find("Terminal Test Script Name is"), std::string::npos);
-    EXPECT_EQ(Slurp(hidden).find("Terminal Test Script Name is"), std::string::npos);
-    EXPECT_NE(Slurp(hidden).find("(kept enciphered under the log key"), std::string::npos);
+    EXPECT_NE(FileText(plain).find("Terminal Test Script Name is"), std::string::npos);
+    EXPECT_EQ(FileText(hidden).find("Terminal Test Script Name is"), std::string::npos);
+    EXPECT_NE(FileText(hidden).find("(kept enciphered under the log key"), std::string::npos);
 }
 
 class CampaignOnPostgres : public Campaign {

@@ -11,20 +11,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/FileText.h"
 #include "support/PrivatePcscd.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kPlans = fs::path(TAVRO_SOURCE_DIR) / "samples" / "plans";
+using TavroTest::FileText;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+const fs::path kPlans = fs::path(TAVRO_SOURCE_DIR) / "samples" / "plans";
 
 std::string Quoted(const std::string& word) { return "'" + word + "'"; }
 
@@ -64,8 +60,9 @@ TEST(CampaignThroughPcsc, RunsOnTheReaderGivenByNumberAndRefusesJobsWithoutCards
                             Quoted((kPlans / "contact-acceptance.toml").string()) + " </dev/null >" +
                             Quoted((tool / "out").string()) + " 2>" + Quoted((tool / "err").string());
     const int status = std::system(run.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(tool / "err") << Slurp(card / "vcard.log");
-    const std::string err = Slurp(tool / "err");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << FileText(tool / "err") << FileText(card / "vcard.log");
+    const std::string err = FileText(tool / "err");
     EXPECT_NE(err.find("case 1 of 2: 2CM.001.00 Online approval ... (Virtual PCD 00 00)"), std::string::npos) << err;
     EXPECT_NE(err.find("case 2 of 2: 2CM.004.00 Both response formats ... pass"), std::string::npos) << err;
 
@@ -76,8 +73,8 @@ TEST(CampaignThroughPcsc, RunsOnTheReaderGivenByNumberAndRefusesJobsWithoutCards
                             Quoted((tool / "err2").string());
     const int refused = std::system(two.c_str());
     EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 1);
-    EXPECT_NE(Slurp(tool / "err2").find("2 jobs need as many readers holding a card; 1 hold one"), std::string::npos)
-        << Slurp(tool / "err2");
+    EXPECT_NE(FileText(tool / "err2").find("2 jobs need as many readers holding a card; 1 hold one"), std::string::npos)
+        << FileText(tool / "err2");
 
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);

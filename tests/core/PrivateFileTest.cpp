@@ -13,6 +13,7 @@
 
 #include "core/CoreDumps.h"
 #include "core/PrivateFile.h"
+#include "support/FileText.h"
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -23,19 +24,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using TavroTest::FileText;
+
 fs::path TempDir(const char* name) {
     fs::path dir =
         fs::temp_directory_path() / (std::string("tavro-private-") + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 unsigned Mode(const fs::path& path) {
@@ -62,7 +58,7 @@ TEST(PrivateFile, ReplacesWholeAndOwnerOnly) {
     std::ofstream(file) << "old";
     fs::permissions(file, fs::perms::all);
     Tavro::WriteOwnerOnlyFile(file, "new text");
-    EXPECT_EQ(Slurp(file), "new text");
+    EXPECT_EQ(FileText(file), "new text");
     EXPECT_EQ(Mode(file), 0600u);
     EXPECT_EQ(Entries(dir), 1u) << "no temporary is left beside it";
 }
@@ -92,8 +88,8 @@ TEST(PrivateFile, TemporariesOfGoneRunsAreRemovedAndLinksNeverFollowed) {
     }
     Tavro::WriteOwnerOnlyFile(file, "saved");
     for (const auto& t : temporaries) EXPECT_EQ(fs::exists(fs::symlink_status(dir / t.name)), t.stays) << t.name;
-    EXPECT_EQ(Slurp(victim), "not to be touched");
-    EXPECT_EQ(Slurp(file), "saved");
+    EXPECT_EQ(FileText(victim), "not to be touched");
+    EXPECT_EQ(FileText(file), "saved");
 }
 
 // A full disk: the earlier file stays whole and nothing is left behind.
@@ -108,7 +104,7 @@ TEST(PrivateFile, AFullDiskLeavesTheEarlierFileWhole) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find(file.string() + ": cannot be written"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(Slurp(file), "earlier");
+    EXPECT_EQ(FileText(file), "earlier");
     EXPECT_EQ(Entries(dir), 1u);
     ::umount(dir.c_str());
 }

@@ -21,14 +21,6 @@ using TavroTest::ThroughReader;
 
 namespace {
 
-Script SmallScript() {
-    return MakeScript({
-        {"00A4040007A0000000031010", Tlv("6F", Tlv("84", "A0000000031010")) + "9000"},
-        {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
-        {"00B2010C00", Tlv("70", Tlv("5A", "4761739001010010")) + "9000"},
-    });
-}
-
 class Bridge : public ::testing::TestWithParam<Protocol> {
 protected:
     void SetUp() override {

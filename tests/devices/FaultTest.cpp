@@ -16,14 +16,6 @@ using namespace DevicesTest;
 
 namespace {
 
-Script SmallScript() {
-    return MakeScript({
-        {"00A4040007A0000000031010", Tlv("6F", Tlv("84", "A0000000031010")) + "9000"},
-        {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
-        {"00B2010C00", Tlv("70", Tlv("5A", "4761739001010010")) + "9000"},
-    });
-}
-
 TEST(Faults, RefusedCommandIsAnsweredWithItsStatusAloneAndChangesNothing) {
     struct Row {
         std::size_t at;

@@ -31,14 +31,6 @@ public:
     std::filesystem::path path;
 };
 
-Script SmallScript() {
-    return MakeScript({
-        {"00A4040007A0000000031010", Tlv("6F", Tlv("84", "A0000000031010")) + "9000"},
-        {"80A8000002", Tlv("80", "1C0008010100") + "9000"},
-        {"00B2010C00", Tlv("70", Tlv("5A", "4761739001010010")) + "9000"},
-    });
-}
-
 // A transaction that ends with a Generate AC, for terminal software outside.
 Script ScriptWithGenerateAc() {
     return MakeScript({

@@ -24,6 +24,9 @@ struct Script {
 
 Script MakeScript(const std::vector<Step>& steps);
 
+// The smallest transaction: SELECT, GET PROCESSING OPTIONS and one READ RECORD.
+Script SmallScript();
+
 // A 512-bit test key pair (public exponent 3).
 extern const char* kModulus;
 extern const char* kPrivateExponent;

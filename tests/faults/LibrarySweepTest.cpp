@@ -10,6 +10,7 @@
 #include "FaultExpectations.h"
 #include "cardlib/ReaderBackend.h"
 #include "core/Settings.h"
+#include "interp/DefinitionFiles.h"
 #include "interp/clsInterpretationDefs.h"
 #include "script/DesKey.h"
 #include "script/StatusBox.h"
@@ -41,12 +42,7 @@ protected:
     static void SetUpTestSuite() {
         const std::string defsDir = TAVRO_DEFAULT_DEFS_DIR;
         defs_ = new TavroServer::clsInterpretationDefs(defsDir);
-        defs_->ReadCommandDef(defsDir + "/Command.def");
-        defs_->ReadSW1SW2Def(defsDir + "/SW1SW2.def");
-        defs_->ReadTagsDef(defsDir + "/Tags.def");
-        defs_->ReadTagsDescDef(defsDir + "/TagsDesc.def");
-        defs_->ReadTagInterDef(defsDir + "/TagInter.def");
-        defs_->ReadPrimDef(defsDir + "/Prim.def");
+        ASSERT_EQ(TavroServer::ReadDefinitionFiles(*defs_, TavroServer::DefaultDefinitionPaths(defsDir + "/")), 0);
     }
     static void TearDownTestSuite() {
         delete defs_;

@@ -8,8 +8,11 @@
 #include "HostLogFixture.h"
 #include "app/Args.h"
 #include "app/Commands.h"
+#include "support/FileText.h"
 
 namespace {
+
+using TavroTest::FileText;
 
 const std::string kSample = std::string(TAVRO_SOURCE_DIR) + "/samples/hostlogs/acquirer-session.html";
 
@@ -19,13 +22,6 @@ std::string RunCommand(const std::vector<std::string>& args, int* status = nullp
     std::string out = ::testing::internal::GetCapturedStdout();
     if (status) *status = code;
     return out;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The trace numbers of the pairs printed as JSON, in order.
@@ -42,7 +38,7 @@ TEST(HostLogCommand, PrintsEveryPairOfTheSampleAsJson) {
     int status = -1;
     std::string json = RunCommand({kSample, "--json"}, &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(json, ReadFile(std::string(TAVRO_SOURCE_DIR) + "/samples/hostlogs/acquirer-session.pairs.json"));
+    EXPECT_EQ(json, FileText(std::string(TAVRO_SOURCE_DIR) + "/samples/hostlogs/acquirer-session.pairs.json"));
     EXPECT_EQ(Tans(json), "000102 000103 000104 000105 000101");
 }
 

@@ -10,15 +10,13 @@
 #include <iterator>
 
 #include "script/NorvaneCrypto.h"
+#include "support/FileText.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using TavroTest::FileText;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+namespace fs = std::filesystem;
 
 class DesTextCommandTest : public ::testing::Test {
 protected:
@@ -45,8 +43,8 @@ protected:
         command += std::string("'") + TAVRO_BINARY + "' " + args + " >'" + (dir_ / "out").string() + "' 2>'" +
                    (dir_ / "err").string() + "'";
         const int status = std::system(command.c_str());
-        out_ = Slurp(dir_ / "out");
-        err_ = Slurp(dir_ / "err");
+        out_ = FileText(dir_ / "out");
+        err_ = FileText(dir_ / "err");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }

@@ -15,6 +15,7 @@
 #include "core/Settings.h"
 #include "devices/SimulatedTerminal.h"
 #include "devices/SimulatorCard.h"
+#include "interp/DefinitionFiles.h"
 #include "interp/clsInterpretationDefs.h"
 #include "script/NorvaneCrypto.h"
 #include "script/ScriptText.h"
@@ -76,12 +77,7 @@ protected:
 
         const std::string defsDir = TAVRO_DEFAULT_DEFS_DIR;
         defs_ = std::make_unique<TavroServer::clsInterpretationDefs>(defsDir);
-        defs_->ReadCommandDef(defsDir + "/Command.def");
-        defs_->ReadSW1SW2Def(defsDir + "/SW1SW2.def");
-        defs_->ReadTagsDef(defsDir + "/Tags.def");
-        defs_->ReadTagsDescDef(defsDir + "/TagsDesc.def");
-        defs_->ReadTagInterDef(defsDir + "/TagInter.def");
-        defs_->ReadPrimDef(defsDir + "/Prim.def");
+        ASSERT_EQ(TavroServer::ReadDefinitionFiles(*defs_, TavroServer::DefaultDefinitionPaths(defsDir + "/")), 0);
         // The card takes test file names (the script's path) of at most 63
         // characters: a short copy, wherever the sources are.
         scriptPath_ = (dir_ / GetParam().script).string();

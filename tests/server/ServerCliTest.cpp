@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileText.h"
 #include "support/ShortSample.h"
 
 namespace {
@@ -42,12 +43,6 @@ protected:
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("TAVRO_READER_BACKEND");
     }
-    static std::string Slurp(const std::filesystem::path& path) {
-        std::ifstream in(path);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     CommandRun Tavro(const std::string& arguments) {
         // No keys from a terminal: the console status window reads none. A run
         // that hangs (a wait for a card or log that never comes) is ended, and
@@ -55,7 +50,8 @@ protected:
         const std::string command = std::string("timeout -k 5 60 '") + TAVRO_PROGRAM + "' " + arguments +
                                     " </dev/null >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, TavroTest::FileText(dir / "out"),
+                TavroTest::FileText(dir / "err")};
     }
     std::filesystem::path dir;
     static inline int serial = 0;
@@ -98,7 +94,8 @@ TEST_F(TavroCommand, DeletedDefinitionFileComesBackAndAMissingOneIsSaid) {
     CommandRun again = Tavro("readers");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(std::filesystem::exists(sw));
-    EXPECT_NE(Slurp(dir / "data" / "TermDef" / "Tags.def").find("the user's own line"), std::string::npos);
+    EXPECT_NE(TavroTest::FileText(dir / "data" / "TermDef" / "Tags.def").find("the user's own line"),
+              std::string::npos);
 
     std::filesystem::remove(sw);
     ::setenv("TAVRO_DEFAULT_DEFS", (dir / "no-defaults").c_str(), 1);
@@ -222,7 +219,7 @@ TEST_F(TavroCommand, CycleWritesTheLogEncipheredUnderTheLogKeyToItsFile) {
     CommandRun cycle = Tavro("cycle --out '" + (dir / "log.txt").string() + "' '" + Sample() + "'");
     ASSERT_EQ(cycle.status, 0) << cycle.err;
     EXPECT_EQ(cycle.out, "");
-    const std::string log = Slurp(dir / "log.txt");
+    const std::string log = TavroTest::FileText(dir / "log.txt");
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.size() % 16, 0u);
     EXPECT_EQ(log.find_first_not_of("0123456789ABCDEF"), std::string::npos);
@@ -282,10 +279,11 @@ TEST_F(TavroCommand, StoppedWithoutALogTheOutFileKeepsTheEarlierLog) {
                                 out.string() + "' </dev/null >/dev/null 2>'" + err + "' & p=$!; " +
                                 "until grep -q 'Press STOP' '" + err + "'; do sleep 0.05; done; kill -INT $p; wait $p";
     const int raw = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Slurp(dir / "err");
-    EXPECT_EQ(Slurp(out), "an earlier log\n");
-    EXPECT_NE(Slurp(dir / "err").find("no log was uploaded; " + out.string() + " is left as it was"), std::string::npos)
-        << Slurp(dir / "err");
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << TavroTest::FileText(dir / "err");
+    EXPECT_EQ(TavroTest::FileText(out), "an earlier log\n");
+    EXPECT_NE(TavroTest::FileText(dir / "err").find("no log was uploaded; " + out.string() + " is left as it was"),
+              std::string::npos)
+        << TavroTest::FileText(dir / "err");
 }
 
 // The virtual card on a read-only data root: its state cannot be kept, so the
@@ -337,9 +335,10 @@ TEST_F(TavroCommand, AFirstCtrlCEndsADownloadTheCardNeverAnswers) {
         "XDG_CONFIG_HOME='" + (dir / "config").string() + "' ; mkdir -p \"$XDG_CONFIG_HOME/Norvane Limited.\" && " +
         "printf '[General]\\nVirtualCardAnswerDelay=600000\\n' > \"$XDG_CONFIG_HOME/Norvane Limited./KestrixTavro " +
         "Server.conf\" && chmod 600 \"$XDG_CONFIG_HOME/Norvane Limited./KestrixTavro Server.conf\" && ";
-    EXPECT_EQ(DownloadGivenCtrlC(dir, setup, 1), 255) << Slurp(dir / "err");
-    EXPECT_NE(Slurp(dir / "err").find("tavro download: exit 255: stopped by the operator"), std::string::npos)
-        << Slurp(dir / "err");
+    EXPECT_EQ(DownloadGivenCtrlC(dir, setup, 1), 255) << TavroTest::FileText(dir / "err");
+    EXPECT_NE(TavroTest::FileText(dir / "err").find("tavro download: exit 255: stopped by the operator"),
+              std::string::npos)
+        << TavroTest::FileText(dir / "err");
 }
 
 // Another program holds the card (its lock in the data root) for as long as
@@ -355,8 +354,9 @@ TEST_F(TavroCommand, ASecondCtrlCEndsTheProcessWhateverTheCardDoes) {
                               "until ! flock -n '" + lock + "' true; do sleep 0.05; done; ";
     const int status = DownloadGivenCtrlC(dir, setup + "trap 'kill $h' EXIT; ", 2);
     // The shell reports a child that died of SIGINT as 130; the watchdog's SIGKILL would be 137.
-    EXPECT_EQ(status, 130) << Slurp(dir / "err");
-    EXPECT_NE(Slurp(dir / "err").find("stopped at once"), std::string::npos) << Slurp(dir / "err");
+    EXPECT_EQ(status, 130) << TavroTest::FileText(dir / "err");
+    EXPECT_NE(TavroTest::FileText(dir / "err").find("stopped at once"), std::string::npos)
+        << TavroTest::FileText(dir / "err");
 }
 
 // A card in the virtual reader that gives no answer to reset: the wait for a
@@ -374,7 +374,7 @@ TEST_F(TavroCommand, AMuteCardIsSaidOnceWithTheCodeOfTheFailedConnection) {
     const int raw = std::system(("(" + command + ") | timeout -k 5 90 '" + std::string(TAVRO_PROGRAM) + "' download '" +
                                  Sample() + "' >/dev/null 2>'" + err + "'")
                                     .c_str());
-    const std::string text = Slurp(dir / "err");
+    const std::string text = TavroTest::FileText(dir / "err");
     ASSERT_TRUE(WIFEXITED(raw)) << text;
     EXPECT_EQ(WEXITSTATUS(raw), 255) << text;
     std::size_t boxes = 0;
@@ -497,10 +497,10 @@ TEST_F(TavroCommand, CycleStoppedBeforeALogExitsAsStoppedAndLeavesItsFile) {
                                 (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
-    const std::string err = Slurp(dir / "err");
+    const std::string err = TavroTest::FileText(dir / "err");
     EXPECT_EQ(WEXITSTATUS(raw), 255) << err;
     EXPECT_NE(err.find("tavro cycle: exit 255: stopped by the operator"), std::string::npos) << err;
-    EXPECT_EQ(Slurp(out), "earlier log\n");
+    EXPECT_EQ(TavroTest::FileText(out), "earlier log\n");
 }
 
 TEST_F(TavroCommand, AKeyOfTheWrongLengthIsRefusedWithoutShowingIt) {

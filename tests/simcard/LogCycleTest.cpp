@@ -29,10 +29,13 @@
 #include "script/NorvaneCrypto.h"
 #include "script/clsTermScript.h"
 #include "simcard/LogUpload.h"
+#include "support/FileText.h"
 #include "support/SampleScripts.h"
 #include "support/ShortSample.h"
 
 namespace {
+
+using TavroTest::FileText;
 
 using Norvane::MiscFxClasses::CMiscFx;
 using TavroDevices::Protocol;
@@ -55,11 +58,6 @@ void PrintTo(const CycleCase& c, std::ostream* os) {
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     *os << name << "_" << c.version << (c.protocol == Protocol::T0 ? "_T0" : "_T1");
-}
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The line where two texts first differ, for a readable failure.

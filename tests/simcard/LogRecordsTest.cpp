@@ -15,9 +15,12 @@
 #include "core/DataRoot.h"
 #include "simcard/LogFiles.h"
 #include "simcard/LogSyntheticRecords.h"
+#include "support/FileText.h"
 #include "support/ScriptedCard.h"
 
 namespace {
+
+using TavroTest::FileText;
 
 using LogTest::Expect;
 using LogTest::LogRun;
@@ -130,11 +133,6 @@ TEST(LogSyntheticRecords, TheLongRecordsOfSFI8And9AfterTheFirstFour) {
         EXPECT_NE(run.blocks[1].find("CARDHOLDER NAME FULLLENGTH"), std::string::npos) << run.blocks[1];
         EXPECT_NE(run.blocks[2].find("C - C0 70 81 FB 9F 44 01 02 00"), std::string::npos) << run.blocks[2];
     }
-}
-
-std::string FileText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The data root of settings whose DataRoot is dir: the environment's
