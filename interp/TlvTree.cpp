@@ -6,26 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include "cardlib/CMiscFx.h"
+
 namespace TavroServer {
+
+using Norvane::MiscFxClasses::CMiscFx;
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
+// The count bytes from from on, as the log writes them.
 std::string HexOf(const std::vector<uint8_t>& bytes, std::size_t from, std::size_t count) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(2 * count);
-    for (std::size_t i = from; i < from + count; ++i) {
-        out.push_back(kDigits[bytes[i] >> 4]);
-        out.push_back(kDigits[bytes[i] & 0x0F]);
-    }
-    return out;
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(from);
+    return CMiscFx::BinToHexStr(std::vector<uint8_t>(first, first + static_cast<std::ptrdiff_t>(count)));
 }
 
 class Decoder {
@@ -105,8 +97,8 @@ TlvTree DecodeTlvTree(const std::string& hex) {
     bytes.reserve(hex.size() / 2);
     std::optional<TlvStop> notHex;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = HexValue(hex[i]);
-        const int low = i + 1 < hex.size() ? HexValue(hex[i + 1]) : -1;
+        const int high = CMiscFx::HexDigitValue(hex[i]);
+        const int low = i + 1 < hex.size() ? CMiscFx::HexDigitValue(hex[i + 1]) : -1;
         if (high < 0 || low < 0) {
             notHex = TlvStop{i / 2, i + 1 < hex.size() || high < 0 ? "not hex" : "one hex digit is left over"};
             break;

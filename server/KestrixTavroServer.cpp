@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
+#include "cardlib/CMiscFx.h"
 #include "core/DataRoot.h"
 #include "core/MessageBox.h"
 #include "core/Settings.h"
@@ -235,16 +237,12 @@ void KestrixTavroServer::ShowPowerOnFailure(const std::string& reader, int32_t c
 ATR KestrixTavroServer::AnswerToReset() {
     ATR atr;
     if (CheckForCardPresence() && m_SmartCard->ReConnect() == 0) {
-        static const char digits[] = "0123456789ABCDEF";
         // An ISO/IEC 7816-3 ATR has at most 33 bytes; a length beyond the
         // buffer from a faulty reader stack is cut to what the buffer holds.
-        std::size_t length = std::min<std::size_t>(m_SmartCard->m_ActiveAtrLength, sizeof(m_SmartCard->m_ActiveAtr));
-        atr.Response.reserve(length * 2);
-        for (std::size_t i = 0; i < length; ++i) {
-            uint8_t b = m_SmartCard->m_ActiveAtr[i];
-            atr.Response += digits[b >> 4];
-            atr.Response += digits[b & 0xF];
-        }
+        const std::size_t length =
+            std::min<std::size_t>(m_SmartCard->m_ActiveAtrLength, sizeof(m_SmartCard->m_ActiveAtr));
+        const auto* first = std::begin(m_SmartCard->m_ActiveAtr);
+        atr.Response = Norvane::MiscFxClasses::CMiscFx::BinToHexStr(std::vector<uint8_t>(first, first + length));
     }
     return atr;
 }

@@ -14,13 +14,6 @@ namespace {
 
 constexpr std::string_view kFirstLine = "Kestrix Tavro card upload 1";
 
-std::string HexOfText(std::string_view text) {
-    std::string hex;
-    hex.reserve(2 * text.size());
-    for (unsigned char c : text) hex += HexByte(c);
-    return hex;
-}
-
 std::string TextOfHex(const std::string& hex) {
     std::string text;
     text.reserve(hex.size() / 2);
@@ -86,9 +79,9 @@ std::string UploadText(const UploadedTransaction& upload) {
     const RecordedTransaction& r = upload.recorded;
     std::string out(kFirstLine);
     out += '\n';
-    Field(out, "AppName", HexOfText(upload.csAppName));
-    Field(out, "TestFile", HexOfText(r.csTestFile));
-    Field(out, "Version", HexOfText(r.csVersion));
+    Field(out, "AppName", CMiscFx::ConvertAscStrToHexStr(upload.csAppName));
+    Field(out, "TestFile", CMiscFx::ConvertAscStrToHexStr(r.csTestFile));
+    Field(out, "Version", CMiscFx::ConvertAscStrToHexStr(r.csVersion));
     Field(out, "NewLogging", HexByte(r.bNewLogging));
     Field(out, "AppletT0", HexByte(r.bAppletT0));
     Field(out, "Fudge8C", HexByte(r.bFudge8C));
@@ -99,8 +92,8 @@ std::string UploadText(const UploadedTransaction& upload) {
     Field(out, "Protocol", HexByte(upload.protocol & 0xFF));
     Field(out, "InputArea", r.csInputTestFileData);
     Field(out, "OutputArea", r.csOutputTestFileData);
-    Field(out, "TVRTemplate", HexOfText(r.TVRTemplate));
-    Field(out, "TSITemplate", HexOfText(r.TSITemplate));
+    Field(out, "TVRTemplate", CMiscFx::ConvertAscStrToHexStr(r.TVRTemplate));
+    Field(out, "TSITemplate", CMiscFx::ConvertAscStrToHexStr(r.TSITemplate));
     for (const std::string& gac : r.GACResponses) Field(out, "GACResponse", gac);
     for (const std::string& reply : r.IntAuthReplies) Field(out, "IntAuthReply", reply);
     // The record's lines, each a command in hex.
