@@ -13,6 +13,7 @@
 #include "cardlib/CWinScard.h"
 #include "core/Settings.h"
 #include "devices/VirtualCardFactory.h"
+#include "server/ReaderWiring.h"
 
 namespace TavroApp {
 
@@ -29,7 +30,8 @@ const char* kUsage =
     "sends the script's expected terminal commands in order (with GET RESPONSE after a 61xx and\n"
     "the command again after a 6Cxx, as a terminal does), and lets the card go. For the\n"
     "simulator card that tavro vcard serves, the reader is its terminal's slot, Virtual PCD 00 01.\n\n"
-    "  --reader NAME  the reader, as tavro readers --backend pcsc lists it (default: the first\n"
+    "  --reader NAME  the reader: its name, its number from 0 or a start of its name that only\n"
+    "                 it has, as tavro readers --backend pcsc lists them (default: the first\n"
     "                 reader that holds a card); with no card there it waits for one\n"
     "  --script FILE  the script to follow (default: the setting VirtualCardScript)\n"
     "Prints every command and response. Exits 0 when the whole transaction was performed,\n"
@@ -63,16 +65,24 @@ private:
 
 std::string ReaderError(CWinScard& reader) { return reader.GetActiveCardErrorString(reader.GetLastWinScardError()); }
 
-// The named reader (as listed), or every reader; throws std::runtime_error.
+std::string Joined(const std::vector<std::string>& names) {
+    std::string list;
+    for (const auto& name : names) list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+// The reader --reader names (its name, number or a start of its name that only
+// it has, as for the other commands), or every reader; throws std::runtime_error.
 std::vector<std::string> CandidateReaders(CWinScard& reader, const std::optional<std::string>& wanted) {
     std::vector<std::string> readers = reader.ListReaders();
     if (readers.empty()) throw std::runtime_error("no PC/SC reader found: " + ReaderError(reader));
     if (!wanted) return readers;
-    for (const auto& name : readers)
-        if (name == *wanted) return {name};
-    std::string list;
-    for (const auto& name : readers) list += (list.empty() ? "" : ", ") + name;
-    throw std::runtime_error("no PC/SC reader is named '" + *wanted + "' (there are: " + list + ")");
+    std::vector<std::string> named = TavroServer::MatchReaders(*wanted, readers);
+    if (named.size() > 1)
+        throw std::runtime_error("'" + *wanted + "' names more than one PC/SC reader (" + Joined(named) + ")");
+    if (named.empty())
+        throw std::runtime_error("no PC/SC reader is named '" + *wanted + "' (there are: " + Joined(readers) + ")");
+    return named;
 }
 
 // As a terminal waits for a card to be presented: the first of readers that
@@ -87,9 +97,7 @@ std::string WaitForCard(CWinScard& reader, const std::vector<std::string>& reade
             }
         }
         if (!said) {
-            std::string list;
-            for (const auto& name : readers) list += (list.empty() ? "" : ", ") + name;
-            std::fprintf(stderr, "tavro terminal: waiting for a card in %s (Ctrl-C ends)\n", list.c_str());
+            std::fprintf(stderr, "tavro terminal: waiting for a card in %s (Ctrl-C ends)\n", Joined(readers).c_str());
             said = true;
         }
         reader.Backend().WaitForReaderChange(readers, kCardWaitSlice);

@@ -290,6 +290,25 @@ TEST_F(TerminalSlot, TheCardIsMovedByHandAndCardCommandsSayWhenNoVcardRuns) {
     ASSERT_TRUE(pcscd->WaitForCard(kTerminalSlot, true));
     EXPECT_EQ(user.Run({"atr", "--reader", kTerminalSlot}, kThroughPcsc).out, "3B600000\n");
     EXPECT_EQ(user.Run({"card", "move", "terminal"}).out, "the card is in the terminal's slot already\n");
+    // tavro terminal takes a reader as the other commands do: by its number
+    // too, and a start of a name that only it has (the card, reset, answers 6D 00).
+    CopySample(user, "sample1-pse-dda-online.txt");
+    const struct {
+        const char* reader;
+        int status;
+        const char* says;
+    } readers[] = {
+        {"Virtual PCD 00 0", 1, "'Virtual PCD 00 0' names more than one PC/SC reader"},
+        {"7", 1, "no PC/SC reader is named '7'"},
+        {"1", 0, " exchanges in Virtual PCD 00 01."},
+    };
+    for (const auto& r : readers) {
+        const TavroRun terminal =
+            user.Run({"terminal", "--reader", r.reader, "--script", "sample1-pse-dda-online.txt"}, kThroughPcsc);
+        EXPECT_EQ(terminal.status, r.status) << r.reader << ": " << Describe(terminal);
+        EXPECT_NE((terminal.out + terminal.err).find(r.says), std::string::npos)
+            << r.reader << ": " << Describe(terminal);
+    }
     const TavroRun back = user.Run({"card", "move", "tool"});
     ASSERT_EQ(back.status, 0) << Describe(back);
     ASSERT_TRUE(pcscd->WaitForCard(kTerminalSlot, false));
