@@ -26,7 +26,7 @@ std::string Counts(const C::VerdictCounts& n) {
                        {"fail", Number(n.fail)},
                        {"error", Number(n.error)},
                        {"stopped", Number(n.stopped)},
-                       {"not_run", Number(n.notRun)}});
+                       {"notRun", Number(n.notRun)}});
 }
 
 Members RunMembers(const C::RunWithCases& r) {
@@ -34,9 +34,9 @@ Members RunMembers(const C::RunWithCases& r) {
     return {{"id", Number(run.id)},
             {"title", JsonString(run.title)},
             {"plan", JsonString(run.planFile)},
-            {"plan_sha256", JsonString(run.planSha256)},
-            {"tool_version", JsonString(run.toolVersion)},
-            {"card_version", JsonString(run.cardVersion)},
+            {"planSha256", JsonString(run.planSha256)},
+            {"toolVersion", JsonString(run.toolVersion)},
+            {"cardVersion", JsonString(run.cardVersion)},
             {"readers", JsonString(run.readers)},
             {"station", JsonString(run.station)},
             {"started", JsonString(run.started)},
@@ -51,20 +51,20 @@ std::string CaseJson(const C::CaseRecord& c) {
                        {"name", JsonString(c.name)},
                        {"expect", JsonString(c.expect)},
                        {"script", JsonString(c.script)},
-                       {"script_sha256", JsonString(c.scriptSha256)},
+                       {"scriptSha256", JsonString(c.scriptSha256)},
                        {"reader", JsonString(c.reader)},
                        {"atr", JsonString(c.atr)},
                        {"status", Number(c.status)},
-                       {"error_text", JsonString(c.errorText)},
+                       {"errorText", JsonString(c.errorText)},
                        {"outcome", JsonString(c.outcome)},
                        {"verdict", JsonString(c.verdict)},
                        {"reason", JsonString(c.reason)},
                        {"analysis", JsonString(c.analysis)},
                        {"log", JsonString(c.log)},
-                       {"log_enciphered", c.logEnciphered ? "true" : "false"},
-                       {"host_request", JsonString(c.hostRequest)},
-                       {"host_response", JsonString(c.hostResponse)},
-                       {"host_note", JsonString(c.hostNote)},
+                       {"logEnciphered", c.logEnciphered ? "true" : "false"},
+                       {"hostRequest", JsonString(c.hostRequest)},
+                       {"hostResponse", JsonString(c.hostResponse)},
+                       {"hostNote", JsonString(c.hostNote)},
                        {"started", JsonString(c.started)},
                        {"ended", JsonString(c.ended)},
                        {"seconds", Seconds(c.seconds)}});

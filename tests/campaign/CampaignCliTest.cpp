@@ -109,7 +109,7 @@ void ExpectEveryCaseOnceAndPassing(const QJsonObject& run) {
         ids.insert(c["id"].toString().toStdString());
         EXPECT_EQ(c["verdict"].toString(), "pass")
             << c["id"].toString().toStdString() << ": " << c["reason"].toString().toStdString();
-        EXPECT_EQ(c["script_sha256"].toString().size(), 64);
+        EXPECT_EQ(c["scriptSha256"].toString().size(), 64);
         EXPECT_FALSE(c["atr"].toString().isEmpty());
         EXPECT_TRUE(c["analysis"].toString().contains("TVR Analysis : ")) << c["analysis"].toString().toStdString();
     }
@@ -165,11 +165,11 @@ TEST_F(Campaign, RunsTheSamplePlanAndKeepsEveryCaseInTheDatabase) {
     ExpectEveryCaseOnceAndPassing(shown);
     // The simulated terminal's host logged the online case, and the case found it.
     const QJsonObject online = shown["results"].toArray()[0].toObject();
-    EXPECT_TRUE(online["host_note"].toString().startsWith("by the cryptogram "))
-        << online["host_note"].toString().toStdString();
-    EXPECT_TRUE(online["host_request"].toString().startsWith("0100 Authorisation Request\n"));
-    EXPECT_TRUE(online["host_response"].toString().startsWith("0110 Authorisation Request Response\n"));
-    EXPECT_EQ(shown["card_version"].toString().size(), 5);
+    EXPECT_TRUE(online["hostNote"].toString().startsWith("by the cryptogram "))
+        << online["hostNote"].toString().toStdString();
+    EXPECT_TRUE(online["hostRequest"].toString().startsWith("0100 Authorisation Request\n"));
+    EXPECT_TRUE(online["hostResponse"].toString().startsWith("0110 Authorisation Request Response\n"));
+    EXPECT_EQ(shown["cardVersion"].toString().size(), 5);
 
     // Four readers, a card each in the data root, into the same database.
     const CommandRun four = station.Tavro("campaign run --jobs 4 " + Quoted(kSamplePlan.string()));
@@ -337,7 +337,7 @@ TEST_F(Campaign, StopEndsTheRunAndTheLogKeyKeepsEveryLogEnciphered) {
     ASSERT_EQ(results.size(), 4);
     const QJsonObject passed = results[1].toObject();
     EXPECT_EQ(passed["verdict"].toString(), "pass");
-    EXPECT_TRUE(passed["log_enciphered"].toBool());
+    EXPECT_TRUE(passed["logEnciphered"].toBool());
     EXPECT_FALSE(passed["log"].toString().contains("TVR Analysis"));
     EXPECT_TRUE(passed["analysis"].toString().contains("TVR Analysis : "));
 
