@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -205,8 +206,11 @@ int RunCampaignRun(const Args& args, const std::shared_ptr<Tavro::Settings>& set
         for (const C::CaseRecord& c : store->Cases(resumed->id)) done.insert(c.caseId);
     }
     setup.positions = ChosenCases(plan, args.Values("case"), done);
+    // No more readers than cases to run: a reader left idle would still be
+    // taken (through PC/SC it must hold a card) and named in the run.
+    const int stationCount = std::clamp(static_cast<int>(setup.positions.size()), 1, jobs);
 
-    auto stations = StationsFor(args, jobs, settings, setup.stop);
+    auto stations = StationsFor(args, stationCount, settings, setup.stop);
     // The cases run in the plan's folder, so that the card keeps each script's
     // name as the plan writes it: a name relative to another folder can pass
     // the card's 63 characters.
@@ -218,7 +222,7 @@ int RunCampaignRun(const Args& args, const std::shared_ptr<Tavro::Settings>& set
                  plan.title.c_str(), setup.positions.size(), plan.cases.size());
     {
         std::unique_ptr<InterruptWatch> watch;
-        if (jobs > 1) watch = std::make_unique<InterruptWatch>(setup.stop);
+        if (stationCount > 1) watch = std::make_unique<InterruptWatch>(setup.stop);
         ProgressLines progress;
         C::RunCases(stations, setup, *store, progress);
     }

@@ -299,8 +299,11 @@ TEST_F(Campaign, RunsChosenCasesAndJudgesAgainstExpect) {
         << xml.substr(0, 600);
     EXPECT_NE(xml.find("<failure message=\"TVR Analysis : FAIL\""), std::string::npos);
     // The exit status is that of the cases asked for: the one left out does not count.
-    const CommandRun passing = station.Tavro("campaign run --case F.2 " + Quoted(plan.string()));
+    // One case takes one reader, whatever --jobs allows.
+    const CommandRun passing = station.Tavro("campaign run --jobs 3 --case F.2 " + Quoted(plan.string()));
     EXPECT_EQ(passing.status, 0) << passing.err;
+    EXPECT_EQ(ShowJson(station, "")["readers"].toString(), "Kestrix Virtual Reader 0");
+    EXPECT_FALSE(fs::exists(station.Dir() / "data" / "SimulatorCard.1.state")) << "an idle reader got a card";
 }
 
 TEST_F(Campaign, StopEndsTheRunAndTheLogKeyKeepsEveryLogEnciphered) {
