@@ -31,6 +31,9 @@ constexpr const char* kRecordNotTlv =
     "\n* Record outside template 70, not TLV: a transaction log record laid out by the Log Format (9F4F), "
     "or a proprietary record";
 
+constexpr const char* kPaddingLine = "\n* Padding\t00 x ";
+constexpr const char* kPaddingMeaning = " (bytes without meaning between data objects)";
+
 // GET CHALLENGE with Le 00: its answer is random bytes, not TLV.
 constexpr const char* kGetChallengeCommand = "0084000000";
 
@@ -123,6 +126,18 @@ uint64_t ReadLength(const std::string& data, std::size_t& pos, std::string& leng
     return length;
 }
 
+// '00' bytes before, between or after data objects carry no meaning (EMV Book
+// 3, Annex B: what an erased object leaves). The run of them at pos is shown
+// as one line, not read as a tag with a length; the offset after it.
+std::size_t PaddingRun(const std::string& data, std::size_t pos, std::string& out) {
+    std::size_t end = pos;
+    while (end + 2 <= data.size() && data.compare(end, 2, "00") == 0) end += 2;
+    out += kPaddingLine;
+    out += std::to_string((end - pos) / 2);
+    out += kPaddingMeaning;
+    return end;
+}
+
 }  // namespace
 
 const char* clsInterpretationDefs::NotTlvReason(const std::string& csTLVData, const std::string& csCommandData) {
@@ -142,6 +157,10 @@ std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, cons
     std::size_t pos = 0;
     try {
         while (pos < end) {
+            if (csTLVData.compare(pos, 2, "00") == 0) {
+                pos = PaddingRun(csTLVData, pos, out);
+                continue;
+            }
             const std::string tag = ReadTag(csTLVData, pos);
             out += kTagLine;
             out += GetTag(tag);

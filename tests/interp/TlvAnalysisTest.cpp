@@ -14,6 +14,9 @@ const std::string kLabel = "\n*\t- Inter\t";
 std::string TagLine(const std::string& tag) { return "\n* Tag " + tag + " * UNDEFINED TAG *"; }
 std::string Len(const std::string& len) { return "\n*\t- Len\t" + len; }
 std::string Value(const std::string& dump) { return "\n*\t- Value\t" + dump; }
+std::string Padding(int bytes) {
+    return "\n* Padding\t00 x " + std::to_string(bytes) + " (bytes without meaning between data objects)";
+}
 
 std::string Bytes(int from, int count) {
     static const char* d = "0123456789ABCDEF";
@@ -53,6 +56,15 @@ TEST(AnalyseTLVTest, ElementsWithoutDefinitions) {
         {"empty template at the end", "7000", TagLine("70") + Len("00") + " ( Constructed Data Object :- )"},
         {"long form of zero at the end", "9F368100", TagLine("9F36") + Len("00") + Value("")},
         {"empty data", "", ""},
+        // '00' bytes between data objects have no meaning (EMV Book 3, Annex B):
+        // no tag, no length, and the objects after them are read.
+        {"padding before an element", "7006005F2D016500",
+         TagLine("70") + Len("06") + " ( Constructed Data Object :- )" + Padding(1) + TagLine("5F2D") + Len("01") +
+             Value("65 ") + Padding(1)},
+        {"odd padding last", "9F3601AA000000", TagLine("9F36") + Len("01") + Value("AA ") + Padding(3)},
+        {"padding alone", "0000", Padding(2)},
+        {"fifteen length bytes, then padding", "5A8F" + std::string(30, '0') + "00",
+         TagLine("5A") + Len(std::string(30, '0')) + Value("") + Padding(1)},
     };
     for (const auto& c : cases) {
         const std::string text = t.defs.AnalyseTLV(c.data, "80CA9F3600", "");
@@ -87,10 +99,9 @@ TEST(AnalyseTLVTest, FailureTexts) {
         {"odd digit after an element", "9F3601AA9", TagLine("9F36") + Len("01") + Value("AA ") + kFail},
         {"odd digit in a length", "9F360", TagLine("9F36") + kFail},
         {"not hex", "ZZ01AA", kFail},
+        {"padding, then a tag without its length", "00005A", Padding(2) + TagLine("5A") + kFail},
         {"huge long length", "5A84FFFFFFFF00", TagLine("5A") + Len("FFFFFFFF") + kFail},
         {"long length not hex", "5A82ZZ01AA", TagLine("5A") + kFail},
-        {"fifteen length bytes", "5A8F" + std::string(30, '0') + "00",
-         TagLine("5A") + Len(std::string(30, '0')) + Value("") + TagLine("00") + kFail},
     };
     for (const auto& c : cases) EXPECT_EQ(t.defs.AnalyseTLV(c.data, "", ""), c.expected) << c.name;
 }

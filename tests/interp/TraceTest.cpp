@@ -89,6 +89,11 @@ std::optional<std::vector<Element>> ReadBerTlv(const std::string& hex) {
     std::size_t pos = 0;
     while (pos < bytes) {
         while (pos == ends.back() && ends.size() > 1) ends.pop_back();
+        // '00' before, between or after objects: padding (EMV Book 3, Annex B).
+        if (byteAt(pos) == 0x00) {
+            ++pos;
+            continue;
+        }
         std::size_t tagEnd = pos + 1;
         if ((byteAt(pos) & 0x1F) == 0x1F) {
             // Subsequent tag bytes have bit 8 set while more follow.
