@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "cardlib/CMiscFx.h"
 #include "core/Checked.h"
@@ -129,13 +130,20 @@ uint64_t ReadLength(const std::string& data, std::size_t& pos, std::string& leng
 // '00' bytes before, between or after data objects carry no meaning (EMV Book
 // 3, Annex B: what an erased object leaves). The run of them at pos is shown
 // as one line, not read as a tag with a length; the offset after it.
-std::size_t PaddingRun(const std::string& data, std::size_t pos, std::string& out) {
+std::size_t PaddingRun(const std::string& data, std::size_t pos, std::size_t limit, std::string& out) {
     std::size_t end = pos;
-    while (end + 2 <= data.size() && data.compare(end, 2, "00") == 0) end += 2;
+    while (end + 2 <= limit && data.compare(end, 2, "00") == 0) end += 2;
     out += kPaddingLine;
     out += std::to_string((end - pos) / 2);
     out += kPaddingMeaning;
     return end;
+}
+
+// The end (in digits) of the innermost template open at pos, the ones pos has
+// reached closed first; the data's end outside every template.
+std::size_t OpenTemplateEnd(std::vector<std::size_t>& ends, std::size_t pos) {
+    while (ends.size() > 1 && pos >= ends.back()) ends.pop_back();
+    return ends.back();
 }
 
 }  // namespace
@@ -155,31 +163,36 @@ std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, cons
     out.reserve(csTLVData.size() * 4);
     const std::size_t end = csTLVData.size();
     std::size_t pos = 0;
+    // An element ends inside its template (ISO/IEC 8825-1 8.1.1): the log shows
+    // the elements at one level, so one that ran past would pass unseen.
+    std::vector<std::size_t> templateEnds{end};
     try {
         while (pos < end) {
+            const std::size_t limit = OpenTemplateEnd(templateEnds, pos);
             if (csTLVData.compare(pos, 2, "00") == 0) {
-                pos = PaddingRun(csTLVData, pos, out);
+                pos = PaddingRun(csTLVData, pos, limit, out);
                 continue;
             }
             const std::string tag = ReadTag(csTLVData, pos);
             out += kTagLine;
             out += GetTag(tag);
-            if (pos >= end) return out + kTlvFailure;
+            if (pos >= limit) return out + kTlvFailure;
 
             std::string lengthText;
             const uint64_t length = ReadLength(csTLVData, pos, lengthText);
             // An element of length zero is legal BER-TLV (ISO/IEC 8825-1 8.1.3), also
             // as the last one: cards end records with an empty 92 or 9F4B.
-            if (pos >= end && length != 0) return out + kTlvFailure;
+            if (pos > limit || (pos == limit && length != 0)) return out + kTlvFailure;
             out += kLenLine;
             out += lengthText;
+            if (length > (limit - pos) / 2) return out + kTlvFailure;
 
             if (IsConstructed(tag)) {
                 // The template's contents follow as elements at the same level.
                 out += kConstructedMark;
+                templateEnds.push_back(pos + 2 * length);
                 continue;
             }
-            if (length > (end - pos) / 2) return out + kTlvFailure;
             const std::string value = Tavro::Mid(csTLVData, pos, 2 * length);
             out += ValueText(tag, lengthText, value, csCommandData, csResponseData);
             pos += value.size();

@@ -63,6 +63,12 @@ TEST(AnalyseTLVTest, ElementsWithoutDefinitions) {
              Value("65 ") + Padding(1)},
         {"odd padding last", "9F3601AA000000", TagLine("9F36") + Len("01") + Value("AA ") + Padding(3)},
         {"padding alone", "0000", Padding(2)},
+        {"padding up to its template's end, then the next element", "7002000082021980",
+         TagLine("70") + Len("02") + " ( Constructed Data Object :- )" + Padding(2) + TagLine("82") + Len("02") +
+             Value("19 80 ")},
+        {"element right after a closed template", "70039F36009F3600",
+         TagLine("70") + Len("03") + " ( Constructed Data Object :- )" + TagLine("9F36") + Len("00") + Value("") +
+             TagLine("9F36") + Len("00") + Value("")},
         {"fifteen length bytes, then padding", "5A8F" + std::string(30, '0') + "00",
          TagLine("5A") + Len(std::string(30, '0')) + Value("") + Padding(1)},
     };
@@ -94,6 +100,20 @@ TEST(AnalyseTLVTest, FailureTexts) {
         {"value runs past the end", "9F360200", TagLine("9F36") + Len("02") + kFail},
         {"ends after 81", "9F3681", TagLine("9F36") + kFail},
         {"template longer than the data", "7002", TagLine("70") + kFail},
+        // The log shows elements at one level: one running past its template's
+        // end, or a template past its parent's, would look well formed.
+        {"template longer than its contents", "70059F3601AA", TagLine("70") + Len("05") + kFail},
+        {"element past its template's end", "70035F2D0165",
+         TagLine("70") + Len("03") + " ( Constructed Data Object :- )" + TagLine("5F2D") + kFail},
+        {"value past its template's end", "70045F2D026565",
+         TagLine("70") + Len("04") + " ( Constructed Data Object :- )" + TagLine("5F2D") + Len("02") + kFail},
+        {"length past its template's end", "70015F2D0165",
+         TagLine("70") + Len("01") + " ( Constructed Data Object :- )" + TagLine("5F2D") + kFail},
+        {"element past an inner template's end", "77067003820219809000",
+         TagLine("77") + Len("06") + " ( Constructed Data Object :- )" + TagLine("70") + Len("03") +
+             " ( Constructed Data Object :- )" + TagLine("82") + Len("02") + kFail},
+        {"template past its parent's end", "770370038201199000",
+         TagLine("77") + Len("03") + " ( Constructed Data Object :- )" + TagLine("70") + Len("03") + kFail},
         {"ends after the long length", "9F368102", TagLine("9F36") + kFail},
         {"long length cut short", "9F3682010", TagLine("9F36") + kFail},
         {"odd digit after an element", "9F3601AA9", TagLine("9F36") + Len("01") + Value("AA ") + kFail},
