@@ -67,6 +67,10 @@ std::vector<std::string> StepStatements(int version, bool postgresql) {
 
 std::atomic<int> g_ConnectionCount{0};
 
+// A driver's error text on one line: PostgreSQL's own messages run over
+// several, with a tabbed hint below, and a refusal is one line.
+std::string OneLine(const QString& text) { return text.simplified().toStdString(); }
+
 // An SQLite file holds whole logs, which may show a deciphered PIN block: it
 // is made readable by its owner only before SQLite opens it.
 void MakePrivateFile(const std::string& path) {
@@ -160,7 +164,7 @@ void SqlResultsStore::Open() {
     }
     if (!db.open())
         throw StoreError("the results database '" + m_Address.Display() +
-                         "' cannot be opened: " + db.lastError().text().toStdString());
+                         "' cannot be opened: " + OneLine(db.lastError().text()));
 }
 
 QSqlQuery SqlResultsStore::Prepare(const char* sql) {
@@ -171,7 +175,7 @@ QSqlQuery SqlResultsStore::Prepare(const char* sql) {
 
 void SqlResultsStore::Fail(const std::string& what, const QSqlQuery& query) const {
     throw StoreError("results database '" + m_Address.Display() + "': " + what + ": " +
-                     query.lastError().text().toStdString());
+                     OneLine(query.lastError().text()));
 }
 
 void SqlResultsStore::Begin() {

@@ -196,6 +196,20 @@ TEST(SqliteStore, MakesItsFileReadableByItsOwnerOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// No server listens on port 1: the refusal names the database on one line,
+// though PostgreSQL's own message runs over several.
+TEST(DatabaseAddress, AServerThatCannotBeReachedIsNamedOnOneLine) {
+    try {
+        SqlResultsStore store(ParseDatabaseAddress("postgresql://lab@127.0.0.1:1/results"));
+        FAIL() << "a database was opened where no server listens";
+    } catch (const StoreError& e) {
+        const std::string text = e.what();
+        EXPECT_TRUE(text.starts_with("the results database 'postgresql://lab@127.0.0.1:1/results' cannot be opened: "))
+            << text;
+        EXPECT_EQ(text.find_first_of("\n\t"), std::string::npos) << text;
+    }
+}
+
 TEST(DatabaseAddress, ReadsAPostgresqlAddressAndRefusesAPassword) {
     const DatabaseAddress a = ParseDatabaseAddress("postgresql://lab@db.example:6543/results");
     EXPECT_TRUE(a.postgresql);
