@@ -49,6 +49,11 @@ SCHEMES = [
     ]),
     ("A000000025", "American Express: contactless kernel 4", [
         ("82", "", "FILE=AIPKernel4.txt"),
+        # The IADs of the American Express test cards of the public traces
+        # have the 06 layout (length, key index, CVN, CVR), but the bits of
+        # their CVR are American Express's own and not public: shown unread
+        # rather than in Visa's meanings.
+        ("CVR0", "", "NONE"),
     ]),
     ("*", "every application, and none selected", [
         _COMMON_CORE,

@@ -315,6 +315,14 @@ TEST(DefaultDefsReading, ReadingsFollowTheSelectedApplicationsScheme) {
          {"Byte 1 Bit 1 CDA supported", "Byte 2 Bit 8 EMV mode is supported",
           "Byte 2 Bit 1 Relay resistance protocol is supported"},
          {"RFU"}},
+        // The IAD of the "XP MOBILE 03" test card (emv-bertlv-cases.txt): the
+        // layout is split, the CVR is not read in Visa's meanings.
+        {"American Express IAD",
+         amex,
+         "9F1007"
+         "06020203A40000",
+         {"Tag CVR0 Card Verification Results (CVR)\n*\t- Len\t04\n*\t- Value\t03 A4 00 00 ** none **"},
+         {"AC returned in first GENERATE AC", "Offline PIN verification performed"}},
         {"AIP of kernel 4",
          amex,
          "8202"
