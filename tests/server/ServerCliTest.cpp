@@ -385,6 +385,43 @@ TEST_F(TavroCommand, AMuteCardIsSaidOnceWithTheCodeOfTheFailedConnection) {
     EXPECT_NE(text.find("Error Code: 0x80100066"), std::string::npos) << text.substr(0, 4000);
 }
 
+// No Script makes STOP the end of a test with no card work; a download that
+// STOP cuts short after its test file (the card has no keys, name or
+// templates yet) is stopped, never a success.
+TEST_F(TavroCommand, ADownloadStoppedInTheMiddleUnderNoScriptIsNoSuccess) {
+    const std::filesystem::path conf = dir / "config" / "Norvane Limited." / "KestrixTavro Server.conf";
+    std::filesystem::create_directories(conf.parent_path());
+    std::ofstream(conf) << "[General]\nVirtualCardAnswerDelay=100\n";
+    std::filesystem::permissions(conf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string err = (dir / "err").string(), out = (dir / "out").string();
+    const std::string command = "{ timeout -k 5 120 '" + std::string(TAVRO_PROGRAM) + "' download --no-script '" +
+                                Sample() + "' </dev/null >'" + out + "' 2>'" + err + "' & p=$!; " +
+                                "until grep -q 'Write Test File OK' '" + err + "' || ! kill -0 $p 2>/dev/null; " +
+                                "do sleep 0.05; done; kill -INT $p; wait $p; }";
+    const int raw = std::system(command.c_str());
+    const std::string text = TavroTest::FileText(dir / "err");
+    ASSERT_TRUE(WIFEXITED(raw)) << text;
+    EXPECT_EQ(WEXITSTATUS(raw), 255) << text;
+    EXPECT_NE(text.find("tavro download: exit 255: stopped by the operator"), std::string::npos) << text;
+    EXPECT_EQ(TavroTest::FileText(dir / "out"), "") << "no 'Script downloaded'";
+}
+
+// The console window shows no panes: the proportions the next --gui window
+// takes up stay as the user left them.
+TEST_F(TavroCommand, TheConsoleWindowLeavesTheStoredPaneProportionsAlone) {
+    const std::filesystem::path conf = dir / "config" / "Norvane Limited." / "KestrixTavro Server.conf";
+    std::filesystem::create_directories(conf.parent_path());
+    const std::string stored =
+        "[General]\nTestPlanSplitRatio=31\nHostTermSplitRatio=45\nHostInfoSplitRatio=50\nTransInfoSplitRatio=40\n";
+    std::ofstream(conf) << stored;
+    std::filesystem::permissions(conf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    for (const std::string& command : {"download '" + Sample() + "'", std::string("upload")}) {
+        CommandRun run = Tavro(command);
+        ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
+        EXPECT_EQ(TavroTest::FileText(conf), stored) << command;
+    }
+}
+
 TEST_F(TavroCommand, AKeyOfTheUsersOwnEndsTheBuiltInKeyWarning) {
     const std::filesystem::path conf = dir / "config" / "Norvane Limited." / "KestrixTavro Server.conf";
     std::filesystem::create_directories(conf.parent_path());
