@@ -64,6 +64,38 @@ private:
     std::shared_ptr<Tavro::MessageBoxPort> inner_;
 };
 
+// The console window, noting the failure its Result box shows (bold): the
+// command's last line then need not say it again.
+class FailureNotingConsoleView : public TavroServer::ConsoleStatusView {
+public:
+    FailureNotingConsoleView(Options options, std::shared_ptr<std::string> shownFailure)
+        : ConsoleStatusView(std::move(options)), shownFailure_(std::move(shownFailure)) {}
+    void SetBoxText(TavroServer::StatusBoxId box, const std::string& text, bool bold) override {
+        ConsoleStatusView::SetBoxText(box, text, bold);
+        if (box == TavroServer::StatusBoxId::Result) *shownFailure_ = bold ? text : std::string();
+    }
+
+private:
+    std::shared_ptr<std::string> shownFailure_;
+};
+
+void UseFailureNotingConsole(TavroServer::ServerServices& services, const std::shared_ptr<std::string>& shownFailure) {
+    TavroServer::ConsoleStatusView::Options options;
+    options.output = std::make_shared<TavroServer::ConsoleOutput>(options.out);
+    services.messageBox = std::make_shared<TavroServer::ConsoleOutputMessageBox>(options.output);
+    services.statusWindowView = [options, shownFailure] {
+        return std::unique_ptr<TavroServer::StatusWindowView>(
+            std::make_unique<FailureNotingConsoleView>(options, shownFailure));
+    };
+}
+
+// The server's texts may run over lines; a reason stays on one.
+std::string OnOneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
 bool WriteAll(std::FILE* to, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), to) == text.size() && std::fflush(to) == 0;
 }
@@ -155,12 +187,14 @@ CardActionOptions ReadCardActionOptions(const Args& args) {
     return options;
 }
 
-std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(const CardActionOptions& options) {
+std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(
+    const CardActionOptions& options, const std::shared_ptr<std::string>& shownFailure) {
     TavroServer::ServerServices services;
     if (options.gui) {
         TavroServer::UseQtStatusWindow(services);
     } else {
-        TavroServer::UseConsoleStatusWindow(services);
+        if (shownFailure) UseFailureNotingConsole(services, shownFailure);
+        else TavroServer::UseConsoleStatusWindow(services);
         services.messageBox = std::make_shared<OutcomeBoxesLeftOut>(std::move(services.messageBox));
     }
     auto server = MakeServer(options.server, std::move(services), options.vetra);
@@ -267,17 +301,19 @@ CardActionSession::CardActionSession(const Args& args, std::size_t scripts)
     : script(ScriptArgument(args, scripts), args.Value("name")),
       options(CheckedCardActionOptions(args, scripts, script)),
       gui(options.gui, TavroServer::MakeQtApplication),
-      server(MakeCardActionServer(options)) {}
+      server(MakeCardActionServer(options, shownFailure)) {}
 
-int CardActionOutcome(const char* command, int32_t status, const TavroServer::KestrixTavroServer& server) {
+int CardActionOutcome(const char* command, int32_t status, const CardActionSession& session) {
     if (status == TavroServer::ServerStatus::Success) return 0;
+    const std::string error = OnOneLine(session.server->ErrorMessage);
     std::string reason;
     if (status == TavroServer::ServerStatus::UserCancelled) reason = "stopped by the operator";
     else if (status == TavroServer::ServerStatus::UserReplay) reason = "the operator chose Replay";
-    else reason = "status " + std::to_string(status) + (server.ErrorMessage.empty() ? "" : ": ") + server.ErrorMessage;
-    // The server's texts may run over lines; the reason stays on one.
-    for (char& c : reason)
-        if (c == '\n' || c == '\r') c = ' ';
+    else if (error.empty()) reason = "status " + std::to_string(status);
+    // The console window's Result line just above says the failure: said once.
+    else if (error == OnOneLine(*session.shownFailure))
+        reason = "status " + std::to_string(status) + ", as the Result line above says";
+    else reason = "status " + std::to_string(status) + ": " + error;
     // The exit status is the status cut to a byte: both are said, so that a
     // script's exit code can be matched to the server's status.
     const int exitStatus = ExitStatusFor(status);

@@ -51,7 +51,10 @@ CardActionOptions ReadCardActionOptions(const Args& args);
 
 // A server with the status window the options choose, its readers found, its
 // keys and default reader set and its fields filled.
-std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(const CardActionOptions& options);
+// shownFailure, when given, gets the failure the console window showed last
+// in its Result box (empty when the last Result was none).
+std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(
+    const CardActionOptions& options, const std::shared_ptr<std::string>& shownFailure = nullptr);
 
 // The log of the last upload (LogText) to --out FILE or standard output.
 // Throws std::runtime_error when it cannot be written whole.
@@ -77,11 +80,14 @@ struct CardActionSession {
     StreamedScript script;
     CardActionOptions options;
     GuiApplication gui;
+    std::shared_ptr<std::string> shownFailure = std::make_shared<std::string>();
     std::unique_ptr<TavroServer::KestrixTavroServer> server;
 };
 
 // A card action's status as the command's outcome: 0 stays 0; otherwise a
 // one-line reason on standard error and the status as an exit status.
-int CardActionOutcome(const char* command, int32_t status, const TavroServer::KestrixTavroServer& server);
+// A failure the console window has just shown as its Result is not said
+// again: the line gives the exit status and the status.
+int CardActionOutcome(const char* command, int32_t status, const CardActionSession& session);
 
 }  // namespace TavroApp

@@ -30,7 +30,7 @@ int RunCycle(const std::vector<std::string>& args) {
     // but no log came.
     if (status == 0 && !HandOverLog("cycle", *action.server, action.options))
         return NoLogOutcome("cycle", action.options);
-    return CardActionOutcome("cycle", status, *action.server);
+    return CardActionOutcome("cycle", status, action);
 }
 
 }  // namespace TavroApp

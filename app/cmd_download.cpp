@@ -27,7 +27,7 @@ int RunDownload(const std::vector<std::string>& args) {
     const std::string& script = action.script.Path();
     const int32_t status = action.server->DownloadScript(script);
     if (status == 0) std::printf("Script downloaded: %s\n", script.c_str());
-    return CardActionOutcome("download", status, *action.server);
+    return CardActionOutcome("download", status, action);
 }
 
 }  // namespace TavroApp

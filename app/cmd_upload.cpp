@@ -33,7 +33,7 @@ int RunUpload(const std::vector<std::string>& args) {
         if (!server.GetUploadTestFileName().empty())
             std::fprintf(stderr, "Test file on the card: %s\n", server.GetUploadTestFileName().c_str());
     }
-    return CardActionOutcome("upload", status, server);
+    return CardActionOutcome("upload", status, action);
 }
 
 }  // namespace TavroApp

@@ -1,4 +1,6 @@
-// A card in the reader that gives no answer to reset, as a user meets it:
+// Card failures as a user meets them through a private pcscd, told once.
+//
+// A card in the reader that gives no answer to reset:
 // tavro vcard --mute behind a private pcscd, and tavro download waiting on
 // the tool's reader until STOP. The wait asks for the card again and again;
 // the power-on failure is said once, with the code of the call that failed.
@@ -85,6 +87,34 @@ TEST(MuteCardThroughPcscd, TheWaitSaysThePowerOnFailureOnceWithTheCodeOfTheFaile
     EXPECT_NE(err.find("Error Code: " + refused), std::string::npos) << refused << "\n" << err.substr(0, 4000);
     EXPECT_EQ(err.find("0x80100003"), std::string::npos) << err.substr(0, 4000);
     EXPECT_NE(err.find("tavro download: exit 255: stopped by the operator"), std::string::npos) << err.substr(0, 4000);
+    EXPECT_TRUE(user.TerminateVcard(std::chrono::seconds(30))) << user.VcardErrors();
+}
+
+}  // namespace
+
+namespace {
+
+// A card command refused in the middle of a download: the console window's
+// Result says the card layer's text, and the command's last line says the
+// exit status and the server's status without saying the text again.
+TEST(RefusedCardCommandThroughPcscd, TheFailureIsSaidOnceWithExitAndStatus) {
+    std::unique_ptr<PrivatePcscd> pcscd;
+    ASSERT_NO_THROW(pcscd = std::make_unique<PrivatePcscd>());
+    TavroUser user;
+    user.StartVcard({"--port", std::to_string(pcscd->VpcdPort()), "--no-operator", "--refuse-at", "4"});
+    ASSERT_GT(user.vcard, 0);
+    ASSERT_TRUE(pcscd->WaitForCard(PrivatePcscd::ReaderName(0), true)) << pcscd->Log() << user.VcardErrors();
+    const TavroTest::TavroRun run = user.Run(
+        {"download", "--reader", PrivatePcscd::ReaderName(0), TavroTest::ShortSample("sample1-pse-dda-online.txt")},
+        {"TAVRO_READER_BACKEND=pcsc"});
+    EXPECT_EQ(run.status, 250) << run.err;
+    const std::string failure = "D0340000C0 Sending csOutputResponseArea block 00";
+    EXPECT_EQ(Count(run.err, failure), 1u) << run.err;
+    EXPECT_NE(run.err.find("Result: !! " + failure + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1),
+              "tavro download: exit 250: status 65530, as the Result line above says\n")
+        << run.err;
+    EXPECT_EQ(run.out, "");
     EXPECT_TRUE(user.TerminateVcard(std::chrono::seconds(30))) << user.VcardErrors();
 }
 
