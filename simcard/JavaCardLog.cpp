@@ -3,6 +3,7 @@
 // interpretation.
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -24,6 +25,12 @@ namespace {
 constexpr std::size_t kBytesPerLogLine = 16;
 constexpr std::size_t kHeaderDigits = 8;  // CLA INS P1 P2
 constexpr const char* kEndOfLog = "\n*** End of Terminal Test Log File ***\n";
+// A log runs to some tens of bytes for each character of the card's record
+// text (40 to 58 for the samples, 48 for the benchmark's records): a command's
+// bytes, its answer and their interpretation. Room for more than that is
+// reserved up front, as pages never written are never resident, while a log
+// that outgrows its buffer is held twice while it is copied over.
+constexpr std::size_t kLogBytesReservedPerRecordByte = 128;
 
 // The name a SELECT by name (P1 04) chooses, unless it is a payment system
 // directory ("1PAY.SYS.DDF01", "2PAY.SYS.DDF01"): the application whose
@@ -34,6 +41,16 @@ std::optional<std::string> ApplicationSelected(const Norvane::SmartCard::CApduCo
     std::string name = Tavro::Mid(line, 10, 2 * static_cast<std::size_t>(command.m_Lc));
     if (name.starts_with("31504159") || name.starts_with("32504159")) return std::nullopt;
     return name;
+}
+
+// Room for the log of a record of recordBytes. Where the system cannot lend
+// that much the log grows as it goes, as it did before.
+void ReserveForLog(TextHolder& log, std::size_t recordBytes) {
+    try {
+        log.Reserve(recordBytes * kLogBytesReservedPerRecordByte);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
 }
 
 bool EndsWith(const std::string& s, const char* suffix) {
@@ -111,6 +128,7 @@ void clsJavaCard::WriteNotInTestFile(bool bSelect) {
 bool clsJavaCard::PrepareLog() {
     LogFile.Clear();
     m_LogBlocks = LogBlocks();
+    ReserveForLog(LogFile, CardLogFile.Text().size());
     csATR.clear();
     const std::size_t atrLength =
         std::min<std::size_t>(m_SmartCard->m_ActiveAtrLength, sizeof(m_SmartCard->m_ActiveAtr));
@@ -146,21 +164,16 @@ bool clsJavaCard::PrepareLog() {
             Interpretations->csLastCommandData = csCommandData;
         }
 
-        std::string whole;
-        whole.reserve(LogFile.Text().size() + csGenACSummary.size() + csPDOLSummary.size() + 512);
-        whole += csHeader;
+        // The head goes in front of the body where the body lies, and the
+        // whole is handed over: a log of many commands is never held twice.
         const std::string outcomeAnalysis = Interpretations->EMVDoTVRTSI();
-        whole += outcomeAnalysis;
-        whole += csGenACSummary;
-        whole += csPDOLSummary;
-        whole += "\n\nKestrix Card Answer To Reset is ";
-        whole += csATR;
-        whole += "\n\n";
-        whole += LogFile.Text();
-        whole += kEndOfLog;
-        LogFile.SetText(std::move(whole));
-        m_Log.SetText(LogFile.Text());
-        m_LogBlocks.heading = {csAppName, csTestFile, csVersion, outcomeAnalysis, csGenACSummary, csPDOLSummary, csATR};
+        LogFile.Prepend({csHeader, outcomeAnalysis, csGenACSummary, csPDOLSummary,
+                         "\n\nKestrix Card Answer To Reset is ", csATR, "\n\n"});
+        LogFile.Append(kEndOfLog);
+        m_Log.SetText(LogFile.TakeText());
+        m_LogBlocks.heading = {
+            csAppName, csTestFile, csVersion, outcomeAnalysis, std::move(csGenACSummary), std::move(csPDOLSummary),
+            csATR};
         return false;
     } catch (const std::exception& e) {
         ErrorMessage = "Fail in PrepareLog; " + csLine + "\n" + e.what();

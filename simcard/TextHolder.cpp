@@ -9,8 +9,26 @@ void TextHolder::SetText(std::string text) {
     m_Indexed = false;
 }
 
+std::string TextHolder::TakeText() {
+    std::string text = std::move(m_Text);
+    m_Text.clear();
+    m_Indexed = false;
+    return text;
+}
+
 void TextHolder::Append(std::string_view text) {
     m_Text.append(text);
+    m_Indexed = false;
+}
+
+void TextHolder::Prepend(std::initializer_list<std::string_view> pieces) {
+    std::size_t total = 0;
+    for (std::string_view piece : pieces) total += piece.size();
+    m_Text.insert(std::size_t{0}, total, '\0');
+    std::size_t at = 0;
+    for (std::string_view piece : pieces) {
+        at += piece.copy(m_Text.data() + at, piece.size());
+    }
     m_Indexed = false;
 }
 

@@ -4,6 +4,7 @@
 // lines read by index (split at LF). A text that ends with LF has an empty last
 // line, which is why the card layer's walks stop one line short of the count.
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,14 @@ public:
     void SetText(std::string text);
     void Append(std::string_view text);
     void Clear() { SetText(std::string()); }
+    // The pieces, one after the other, in front of what is there: the text is
+    // moved along once, in place when the room reserved holds it all.
+    void Prepend(std::initializer_list<std::string_view> pieces);
+    // Room for a text of this many bytes, so that appending up to it never
+    // copies what is there.
+    void Reserve(std::size_t bytes) { m_Text.reserve(bytes); }
+    // Hands the text over without a copy and leaves this holder empty.
+    std::string TakeText();
 
     // Lines split at LF; never fewer than one (the empty text is one empty line).
     std::size_t LineCount() const;

@@ -136,7 +136,8 @@ public:
     // What the upload steps read from the card for the log, as plain data:
     // UseRecordedTransaction on it sets up the same log.
     RecordedTransaction RecordedFromUpload() const;
-    // The log under construction (the whole log once PrepareLog is done).
+    // The log under construction (empty again once PrepareLog has handed the
+    // whole log to m_Log).
     const TextHolder& LogText() const { return LogFile; }
     // The log PrepareLog made, as its heading and blocks (simcard/LogBlocks.h).
     const LogBlocks& LogData() const { return m_LogBlocks; }

@@ -3,8 +3,11 @@
 // over and over, so that every kind of block (answers found, used-up entries,
 // commands the test file no longer answers) comes up. Growth must be linear,
 // in time and in memory: peak_per_log_byte is how far the resident size rose
-// above where it stood before the generation, for each byte of the log.
+// above where it stood before the generation, for each byte of the log (the
+// resident size is read while the log is still held, after any copy of it
+// was let go).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <fstream>
@@ -38,8 +41,13 @@ long StatusKb(const std::string& field) {
     return 0;
 }
 
-// Resets the peak resident size to the current one (Linux: clear_refs 5).
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Gives the heap's free pages back to the system and resets the peak resident
+// size to the current one (Linux: clear_refs 5). Without the first, a log
+// written where an earlier run's log lay would not count as resident growth.
+void ResetPeak() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 std::string SampleScript() {
     std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/samples/scripts/sample1-pse-dda-online.txt", std::ios::binary);

@@ -27,6 +27,23 @@ TEST(TextHolder, LinesSplitAtLineFeedsWithAnEmptyLastLineAfterAFinalOne) {
     EXPECT_EQ(t.LineCount(), 1u);
 }
 
+TEST(TextHolder, PrependingAndTakingTheTextIndexAfresh) {
+    TextHolder t("body\n");
+    ASSERT_EQ(t.Line(0), "body");  // index built
+    t.Prepend({"he", "", "ad\n", "neck\n"});
+    ASSERT_EQ(t.LineCount(), 4u);
+    EXPECT_EQ(t.Line(0), "head");
+    EXPECT_EQ(t.Line(1), "neck");
+    EXPECT_EQ(t.Line(2), "body");
+
+    EXPECT_EQ(t.TakeText(), "head\nneck\nbody\n");
+    EXPECT_EQ(t.Text(), "");
+    ASSERT_EQ(t.LineCount(), 1u);
+    EXPECT_EQ(t.Line(0), "");
+    t.Append("again");
+    EXPECT_EQ(t.Line(0), "again");
+}
+
 TEST(TextHolder, CopiesAndMovesKeepTheirLinesAfterTheOriginalChanges) {
     auto original = std::make_unique<TextHolder>("short\nlines\n");
     ASSERT_EQ(original->Line(1), "lines");  // index built
