@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "core/BoundedRead.h"
@@ -96,7 +97,7 @@ std::string OnOneLine(std::string text) {
     return text;
 }
 
-bool WriteAll(std::FILE* to, const std::string& text) {
+bool WriteAll(std::FILE* to, std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), to) == text.size() && std::fflush(to) == 0;
 }
 
@@ -226,9 +227,10 @@ std::unique_ptr<TavroServer::KestrixTavroServer> MakeCardActionServer(
 void WriteLog(const TavroServer::KestrixTavroServer& server, const CardActionOptions& options) {
     const std::string& log = server.LogText;
     if (options.outFile.empty()) {
-        std::string text = log;
-        if (!text.empty() && text.back() != '\n') text += '\n';
-        if (!WriteAll(stdout, text)) throw std::runtime_error("writing the log to standard output failed");
+        // The line break is written after the log, not added to a copy of it.
+        const bool ends = log.empty() || log.back() == '\n';
+        if (!WriteAll(stdout, log) || (!ends && !WriteAll(stdout, "\n")))
+            throw std::runtime_error("writing the log to standard output failed");
         return;
     }
     // Written beside the file and then renamed over it, so that a failure

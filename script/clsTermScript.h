@@ -70,7 +70,8 @@ public:
     // CardLogFile.txt in the data root. True when the log was generated.
     bool UploadLogFromICC(bool ForceUploadIfCardPresent);
     // The log for the host: hex ciphertext under EncryptKey, or the plain log
-    // when EncryptKey is empty. Called once after a successful upload.
+    // when EncryptKey is empty (handed over: m_plaintextLog is left empty).
+    // Called once after a successful upload.
     std::string GetLog(const std::string& EncryptKey);
 
     int32_t Status() const { return ErrorStatus.Status; }

@@ -153,7 +153,8 @@ bool clsTermScript::UploadLogFromICC(bool ForceUploadIfCardPresent) {
     SetResult("Preparing Log");
     const bool bLogGenerationFailed = card->PrepareLog();
     SetResult("Log Generated");
-    m_plaintextLog = card->m_Log.Text();
+    // Handed over, not copied: the card object goes with this upload.
+    m_plaintextLog = card->m_Log.TakeText();
     if (bLogGenerationFailed) return FailUpload(*card, false);
     return true;
 }
@@ -177,7 +178,9 @@ bool clsTermScript::EncryptLog(const std::string& EncryptKey) {
 
 std::string clsTermScript::GetLog(const std::string& EncryptKey) {
     EncryptLog(EncryptKey);
-    return EncryptKey.empty() ? m_plaintextLog : m_ciphertextLog;
+    if (!EncryptKey.empty()) return m_ciphertextLog;
+    // Handed over rather than copied: the log is asked for once.
+    return std::move(m_plaintextLog);
 }
 
 }  // namespace TavroServer

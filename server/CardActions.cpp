@@ -118,7 +118,8 @@ int32_t KestrixTavroServer::UploadLog(bool ForceUploadIfCardPresent) {
     // Also after Stop and Replay: a window whose status is 0 hands over what
     // it holds (nothing for a new window, the last log for one reused).
     if (window->Status == 0) {
-        LogText = window->m_LogText;
+        // A window made here goes with this call: its log is moved, not copied.
+        LogText = madeHere ? std::move(window->m_LogText) : window->m_LogText;
         m_UploadTestFileName = window->m_UploadTestFilename;
     }
     return result;
@@ -160,7 +161,7 @@ int32_t KestrixTavroServer::TestCycle(const std::string& DownloadScriptName) {
     }
 
     if (window->Status == 0) {
-        LogText = window->m_LogText;
+        LogText = std::move(window->m_LogText);
         m_UploadTestFileName = window->m_UploadTestFilename;
     } else {
         ErrorMessage = window->ErrorText;
