@@ -64,12 +64,14 @@ def main():
     row("tavro hostlog max RSS / file size", hostlog["rss_per_input"] if hostlog else None, 1)
     value, noise = paired("BM_InterpretPinAgainstPlain")
     row("tavro interpret, enciphered-PIN sample / plain sample", value, 1.5, noise=noise)
-    small, large = find(simcard, "BM_PrepareLog/10000"), find(simcard, "BM_PrepareLog/100000")
-    if small and large:
-        row("log generation, 100k commands / 10k commands (time)", large["real_time"] / small["real_time"], 11)
-        row("log generation, peak memory / log size (100k)", large["peak_per_log_byte"], 1.5)
+    paired_logs = find(simcard, "BM_PrepareLog100kAgainst10k")
+    if paired_logs:
+        row("log generation, 100k commands / 10k commands (CPU time)", paired_logs["ratio"], 11,
+            noise=f"  (per run {paired_logs['ratio_min']:.2f}-{paired_logs['ratio_max']:.2f}; "
+                  f"10k {paired_logs['small_ms']:.1f} ms)")
+        row("log generation, peak memory / log size (100k)", paired_logs["peak_per_log_byte"], 1.5)
     else:
-        row("log generation, 100k commands / 10k commands (time)", None, 11)
+        row("log generation, 100k commands / 10k commands (CPU time)", None, 11)
 
 
 if __name__ == "__main__":

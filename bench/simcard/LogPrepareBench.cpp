@@ -5,9 +5,11 @@
 // in time and in memory: peak_per_log_byte is how far the resident size rose
 // above where it stood before the generation, for each byte of the log (the
 // resident size is read while the log is still held, after any copy of it
-// was let go).
+// was let go). Times are the generating thread's CPU time, on which the
+// machine's other work weighs less than on the wall clock's.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <fstream>
@@ -77,50 +79,118 @@ clsInterpretationDefs& Definitions() {
     return defs;
 }
 
-void BM_PrepareLog(benchmark::State& state) {
-    const auto nCommands = static_cast<std::size_t>(state.range(0));
+// A card record of nCommands terminal commands, read against sample 1's test file.
+RecordedTransaction GeneratedRecord(std::size_t nCommands) {
     const std::string script = SampleScript();
     const std::vector<std::string> commands = TransactionCommands(script);
     std::string record;
     for (std::size_t i = 0; i < nCommands; ++i) record += commands[i % commands.size()] + "\n";
-
-    clsInterpretationDefs& defs = Definitions();
-    const clsInterpretationDefs& lookups = defs;
-    const RecordedTransaction recorded = RecordFromScript(
+    const clsInterpretationDefs& lookups = Definitions();
+    return RecordFromScript(
         TextHolder(script), "sample1-pse-dda-online.txt",
         [&lookups](const std::string& cla, const std::string& ins) { return lookups.IsCommandTypeInput(cla, ins); },
         record);
-    const auto reader = MakeOfflineReader({0x3B, 0xE0, 0x00, 0x00, 0x81, 0x31, 0xFE, 0x45, 0xEB}, 2);
-    Tavro::MemorySettings settings;
-    Tavro::FastSleeper sleeper;
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One log generation, from a fresh card: its CPU time, the log's size and how
+// far the resident size rose above where it stood before.
+struct Generation {
+    double cpuSeconds = 0;
+    std::size_t logBytes = 0;
+    long peakGrowthKb = 0;
+    bool failed = false;
+    std::string problem;
+};
+
+Generation Generate(const RecordedTransaction& recorded) {
+    static const auto reader = MakeOfflineReader({0x3B, 0xE0, 0x00, 0x00, 0x81, 0x31, 0xFE, 0x45, 0xEB}, 2);
+    static Tavro::MemorySettings settings;
+    static Tavro::FastSleeper sleeper;
+    clsInterpretationDefs& defs = Definitions();
+    // The field store keeps adding AIDs from log to log; each run starts afresh.
+    defs.EMVFields = clsEMVFields();
+    clsJavaCard card(*reader, false);
+    card.Interpretations = &defs;
+    card.m_Settings = &settings;
+    card.m_Sleeper = &sleeper;
+    card.UseRecordedTransaction(recorded);
+    ResetPeak();
+    const long before = StatusKb("VmRSS");
+    Generation g;
+    const double start = ThreadCpuSeconds();
+    g.failed = card.PrepareLog();
+    g.cpuSeconds = ThreadCpuSeconds() - start;
+    g.peakGrowthKb = StatusKb("VmHWM") - before;
+    g.logBytes = card.m_Log.Text().size();
+    if (g.failed) g.problem = card.ErrorMessage;
+    return g;
+}
+
+double PeakPerLogByte(long peakGrowthKb, std::size_t logBytes) {
+    return static_cast<double>(peakGrowthKb) * 1024.0 / static_cast<double>(logBytes);
+}
+
+void BM_PrepareLog(benchmark::State& state) {
+    const auto nCommands = static_cast<std::size_t>(state.range(0));
+    const RecordedTransaction recorded = GeneratedRecord(nCommands);
     std::size_t logBytes = 0;
     long peakGrowthKb = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        // The field store keeps adding AIDs from log to log; each run starts afresh.
-        defs.EMVFields = clsEMVFields();
-        clsJavaCard card(*reader, false);
-        card.Interpretations = &defs;
-        card.m_Settings = &settings;
-        card.m_Sleeper = &sleeper;
-        card.UseRecordedTransaction(recorded);
-        ResetPeak();
-        const long before = StatusKb("VmRSS");
-        state.ResumeTiming();
-        if (card.PrepareLog()) state.SkipWithError(card.ErrorMessage.c_str());
-        state.PauseTiming();
-        peakGrowthKb = std::max(peakGrowthKb, StatusKb("VmHWM") - before);
-        state.ResumeTiming();
-        logBytes = card.m_Log.Text().size();
-        benchmark::DoNotOptimize(logBytes);
+        const Generation g = Generate(recorded);
+        if (g.failed) state.SkipWithError(g.problem.c_str());
+        state.SetIterationTime(g.cpuSeconds);
+        peakGrowthKb = std::max(peakGrowthKb, g.peakGrowthKb);
+        logBytes = g.logBytes;
     }
     state.SetComplexityN(static_cast<int64_t>(nCommands));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * nCommands));
     state.counters["commands"] = static_cast<double>(nCommands);
     state.counters["log_bytes"] = static_cast<double>(logBytes);
-    state.counters["peak_per_log_byte"] = static_cast<double>(peakGrowthKb) * 1024.0 / static_cast<double>(logBytes);
+    state.counters["peak_per_log_byte"] = PeakPerLogByte(peakGrowthKb, logBytes);
 }
-BENCHMARK(BM_PrepareLog)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_PrepareLog)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// 100 000 commands beside 10 000 in every iteration, so that the machine's
+// load weighs on both: ratio is of the sums of CPU times, ratio_min and
+// ratio_max the spread over the iterations (the noise).
+void BM_PrepareLog100kAgainst10k(benchmark::State& state) {
+    const RecordedTransaction small = GeneratedRecord(10000);
+    const RecordedTransaction large = GeneratedRecord(100000);
+    double smallTotal = 0, largeTotal = 0, ratioMin = 1e300, ratioMax = 0;
+    long peakGrowthKb = 0;
+    std::size_t logBytes = 0;
+    for (auto _ : state) {
+        const Generation s = Generate(small);
+        const Generation l = Generate(large);
+        if (s.failed || l.failed) state.SkipWithError((s.problem + l.problem).c_str());
+        state.SetIterationTime(l.cpuSeconds);
+        smallTotal += s.cpuSeconds;
+        largeTotal += l.cpuSeconds;
+        ratioMin = std::min(ratioMin, l.cpuSeconds / s.cpuSeconds);
+        ratioMax = std::max(ratioMax, l.cpuSeconds / s.cpuSeconds);
+        peakGrowthKb = std::max(peakGrowthKb, l.peakGrowthKb);
+        logBytes = l.logBytes;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["small_ms"] = smallTotal / n * 1e3;
+    state.counters["ratio"] = largeTotal / smallTotal;
+    state.counters["ratio_min"] = ratioMin;
+    state.counters["ratio_max"] = ratioMax;
+    state.counters["log_bytes"] = static_cast<double>(logBytes);
+    state.counters["peak_per_log_byte"] = PeakPerLogByte(peakGrowthKb, logBytes);
+}
+BENCHMARK(BM_PrepareLog100kAgainst10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
