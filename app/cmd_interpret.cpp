@@ -221,6 +221,7 @@ int WriteLogOf(const TavroServer::UploadedTransaction& upload, TavroServer::clsI
     card.Interpretations = &defs;
     card.csAppName = upload.csAppName;
     card.m_Settings = &settings;
+    card.bKeepLogData = asJson;
     try {
         card.UseRecordedTransaction(upload.recorded);
     } catch (const std::exception& e) {
@@ -233,7 +234,9 @@ int WriteLogOf(const TavroServer::UploadedTransaction& upload, TavroServer::clsI
         std::fprintf(stderr, "tavro interpret: %s\n", OneLine(card.ErrorMessage).c_str());
         return 1;
     }
-    const std::string log = asJson ? InterpretJson(card.LogData()) + "\n" : card.m_Log.Text();
+    // The text log is written from where it lies; only the JSON is made here.
+    const std::string json = asJson ? InterpretJson(card.LogData()) + "\n" : std::string();
+    const std::string& log = asJson ? json : card.m_Log.Text();
     if (std::fwrite(log.data(), 1, log.size(), stdout) != log.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "tavro interpret: writing the log to standard output failed\n");
         return 1;

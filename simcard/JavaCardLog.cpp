@@ -99,6 +99,7 @@ void clsJavaCard::LogResponseBytes(const std::string& hex) {
 }
 
 std::size_t clsJavaCard::BeginLogBlock(const std::string& line) {
+    if (!bKeepLogData) return LogFile.Text().size();
     LogBlock& block = m_LogBlocks.blocks.emplace_back();
     block.recordLine = static_cast<std::size_t>(nCardLogLine) + 1;
     block.command = line;
@@ -160,7 +161,7 @@ bool clsJavaCard::PrepareLog() {
             // Without its header the card's answer cannot be told.
             if (csLine.size() >= kHeaderDigits) LogResponsePart(nGACResponseCount);
             LogFile.Append("\n");
-            m_LogBlocks.blocks.back().text = LogFile.Text().substr(blockStart);
+            if (LogBlock* block = CurrentBlock()) block->text = LogFile.Text().substr(blockStart);
             Interpretations->csLastCommandData = csCommandData;
         }
 
@@ -171,9 +172,10 @@ bool clsJavaCard::PrepareLog() {
                          "\n\nKestrix Card Answer To Reset is ", csATR, "\n\n"});
         LogFile.Append(kEndOfLog);
         m_Log.SetText(LogFile.TakeText());
-        m_LogBlocks.heading = {
-            csAppName, csTestFile, csVersion, outcomeAnalysis, std::move(csGenACSummary), std::move(csPDOLSummary),
-            csATR};
+        if (bKeepLogData)
+            m_LogBlocks.heading = {
+                csAppName, csTestFile, csVersion, outcomeAnalysis, std::move(csGenACSummary), std::move(csPDOLSummary),
+                csATR};
         return false;
     } catch (const std::exception& e) {
         ErrorMessage = "Fail in PrepareLog; " + csLine + "\n" + e.what();

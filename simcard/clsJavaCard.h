@@ -139,8 +139,13 @@ public:
     // The log under construction (empty again once PrepareLog has handed the
     // whole log to m_Log).
     const TextHolder& LogText() const { return LogFile; }
-    // The log PrepareLog made, as its heading and blocks (simcard/LogBlocks.h).
+    // The log PrepareLog made, as its heading and blocks (simcard/LogBlocks.h),
+    // when bKeepLogData was set; empty otherwise.
     const LogBlocks& LogData() const { return m_LogBlocks; }
+    // PrepareLog also notes the log as data for LogData(). Off unless a
+    // reader asks for it: each block keeps its own text, so the data holds
+    // the log over again.
+    bool bKeepLogData = false;
 
     // ---- Services lent by the card action -------------------------------------
     // The user's settings: the VERIFY key pairs VerifyKeyPairA and
