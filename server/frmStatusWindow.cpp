@@ -105,17 +105,14 @@ void frmStatusWindow::DoAction(WorkerAction ActionRequested) {
     auto run = [this](void (frmStatusWindow::*body)(std::stop_token)) {
         m_Worker = std::jthread([this, body](std::stop_token stop) {
             ScriptProcessor->SetStopToken(stop);
-            // STOP reaches a card that does not answer: the exchange it waits
-            // for is broken off, so the action ends now, not at its answer.
-            const std::stop_callback breakOff(stop, [this] { Loan.LentReader().CancelExchange(); });
-            try {
-                (this->*body)(stop);
-            } catch (const std::exception& e) {
-                // A fault below the workflow must still end the action and
-                // close the window, with the reason for the server.
-                if (Status == 0) Status = static_cast<int32_t>(ScriptError::FREE_FORMAT);
-                ErrorText = e.what();
-                PostBox(StatusBoxId::Result, ErrorText, true);
+            {
+                // STOP reaches a card that does not answer: the exchange it waits
+                // for is broken off, so the action ends now, not at its answer.
+                // Only while the body runs: the window's end stops a finished
+                // worker too, and a reader cancelled then would fail the host's
+                // next card query.
+                const std::stop_callback breakOff(stop, [this] { Loan.LentReader().CancelExchange(); });
+                RunWorkerBody(body, stop);
             }
             m_View->Post([this] { RunWorkerCompleted(); });
         });
@@ -128,6 +125,18 @@ void frmStatusWindow::DoAction(WorkerAction ActionRequested) {
         case WorkerAction::WaitForCardRelease: run(&frmStatusWindow::bwWaitForCardRelease_DoWork); break;
         case WorkerAction::WaitForLog: run(&frmStatusWindow::bwWaitForLog_DoWork); break;
         case WorkerAction::UploadLogFromCard: run(&frmStatusWindow::bwUploadLog_DoWork); break;
+    }
+}
+
+void frmStatusWindow::RunWorkerBody(void (frmStatusWindow::*body)(std::stop_token), std::stop_token stop) {
+    try {
+        (this->*body)(std::move(stop));
+    } catch (const std::exception& e) {
+        // A fault below the workflow must still end the action and
+        // close the window, with the reason for the server.
+        if (Status == 0) Status = static_cast<int32_t>(ScriptError::FREE_FORMAT);
+        ErrorText = e.what();
+        PostBox(StatusBoxId::Result, ErrorText, true);
     }
 }
 

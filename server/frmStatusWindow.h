@@ -125,6 +125,8 @@ private:
     bool VetraCardRequired() const;
     // On the view's thread once a worker's body has returned.
     void RunWorkerCompleted();
+    // One worker body, with a fault below the workflow turned into the action's failure.
+    void RunWorkerBody(void (frmStatusWindow::*body)(std::stop_token), std::stop_token stop);
 
     // The worker's side of the window: each change posted to the view's thread.
     void PostTitle(const std::string& title);
