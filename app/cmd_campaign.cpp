@@ -46,15 +46,15 @@ const char* kUsage =
     "  --gui                 the status window as a window (with --jobs 1)\n"
     "  --script-key-file FILE  the script key of cases without their own, else TAVRO_SCRIPT_KEY\n"
     "  --log-key-file FILE     keep the logs enciphered under this key, else TAVRO_LOG_KEY\n"
-    "  --reader NAME         through PC/SC, run on this reader (once per job)\n"
+    "  --reader READER       through PC/SC, run on this reader (once per job): its name, a\n"
+    "                        unique start of it, or its number from 0 (see tavro readers)\n"
     "Progress goes to standard error (\"case k of N: ID NAME ... verdict\"), the summary table to\n"
     "standard output. Exit status 0 only when every case of the run has the verdict pass.\n\n"
     "Every subcommand:\n"
     "  --db ADDRESS          postgresql://USER@HOST:PORT/NAME (password from ~/.pgpass), or an\n"
     "                        SQLite file; default: the setting ResultsDatabase, else\n"
     "                        results.sqlite in the data root\n"
-    "  --json                list and show: JSON instead of a table\n"
-    "  --help                show this help\n\n";
+    "  --json                list and show: JSON instead of a table\n\n";
 
 std::unique_ptr<C::SqlResultsStore> OpenStore(const Args& args, const Tavro::Settings& settings) {
     return C::OpenKeptResults(C::ResultsDatabaseAddress(args.Value("db"), settings));
@@ -144,7 +144,7 @@ int RunCampaign(const std::vector<std::string>& words) {
     if (args.Has("help") || args.Positional().empty()) {
         std::fputs(kUsage, stdout);
         std::fputs("Reader and definition files (run):\n", stdout);
-        std::fputs(ServerOptionsUsage(true).c_str(), stdout);
+        std::fputs(ServerOptionsUsage(false).c_str(), stdout);
         return args.Has("help") ? 0 : 2;
     }
     // Qt SQL's drivers are plugins, which need an application object to be found.
