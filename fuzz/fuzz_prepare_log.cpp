@@ -6,7 +6,8 @@
 //
 // Input: four sections separated by a line "====":
 //   words: the card version first (default 07.05), then any of "NEW" (newer
-//     record layout), "T0" (the applet under T=0), "8C", "444C" (record rewrites);
+//     record layout), "T0" (the applet under T=0), "8C", "444C" (record rewrites),
+//     "DATA" (the log also kept as blocks, as `tavro interpret --json` asks);
 //   the test script; the record text (one command in hex a line); the logged
 //   Generate AC responses, one a line (hex digits only).
 // A script that a download refuses, or a record line that is not whole bytes
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     card.csAppName = "KestrixTavro : AcceptanceTest";
     card.m_Settings = &settings;
     card.m_Sleeper = &sleeper;
+    card.bKeepLogData = has("DATA");
     // The areas are decoded as an upload decodes them; an area shorter than
     // its index says throws CutError, DecodeTestFileData's documented failure,
     // which tavro interpret reports. (An expected command without response
