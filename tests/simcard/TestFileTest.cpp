@@ -128,6 +128,7 @@ TEST(TestFileEncoding, LimitsFailInTheirOrderBeforeAnythingIsSent) {
 }
 
 TEST(TestFileEncoding, MalformedLinesFailNamingTheLine) {
+    constexpr std::size_t kHugeLine = 33000000;  // one line of a hostile script
     struct Case {
         std::string line;
         const char* failure;
@@ -137,7 +138,7 @@ TEST(TestFileEncoding, MalformedLinesFailNamingTheLine) {
         // The line is quoted: a NUL cuts nothing off, no byte drives the terminal, a huge line is cut.
         {std::string("90\0\x1B[2J\xFF", 8),
          "JavaWriteTestFile: line 3: response \"90\\x00\\x1B[2J\\xFF\" is not hex digit pairs"},
-        {std::string(33000000, 'Z'),
+        {std::string(kHugeLine, 'Z'),
          "JavaWriteTestFile: line 3: response \"ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ...\" "
          "(33000000 bytes) is not hex digit pairs"},
         {Expect("00A404"),
