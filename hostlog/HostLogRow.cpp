@@ -1,5 +1,6 @@
 #include "hostlog/HostLogRow.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "hostlog/HostLogText.h"
@@ -82,41 +83,58 @@ std::string RebuildEscapedHex(std::string_view value) {
     return hex;
 }
 
-std::string CleanUp(std::string_view strHTML) {
-    // Cell breaks become tabs, then markup goes: a tab from a cell break inside
-    // a tag goes with the tag, as does a stray ">".
-    std::string text;
-    text.reserve(strHTML.size());
+namespace {
+
+bool CellBreakAt(std::string_view html, std::size_t at) { return html.compare(at, kCellBreak.size(), kCellBreak) == 0; }
+
+// Cell breaks become tabs, then markup goes: a tab from a cell break inside a
+// tag goes with the tag, as does a stray ">". A cell break is read as one mark
+// before its own "<" and ">" are, so it neither opens nor closes a tag. Only
+// the angle brackets are visited; the text between them is copied whole.
+void AppendWithoutMarkup(std::string_view html, std::string& text) {
     bool inTag = false;
-    for (std::size_t i = 0; i < strHTML.size();) {
-        char c;
-        if (strHTML.compare(i, kCellBreak.size(), kCellBreak) == 0) {
-            c = '\t';
-            i += kCellBreak.size();
-        } else {
-            c = strHTML[i++];
-        }
-        if (c == '<') {
-            inTag = true;
-        } else if (c == '>') {
+    std::size_t at = 0;
+    while (at < html.size()) {
+        std::size_t angle = FindAngleBracket(html, at);
+        if (angle == std::string_view::npos) angle = html.size();
+        if (!inTag) text.append(html.data() + at, angle - at);
+        if (angle == html.size()) return;
+        if (html[angle] == '>') {
             inTag = false;
-        } else if (!inTag) {
-            text.push_back(c);
+            at = angle + 1;
+        } else if (CellBreakAt(html, angle)) {
+            if (!inTag) text.push_back('\t');
+            at = angle + kCellBreak.size();
+        } else {
+            inTag = true;
+            at = angle + 1;
         }
     }
-    // &quot; goes in one pass over the text without markup, like a plain replace.
-    if (text.find(kQuote) != std::string::npos) {
-        std::string unquoted;
-        unquoted.reserve(text.size());
-        for (std::size_t i = 0; i < text.size();) {
-            if (text.compare(i, kQuote.size(), kQuote) == 0) {
-                i += kQuote.size();
-            } else {
-                unquoted.push_back(text[i++]);
-            }
-        }
-        text.swap(unquoted);
+}
+
+// &quot; goes in one pass from left to right over the text without markup,
+// like a plain replace: what is left after one goes is not looked at again.
+void RemoveQuotes(std::string& text) {
+    std::size_t found = text.find(kQuote);
+    if (found == std::string::npos) return;
+    std::size_t kept = found;
+    while (found != std::string::npos) {
+        const std::size_t from = found + kQuote.size();
+        found = text.find(kQuote, from);
+        const std::size_t to = found == std::string::npos ? text.size() : found;
+        // kept lies before from, so a forward copy moves the text down safely.
+        std::copy(text.begin() + from, text.begin() + to, text.begin() + kept);
+        kept += to - from;
     }
+    text.resize(kept);
+}
+
+}  // namespace
+
+void CleanUpInto(std::string_view strHTML, std::string& text) {
+    text.clear();
+    AppendWithoutMarkup(strHTML, text);
+    RemoveQuotes(text);
     if (text.compare(0, 4, "055\t") == 0) {
         std::vector<std::string_view> cells = SplitCells(text);
         if (cells.size() >= 4 && cells[0] == "055") {
@@ -124,9 +142,15 @@ std::string CleanUp(std::string_view strHTML) {
             row.reserve(text.size() * 2);
             row.append(cells[0]).append("\t").append(cells[1]).append("\t");
             row.append(RebuildEscapedHex(cells[2])).append("\t").append(cells[3]);
-            return row;
+            text.swap(row);
         }
     }
+}
+
+std::string CleanUp(std::string_view strHTML) {
+    std::string text;
+    text.reserve(strHTML.size());
+    CleanUpInto(strHTML, text);
     return text;
 }
 

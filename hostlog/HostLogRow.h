@@ -28,6 +28,8 @@ LineMarks FindMarks(std::string_view rawLine);
 // Cells joined by tabs, markup and &quot; removed, and the value of data
 // element 55 rebuilt as hex. Not trimmed.
 std::string CleanUp(std::string_view strHTML);
+// The same into text, which it replaces: a scan of many lines reuses one buffer.
+void CleanUpInto(std::string_view strHTML, std::string& text);
 
 // The value cell of data element 55 as the host logs it (printable bytes as
 // characters, others as #hh, spaces for layout) turned back into hex.

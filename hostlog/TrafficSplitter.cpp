@@ -104,13 +104,32 @@ struct ScanState {
     // same direction right after it with that number is the host's repeat.
     std::string skipTraceNumber;
     RowNames names;
+    // The rows of the message being built, each ended by a line feed: given to
+    // the pair whole when the message ends, so that each message is one
+    // allocation of its own size rather than a string grown row by row.
+    std::string rows;
+    // The buffers of the row being read, reused from line to line.
+    std::string cleaned;
+    std::string row;
 };
+
+// The rows collected go to the message they belong to.
+void TakeRows(ScanState& state) {
+    if (state.rows.empty()) return;
+    if (state.capturing == MessageKind::Request) {
+        state.building->Request0100.append(state.rows);
+    } else if (state.capturing == MessageKind::Response) {
+        state.building->Response0110.append(state.rows);
+    }
+    state.rows.clear();
+}
 
 // At a message mark the message built so far is finished: a request is
 // stored unless a pair with its trace number already is, and a response
 // completes the stored pair with its trace number (it is dropped when there is
 // none). kind is the direction of the mark that ends it.
 void FinishMessage(ScanState& state, HostPairsList& pairs, MessageKind kind) {
+    TakeRows(state);
     HostPair& built = *state.building;
     const MessageKind opposite = kind == MessageKind::Request ? MessageKind::Response : MessageKind::Request;
     if (!built.Request0100.empty() && !pairs.FindHostPair("-", built.TraceAuditNumber)) {
@@ -123,7 +142,12 @@ void FinishMessage(ScanState& state, HostPairsList& pairs, MessageKind kind) {
     }
     if (!built.Response0110.empty()) {
         if (std::shared_ptr<HostPair> stored = pairs.FindHostPair("-", built.TraceAuditNumber)) {
-            stored->Response0110 = built.Response0110;
+            // The message built is dropped below, so its rows can move.
+            if (stored == state.building) {
+                stored->Response0110 = built.Response0110;
+            } else {
+                stored->Response0110 = std::move(built.Response0110);
+            }
             stored->AuthCode = built.AuthCode;  // empty when the response has no data element 38
             pairs.UpdateHostPair(stored);
             if (kind == MessageKind::Request) {
@@ -152,6 +176,7 @@ void CaptureField(ScanState& state, std::string_view text) {
             // The host's repeat of the message before: dropped whole.
             state.building = std::make_shared<HostPair>();
             state.capturing = MessageKind::None;
+            state.rows.clear();
         }
     } else if (text.starts_with("DE055.9F26")) {
         built.AppCryptogram.assign(*value);
@@ -201,6 +226,7 @@ void TrafficSplitter::SplitFullLogIntoPairs() {
             FinishMessage(state, FullHostLogPairs, kind);
         }
         if (marks.outside && !marks.request && !marks.response) {
+            TakeRows(state);
             state.capturing = MessageKind::None;
             window.SetStatusHead("Scanning");
             window.SetStatus("Processing");
@@ -211,15 +237,13 @@ void TrafficSplitter::SplitFullLogIntoPairs() {
         window.SetStatus(status.assign("Line ").append(std::to_string(i)));
         window.Refresh();
 
-        std::string text(TrimWhite(CleanUp(line)));
-        if (text.empty()) continue;
-        text = ShapeRow(std::move(text), marks, state.names);
-        CaptureField(state, text);
-        if (state.capturing == MessageKind::Request) {
-            state.building->Request0100.append(text).push_back('\n');
-        } else if (state.capturing == MessageKind::Response) {
-            state.building->Response0110.append(text).push_back('\n');
-        }
+        CleanUpInto(line, state.cleaned);
+        const std::string_view trimmed = TrimWhite(state.cleaned);
+        if (trimmed.empty()) continue;
+        state.row.assign(trimmed);
+        state.row = ShapeRow(std::move(state.row), marks, state.names);
+        CaptureField(state, state.row);
+        if (state.capturing != MessageKind::None) state.rows.append(state.row).push_back('\n');
     }
     window.Close();
 }
