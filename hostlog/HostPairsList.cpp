@@ -28,39 +28,86 @@ void HostPairsList::Add(std::shared_ptr<HostPair> HostEntry) {
     Append(std::move(HostEntry));
 }
 
+namespace {
+
+std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+}  // namespace
+
+// The chain of this hash, or the free slot where it would go.
+HostPairsList::Chain& HostPairsList::ChainSlot(Index& index, std::size_t hash) {
+    const std::size_t mask = index.chains.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        Chain& chain = index.chains[slot];
+        if (!chain.used || chain.hash == hash) return chain;
+    }
+}
+
+void HostPairsList::Insert(Index& index, std::size_t hash, std::size_t position) {
+    if ((index.used + 1) * 2 > index.chains.size()) {
+        std::vector<Chain> old(std::max<std::size_t>(64, index.chains.size() * 2));
+        old.swap(index.chains);
+        for (const Chain& chain : old) {
+            if (chain.used) ChainSlot(index, chain.hash) = chain;
+        }
+    }
+    if (index.next.size() <= position) index.next.resize(position + 1, kNoPosition);
+    Chain& chain = ChainSlot(index, hash);
+    if (!chain.used) {
+        chain.used = true;
+        chain.hash = hash;
+        ++index.used;
+    }
+    if (chain.first == kNoPosition) {
+        chain.first = position;
+    } else {
+        index.next[chain.last] = position;
+    }
+    chain.last = position;
+}
+
 void HostPairsList::Append(std::shared_ptr<HostPair> pair) {
-    std::size_t position = m_Slots.size();
-    m_ByTraceNumber[pair->TraceAuditNumber].at.push_back(position);
-    m_ByCryptogram[pair->AppCryptogram].at.push_back(position);
+    const std::size_t position = m_Slots.size();
+    if (m_ByTraceNumber.built) Insert(m_ByTraceNumber, HashOf(pair->TraceAuditNumber), position);
+    if (m_ByCryptogram.built) Insert(m_ByCryptogram, HashOf(pair->AppCryptogram), position);
     m_Slots.push_back(std::move(pair));
 }
 
 std::size_t HostPairsList::FirstWithoutRepair(Key key, const std::string& value, bool& stale) const {
-    Index& index = key == Key::TraceNumber ? m_ByTraceNumber : m_ByCryptogram;
-    auto it = index.find(value);
-    if (it == index.end()) return kNone;
-    Positions& positions = it->second;
-    while (positions.head < positions.at.size()) {
-        std::size_t position = positions.at[positions.head];
+    Index& index = IndexOf(key);
+    if (index.chains.empty()) return kNone;  // an empty list
+    const std::size_t hash = HashOf(value);
+    Chain& chain = ChainSlot(index, hash);
+    std::size_t previous = kNoPosition;
+    for (std::size_t position = chain.first; position != kNoPosition;) {
+        const std::size_t following = index.next[position];
         const auto& pair = m_Slots[position];
         if (!pair) {
-            ++positions.head;  // taken out by UpdateHostPair
+            // Taken out by UpdateHostPair: unlinked, so no later lookup walks it.
+            (previous == kNoPosition ? chain.first : index.next[previous]) = following;
+            if (chain.last == position) chain.last = previous;
+            position = following;
             continue;
         }
-        if (KeyOf(*pair, key) != value) {
+        const std::string& held = KeyOf(*pair, key);
+        if (held == value) return position;
+        if (HashOf(held) != hash) {
             stale = true;  // the caller changed a held pair's key
             return kNone;
         }
-        return position;
+        previous = position;  // another key of the same hash
+        position = following;
     }
     return kNone;
 }
 
 std::size_t HostPairsList::FirstWith(Key key, const std::string& value) const {
+    if (!IndexOf(key).built) BuildIndex(key);
     bool stale = false;
     std::size_t position = FirstWithoutRepair(key, value, stale);
     if (!stale) return position;
-    RebuildIndex();
+    DropIndexes();
+    BuildIndex(key);
     return FirstWithoutRepair(key, value, stale);
 }
 
@@ -143,21 +190,30 @@ std::shared_ptr<HostPair> HostPairsList::GetHostPairByIndex(std::int32_t idx) co
     return m_Slots[static_cast<std::size_t>(idx)];
 }
 
-void HostPairsList::Reindex() { RebuildIndex(); }
+void HostPairsList::Reindex() { DropIndexes(); }
 
 void HostPairsList::Compact() const {
     std::erase_if(m_Slots, [](const std::shared_ptr<HostPair>& pair) { return !pair; });
     m_TakenOut = 0;
-    RebuildIndex();
+    DropIndexes();  // the positions changed
 }
 
-void HostPairsList::RebuildIndex() const {
-    m_ByTraceNumber.clear();
-    m_ByCryptogram.clear();
-    for (std::size_t position = 0; position < m_Slots.size(); ++position) {
-        const auto& pair = m_Slots[position];
-        if (!pair) continue;
-        m_ByTraceNumber[pair->TraceAuditNumber].at.push_back(position);
-        m_ByCryptogram[pair->AppCryptogram].at.push_back(position);
+void HostPairsList::DropIndexes() const {
+    for (Index* index : {&m_ByTraceNumber, &m_ByCryptogram}) {
+        index->chains.clear();
+        index->next.clear();
+        index->used = 0;
+        index->built = false;
     }
+}
+
+void HostPairsList::BuildIndex(Key key) const {
+    Index& index = IndexOf(key);
+    index.chains.clear();
+    index.used = 0;
+    index.next.assign(m_Slots.size(), kNoPosition);
+    for (std::size_t position = 0; position < m_Slots.size(); ++position) {
+        if (m_Slots[position]) Insert(index, HashOf(KeyOf(*m_Slots[position], key)), position);
+    }
+    index.built = true;
 }

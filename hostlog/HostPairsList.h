@@ -5,16 +5,17 @@
 //
 // Lookups by trace number and by cryptogram go through an index that keeps
 // list order, so the first match in the list is still the one found, and a
-// whole host log splits in time linear in its size. The index keys on a pair's
-// TraceAuditNumber and AppCryptogram as they are when the pair is added; a
-// caller that changes those two fields of a held pair calls Reindex() before
-// the next lookup. Lookups tidy the index as they go, so a list is for one
-// thread at a time, lookups included.
+// whole host log splits in time linear in its size. An index is built by the
+// first lookup that needs it, not before: a list that is only filled and read
+// in order, as the lists ListMatchingPairs returns mostly are, builds none.
+// The index keys on a pair's TraceAuditNumber and AppCryptogram as they are
+// when the index takes the pair in; a caller that changes those two fields of
+// a held pair calls Reindex() before the next lookup. Lookups tidy the index
+// as they go, so a list is for one thread at a time, lookups included.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "hostlog/HostPair.h"
@@ -61,24 +62,40 @@ public:
     void Reindex();
 
 private:
-    // Positions of the pairs with one key, in list order; entries before head
-    // are spent, and entries whose slot was emptied are skipped when reached.
-    struct Positions {
-        std::vector<std::size_t> at;
-        std::size_t head = 0;
+    static constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+    // The positions of the pairs whose key has one hash, in list order, linked
+    // through Index::next. Slots emptied by UpdateHostPair are unlinked when a
+    // lookup reaches them.
+    struct Chain {
+        std::size_t hash = 0;
+        std::size_t first = kNoPosition;
+        std::size_t last = kNoPosition;
+        bool used = false;
     };
-    using Index = std::unordered_map<std::string, Positions>;
+    // Open addressing: a power of two of chains, at most half of them used, so
+    // that an index costs no allocation per pair.
+    struct Index {
+        std::vector<Chain> chains;
+        std::vector<std::size_t> next;  // by position: the next one in its chain
+        std::size_t used = 0;
+        bool built = false;
+    };
 
     enum class Key { TraceNumber, Cryptogram };
     static const std::string& KeyOf(const HostPair& pair, Key key);
 
+    static Chain& ChainSlot(Index& index, std::size_t hash);
+    static void Insert(Index& index, std::size_t hash, std::size_t position);
+    Index& IndexOf(Key key) const { return key == Key::TraceNumber ? m_ByTraceNumber : m_ByCryptogram; }
     void Append(std::shared_ptr<HostPair> pair);
     // Position of the first live pair with this key, or npos. Finding an index
     // entry that no longer agrees with its pair rebuilds the index first.
     std::size_t FirstWith(Key key, const std::string& value) const;
     std::size_t FirstWithoutRepair(Key key, const std::string& value, bool& stale) const;
     void Compact() const;
-    void RebuildIndex() const;
+    void BuildIndex(Key key) const;
+    // Drops both indexes; the next lookup builds the one it needs.
+    void DropIndexes() const;
 
     // List order; a null slot is a pair taken out by UpdateHostPair, dropped
     // when the list is next compacted.
