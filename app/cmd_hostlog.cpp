@@ -1,8 +1,10 @@
 // tavro hostlog: splits an acquirer host log into request/response pairs and
 // prints the pairs that a lookup or a set of criteria selects.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Args.h"
@@ -88,33 +90,64 @@ void PrintJson(const std::vector<std::shared_ptr<HostPair>>& pairs) {
     std::fputs(pairs.empty() ? "]\n" : "\n]\n", stdout);
 }
 
-void PrintMessage(const char* label, const std::string& text) {
+// The readable listing goes out through one buffer of its own: a host log of
+// a million rows would otherwise cost a formatted print a row.
+class Listing {
+public:
+    Listing() { m_Buffer.reserve(kFlushAt + 4096); }
+    ~Listing() { Flush(); }
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+    Listing& operator<<(std::string_view text) {
+        m_Buffer.append(text);
+        if (m_Buffer.size() >= kFlushAt) Flush();
+        return *this;
+    }
+    // A text as printf's %s shows it: up to its first NUL byte.
+    Listing& Text(std::string_view text) { return *this << text.substr(0, text.find('\0')); }
+    void Flush() {
+        std::fwrite(m_Buffer.data(), 1, m_Buffer.size(), stdout);
+        m_Buffer.clear();
+    }
+
+private:
+    static constexpr std::size_t kFlushAt = 1 << 16;
+    std::string m_Buffer;
+};
+
+void PrintMessage(Listing& out, const char* label, const std::string& text) {
     if (text.empty()) {
-        std::printf("  %s: none\n", label);
+        out << "  " << label << ": none\n";
         return;
     }
-    std::printf("  %s:\n", label);
+    out << "  " << label << ":\n";
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::printf("    %.*s\n", static_cast<int>(end - start), text.data() + start);
+        out << "    ";
+        out.Text(std::string_view(text).substr(start, end - start)) << "\n";
         start = end + 1;
     }
 }
 
 void PrintReadable(const std::vector<std::shared_ptr<HostPair>>& pairs) {
-    std::printf("%zu pair%s\n", pairs.size(), pairs.size() == 1 ? "" : "s");
+    Listing out;
+    out << std::to_string(pairs.size()) << (pairs.size() == 1 ? " pair\n" : " pairs\n");
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const HostPair& pair = *pairs[i];
-        std::printf("\nPair %zu\n", i + 1);
+        out << "\nPair " << std::to_string(i + 1) << "\n";
         for (const Field& field : kFields) {
             if (field.member == &HostPair::Request0100 || field.member == &HostPair::Response0110) continue;
             const std::string& value = pair.*field.member;
-            std::printf("  %-24s%s\n", field.label, value.empty() ? "-" : value.c_str());
+            const std::string_view label = field.label;
+            out << "  " << label
+                << std::string_view("                        ", 24 - std::min<std::size_t>(24, label.size()));
+            out.Text(value.empty() ? std::string_view("-") : std::string_view(value)) << "\n";
         }
-        PrintMessage("Request", pair.Request0100);
-        PrintMessage("Response", pair.Response0110);
+        PrintMessage(out, "Request", pair.Request0100);
+        PrintMessage(out, "Response", pair.Response0110);
     }
 }
 
