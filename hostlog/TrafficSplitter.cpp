@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "hostlog/HostLogLines.h"
 #include "hostlog/HostLogRow.h"
 #include "hostlog/HostLogText.h"
 
@@ -23,38 +24,21 @@ constexpr std::uintmax_t kMaxHostLogBytes = std::uintmax_t{1} << 30;
                            " bytes, the most a host log may have");
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) throw HostLogFileError("cannot read host log file '" + path + "': " + std::strerror(errno));
+[[noreturn]] void CannotRead(const std::string& path, int error) {
+    throw HostLogFileError("cannot read host log file '" + path + "': " + std::strerror(error));
+}
+
+// The rest of input that is no regular file (a pipe), in blocks, up to the bound.
+std::string ReadWhole(std::FILE* file, const std::string& path) {
     std::string text;
-    // One read into a buffer of the file's size; a file that grows, or is no
-    // regular file (a pipe), is read on in blocks.
-    std::error_code noSize;
-    if (std::filesystem::is_regular_file(path, noSize)) {
-        std::uintmax_t size = std::filesystem::file_size(path, noSize);
-        if (!noSize && size > kMaxHostLogBytes) {
-            std::fclose(file);
-            TooLarge(path);
-        }
-        if (!noSize) text.resize(static_cast<std::size_t>(size));
-    }
-    std::size_t got = std::fread(text.data(), 1, text.size(), file);
-    text.resize(got);
     char buffer[1 << 16];
-    while (got == text.size() && !std::feof(file) && !std::ferror(file)) {
+    while (!std::feof(file) && !std::ferror(file)) {
         std::size_t more = std::fread(buffer, 1, sizeof buffer, file);
         if (more == 0) break;
-        if (more > kMaxHostLogBytes - text.size()) {
-            std::fclose(file);
-            TooLarge(path);
-        }
+        if (more > kMaxHostLogBytes - text.size()) TooLarge(path);
         text.append(buffer, more);
-        got = text.size();
     }
-    bool failed = std::ferror(file) != 0;
-    int error = errno;
-    std::fclose(file);
-    if (failed) throw HostLogFileError("cannot read host log file '" + path + "': " + std::strerror(error));
+    if (std::ferror(file)) CannotRead(path, errno);
     return text;
 }
 
@@ -63,29 +47,38 @@ std::string ReadWholeFile(const std::string& path) {
 TrafficSplitter::TrafficSplitter(const std::string& HostLog) : TrafficSplitter(HostLog, MakeDefaultPleaseWaitView()) {}
 
 TrafficSplitter::TrafficSplitter(const std::string& HostLog, std::shared_ptr<PleaseWaitView> view)
-    : m_HostLog(HostLog), m_Text(ReadWholeFile(HostLog)), m_View(std::move(view)) {
+    : m_HostLog(HostLog), m_File(std::fopen(HostLog.c_str(), "rb")), m_View(std::move(view)) {
     if (!m_View) m_View = std::make_shared<SilentPleaseWaitView>();
-    // Lines end with LF, CR LF or a lone CR; a last line end does not start another line.
-    const char* text = m_Text.data();
-    const std::size_t size = m_Text.size();
-    // The next line feed is sought again only once the lines have passed it: a
-    // file of lone CRs would otherwise be searched to its end for every line.
-    std::size_t start = 0;
-    std::size_t lineFeed = 0;
-    while (start < size) {
-        if (start == 0 || lineFeed < start) {
-            const void* lf = std::memchr(text + start, '\n', size - start);
-            lineFeed = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : size;
-        }
-        if (const void* cr = std::memchr(text + start, '\r', lineFeed - start)) {
-            const std::size_t carriageReturn = static_cast<std::size_t>(static_cast<const char*>(cr) - text);
-            m_LogLines.push_back({start, carriageReturn - start});
-            start = carriageReturn + 1;
-            if (start < size && text[start] == '\n') ++start;
-            continue;
-        }
-        m_LogLines.push_back({start, lineFeed - start});
-        start = lineFeed + 1;
+    if (!m_File) CannotRead(HostLog, errno);
+    std::error_code noSize;
+    if (!std::filesystem::is_regular_file(HostLog, noSize)) {
+        m_Text = ReadWhole(m_File.get(), HostLog);
+        m_File.reset();
+        m_LineCount = CountLines(m_Text);
+        return;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(HostLog, noSize);
+    if (!noSize && size > kMaxHostLogBytes) TooLarge(HostLog);
+    // One byte past the bound tells a file that grew past it while read.
+    LineBlockReader reader(m_File.get(), kMaxHostLogBytes + 1);
+    for (std::string_view run = reader.Next(); !run.empty(); run = reader.Next()) m_LineCount += CountLines(run);
+    if (reader.Failed()) CannotRead(HostLog, errno);
+    if (reader.BytesRead() > kMaxHostLogBytes) TooLarge(HostLog);
+    m_Bytes = reader.BytesRead();
+}
+
+void TrafficSplitter::ForEachLogLine(const std::function<void(std::string_view)>& take) {
+    if (!m_File) {
+        ForEachLine(m_Text, take);
+        return;
+    }
+    // The same bytes as the first read: a log the host goes on writing meanwhile is scanned as it was counted.
+    if (std::fseek(m_File.get(), 0, SEEK_SET) != 0) CannotRead(m_HostLog, errno);
+    LineBlockReader reader(m_File.get(), m_Bytes);
+    for (std::string_view run = reader.Next(); !run.empty(); run = reader.Next()) ForEachLine(run, take);
+    if (reader.Failed()) CannotRead(m_HostLog, errno);
+    if (reader.BytesRead() < m_Bytes) {
+        throw HostLogFileError("host log file '" + m_HostLog + "' became shorter while it was read");
     }
 }
 
@@ -195,22 +188,20 @@ void CaptureField(ScanState& state, std::string_view text) {
 
 }  // namespace
 
-void TrafficSplitter::SplitFullLogIntoPairs() {
-    frmPleaseWait window(*m_View);
-    window.SetTitle("Scanning Host Log for transactions");
-    window.SetStatusHead("Scanning");
-    window.Show();
+namespace {
 
-    ScanState state;
-    const std::size_t lineCount = m_LogLines.size();
-    std::string head;
-    std::string status;
-    for (std::size_t i = 0; i < lineCount; ++i) {
-        const std::string_view line = Line(i);
+// The scan of one log: each line in turn, with the window showing where it is.
+class LineScan {
+public:
+    LineScan(frmPleaseWait& window, HostPairsList& pairs, std::size_t lineCount)
+        : m_Window(window), m_Pairs(pairs), m_LineCount(lineCount) {}
+
+    void Take(std::string_view line) {
+        const std::size_t i = m_Next++;
         const std::size_t tenth = i % 10;
-        window.SetDots(tenth <= 1 ? 0 : tenth - 1);
-        window.SetProgress(static_cast<int>(100 * i / lineCount));
-        window.Refresh();
+        m_Window.SetDots(tenth <= 1 ? 0 : tenth - 1);
+        m_Window.SetProgress(static_cast<int>(100 * i / m_LineCount));
+        m_Window.Refresh();
 
         const LineMarks marks = FindMarks(line);
         const bool endOfLog = line == "</BODY>";
@@ -220,31 +211,56 @@ void TrafficSplitter::SplitFullLogIntoPairs() {
             const bool request = kind == MessageKind::Request;
             if (!(request ? marks.request : marks.response) && !endOfLog) continue;
             if (!endOfLog) {
-                window.SetStatusHead(head.assign(marks.firstMessageType).append(request ? " Request" : " Response"));
-                window.Refresh();
+                m_Window.SetStatusHead(
+                    m_Head.assign(marks.firstMessageType).append(request ? " Request" : " Response"));
+                m_Window.Refresh();
             }
-            FinishMessage(state, FullHostLogPairs, kind);
+            FinishMessage(m_State, m_Pairs, kind);
         }
         if (marks.outside && !marks.request && !marks.response) {
-            TakeRows(state);
-            state.capturing = MessageKind::None;
-            window.SetStatusHead("Scanning");
-            window.SetStatus("Processing");
-            window.Refresh();
-            continue;
+            TakeRows(m_State);
+            m_State.capturing = MessageKind::None;
+            m_Window.SetStatusHead("Scanning");
+            m_Window.SetStatus("Processing");
+            m_Window.Refresh();
+            return;
         }
-        if (state.capturing == MessageKind::None) continue;
-        window.SetStatus(status.assign("Line ").append(std::to_string(i)));
-        window.Refresh();
-
-        CleanUpInto(line, state.cleaned);
-        const std::string_view trimmed = TrimWhite(state.cleaned);
-        if (trimmed.empty()) continue;
-        state.row.assign(trimmed);
-        state.row = ShapeRow(std::move(state.row), marks, state.names);
-        CaptureField(state, state.row);
-        if (state.capturing != MessageKind::None) state.rows.append(state.row).push_back('\n');
+        if (m_State.capturing == MessageKind::None) return;
+        m_Window.SetStatus(m_Status.assign("Line ").append(std::to_string(i)));
+        m_Window.Refresh();
+        TakeRow(line, marks);
     }
+
+private:
+    // A line of the message being captured becomes one of its rows.
+    void TakeRow(std::string_view line, const LineMarks& marks) {
+        CleanUpInto(line, m_State.cleaned);
+        const std::string_view trimmed = TrimWhite(m_State.cleaned);
+        if (trimmed.empty()) return;
+        m_State.row.assign(trimmed);
+        m_State.row = ShapeRow(std::move(m_State.row), marks, m_State.names);
+        CaptureField(m_State, m_State.row);
+        if (m_State.capturing != MessageKind::None) m_State.rows.append(m_State.row).push_back('\n');
+    }
+
+    frmPleaseWait& m_Window;
+    HostPairsList& m_Pairs;
+    const std::size_t m_LineCount;
+    std::size_t m_Next = 0;
+    ScanState m_State;
+    std::string m_Head;
+    std::string m_Status;
+};
+
+}  // namespace
+
+void TrafficSplitter::SplitFullLogIntoPairs() {
+    frmPleaseWait window(*m_View);
+    window.SetTitle("Scanning Host Log for transactions");
+    window.SetStatusHead("Scanning");
+    window.Show();
+    LineScan scan(window, FullHostLogPairs, m_LineCount);
+    ForEachLogLine([&scan](std::string_view line) { scan.Take(line); });
     window.Close();
 }
 

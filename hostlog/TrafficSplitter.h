@@ -6,6 +6,9 @@
 // 0410) that carries the same System Trace Audit Number, and keeps the pairs
 // for lookups by cryptogram, trace number or other criteria.
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,16 +28,21 @@ public:
 
 class TrafficSplitter {
 public:
-    // Reads the host log as 8-bit text and keeps its lines. The please-wait
+    // Reads the host log as 8-bit text and counts its lines. The please-wait
     // window of the scan is MakeDefaultPleaseWaitView(). Throws
     // HostLogFileError when the file cannot be read.
+    //
+    // A regular file stays open while the splitter lives and the scan reads
+    // it again, a block at a time, up to the bytes read here; other input (a
+    // pipe) is kept in memory.
     explicit TrafficSplitter(const std::string& HostLog);
     // The same with the view that shows the please-wait window.
     TrafficSplitter(const std::string& HostLog, std::shared_ptr<PleaseWaitView> view);
 
     // Scans the lines and adds the pairs found to FullHostLogPairs, showing the
     // please-wait window meanwhile. Requests stay where they were stored; a pair
-    // completed by its response moves to the end.
+    // completed by its response moves to the end. Throws HostLogFileError when
+    // the file can no longer be read or has become shorter.
     void SplitFullLogIntoPairs();
 
     // The first pair with this application cryptogram (hex as in the log), or a new empty pair.
@@ -43,22 +51,22 @@ public:
     // The host log file's path, as given.
     const std::string& HostLog() const { return m_HostLog; }
     // The number of lines read from the file.
-    std::size_t LineCount() const { return m_LogLines.size(); }
+    std::size_t LineCount() const { return m_LineCount; }
 
     HostPairsList FullHostLogPairs;
 
 private:
-    struct LineSpan {
-        std::size_t begin;
-        std::size_t length;
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
     };
-    std::string_view Line(std::size_t i) const {
-        return std::string_view(m_Text).substr(m_LogLines[i].begin, m_LogLines[i].length);
-    }
+    // Calls take for each line of the log, in order.
+    void ForEachLogLine(const std::function<void(std::string_view)>& take);
 
     std::string m_HostLog;
-    std::string m_Text;                // the whole file
-    std::vector<LineSpan> m_LogLines;  // its lines, without line ends
+    std::unique_ptr<std::FILE, FileCloser> m_File;  // a regular file, read again by the scan
+    std::uintmax_t m_Bytes = 0;                     // its bytes, as read first
+    std::string m_Text;                             // other input, whole
+    std::size_t m_LineCount = 0;
     std::shared_ptr<PleaseWaitView> m_View;
 };
 

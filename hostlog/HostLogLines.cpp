@@ -1,0 +1,63 @@
+#include "hostlog/HostLogLines.h"
+
+#include <algorithm>
+
+namespace KestrixTavroTIP {
+
+namespace {
+
+// A block is large enough that reading costs few calls and small enough to stay in the cache.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+std::size_t CountOf(std::string_view text, char c) {
+    // A plain count, which the compiler turns into a vector loop.
+    std::size_t count = 0;
+    for (char each : text) count += each == c ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+std::size_t CountLines(std::string_view text) {
+    // Each LF, CR and CR LF ends a line; what follows the last line end, if anything, is one more.
+    std::size_t lines = CountOf(text, '\n');
+    if (const std::size_t carriageReturns = CountOf(text, '\r'); carriageReturns > 0) {
+        lines += carriageReturns;
+        for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2)) --lines;
+    }
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;
+    return lines;
+}
+
+LineBlockReader::LineBlockReader(std::FILE* file, std::uintmax_t limit)
+    : m_File(file), m_Limit(limit), m_Buffer(kBlockBytes) {}
+
+std::string_view LineBlockReader::Next() {
+    // What follows the last run's final line feed starts the next run.
+    std::copy(m_Buffer.begin() + static_cast<std::ptrdiff_t>(m_Handed),
+              m_Buffer.begin() + static_cast<std::ptrdiff_t>(m_Filled), m_Buffer.begin());
+    m_Filled -= m_Handed;
+    m_Handed = 0;
+    std::size_t searched = m_Filled;  // the carried bytes hold no line feed
+    while (!m_AtEnd) {
+        // A line longer than the buffer: the buffer grows until it holds it.
+        if (m_Filled == m_Buffer.size()) m_Buffer.resize(m_Buffer.size() * 2);
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<std::uintmax_t>(m_Buffer.size() - m_Filled, m_Limit - m_Read));
+        const std::size_t got = room == 0 ? 0 : std::fread(m_Buffer.data() + m_Filled, 1, room, m_File);
+        m_Read += got;
+        m_Filled += got;
+        if (got < room) m_Failed = std::ferror(m_File) != 0;
+        if (got < room || m_Read == m_Limit) m_AtEnd = true;
+        const std::string_view fresh(m_Buffer.data() + searched, m_Filled - searched);
+        if (const std::size_t lineFeed = fresh.rfind('\n'); lineFeed != std::string_view::npos) {
+            m_Handed = searched + lineFeed + 1;
+            return {m_Buffer.data(), m_Handed};
+        }
+        searched = m_Filled;
+    }
+    m_Handed = m_Filled;
+    return {m_Buffer.data(), m_Filled};
+}
+
+}  // namespace KestrixTavroTIP
