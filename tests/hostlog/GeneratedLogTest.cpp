@@ -2,6 +2,10 @@
 // knows what each exchange must leave, independently of the splitter.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "HostLogFixture.h"
 #include "samples/hostlogs/generator/HostLogGenerator.h"
 
@@ -41,6 +45,42 @@ TEST(HostLogGenerated, SplitterFindsWhatTheGeneratorWrote) {
         EXPECT_EQ(completed, written.completedPairs);
         EXPECT_EQ(withoutAuthCode, written.withoutAuthCode);
     }
+}
+
+// The scan reads a file a block of whole lines at a time: over a log of
+// several blocks, CR LF and lone CR line ends (the latter a file with no line
+// feed at all, read as one run) must give what line feeds give, field for field.
+TEST(HostLogGenerated, EveryLineEndGivesTheSamePairsAcrossBlocks) {
+    std::ostringstream generated;
+    HostLogSamples::WriteHostLog(generated, 3'000'000, 4);
+    const std::string lf = generated.str();
+    auto splitWith = [&](const char* end) {
+        std::string text;
+        text.reserve(lf.size() * 2);
+        for (char c : lf) {
+            if (c == '\n') {
+                text += end;
+            } else {
+                text += c;
+            }
+        }
+        HostLogTest::TempFile file(text);
+        KestrixTavroTIP::TrafficSplitter splitter(file.Path(),
+                                                  std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
+        const std::size_t lines = splitter.LineCount();
+        splitter.SplitFullLogIntoPairs();
+        std::vector<std::string> pairs{std::to_string(lines)};
+        for (std::int32_t i = 0; i < splitter.FullHostLogPairs.Count(); ++i) {
+            const auto pair = splitter.FullHostLogPairs.GetHostPairByIndex(i);
+            pairs.push_back(pair->TraceAuditNumber + "|" + pair->AppCryptogram + "|" + pair->PAN + "|" +
+                            pair->AuthCode + "|" + pair->Request0100 + "|" + pair->Response0110);
+        }
+        return pairs;
+    };
+    const auto byLineFeeds = splitWith("\n");
+    ASSERT_GT(byLineFeeds.size(), 1000u);
+    EXPECT_EQ(splitWith("\r\n"), byLineFeeds);
+    EXPECT_EQ(splitWith("\r"), byLineFeeds);
 }
 
 TEST(HostLogGenerated, SameSeedSameLog) {

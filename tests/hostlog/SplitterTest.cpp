@@ -223,6 +223,46 @@ TEST(HostLogSplit, LineEndsMixedInOneFileGiveTheSamePairs) {
     EXPECT_EQ(splitter.FullHostLogPairs.GetHostPairByIndex(0)->AuthCode, "OK");
 }
 
+TEST(HostLogSplit, ARowLongerThanAReadBlockIsOneRow) {
+    const std::string pan(3'000'000, '7');
+    auto log = Join({Request("0100", "000001", Fields().Pan(pan)), Response("0110", "000001", "OK"), {kEnd}});
+    TempFile file(Lines(log));
+    KestrixTavroTIP::TrafficSplitter splitter(file.Path(), std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
+    EXPECT_EQ(splitter.LineCount(), log.size());
+    splitter.SplitFullLogIntoPairs();
+    ASSERT_EQ(splitter.FullHostLogPairs.Count(), 1);
+    EXPECT_EQ(splitter.FullHostLogPairs.GetHostPairByIndex(0)->PAN, pan);
+    EXPECT_EQ(splitter.FullHostLogPairs.GetHostPairByIndex(0)->AuthCode, "OK");
+}
+
+// The scan reads the file again: what the host appends meanwhile is left for
+// the next splitter, and a file cut shorter is an error, not a partial split.
+TEST(HostLogSplit, TheScanReadsTheBytesCountedOrFails) {
+    auto first = Join({Request("0100", "000001"), Response("0110", "000001", "OK")});
+    TempFile file(Lines(first));
+    {
+        KestrixTavroTIP::TrafficSplitter splitter(file.Path(),
+                                                  std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
+        std::ofstream(file.Path(), std::ios::binary | std::ios::app)
+            << Lines(Join({Request("0100", "000002"), {kEnd}}));
+        splitter.SplitFullLogIntoPairs();
+        EXPECT_EQ(splitter.LineCount(), first.size());
+        // The response's mark stored the request; the response itself ends
+        // only at the end mark, which came after the bytes counted.
+        ASSERT_EQ(splitter.FullHostLogPairs.Count(), 1);
+        EXPECT_EQ(splitter.FullHostLogPairs.GetHostPairByIndex(0)->TraceAuditNumber, "000001");
+        EXPECT_EQ(splitter.FullHostLogPairs.GetHostPairByIndex(0)->Response0110, "");
+    }
+    KestrixTavroTIP::TrafficSplitter splitter(file.Path(), std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
+    std::filesystem::resize_file(file.Path(), 10);
+    try {
+        splitter.SplitFullLogIntoPairs();
+        ADD_FAILURE() << "a shorter file was split";
+    } catch (const KestrixTavroTIP::HostLogFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("became shorter"), std::string::npos) << e.what();
+    }
+}
+
 TEST(HostLogSplit, CountAfterCompletionsAndLookupsOnTheSplitter) {
     auto log = Join({Request("0100", "000001", Fields().Cryptogram("AAAAAAAAAAAAAAAA")),
                      {Outside("-")},
