@@ -1,6 +1,12 @@
 #include "hostlog/HostLogLines.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TAVRO_HOSTLOG_SSE2 1
+#endif
 
 namespace KestrixTavroTIP {
 
@@ -9,20 +15,42 @@ namespace {
 // A block is large enough that reading costs few calls and small enough to stay in the cache.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
-std::size_t CountOf(std::string_view text, char c) {
-    // A plain count, which the compiler turns into a vector loop.
-    std::size_t count = 0;
-    for (char each : text) count += each == c ? 1 : 0;
-    return count;
+struct LineEndCounts {
+    std::size_t lineFeeds = 0;
+    std::size_t carriageReturns = 0;
+};
+
+// Both counts in one pass, sixteen bytes at a time where SSE2 is there: the
+// lines of a large log are counted at memory speed.
+LineEndCounts CountLineEnds(std::string_view text) {
+    LineEndCounts counts;
+    std::size_t at = 0;
+#ifdef TAVRO_HOSTLOG_SSE2
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        counts.lineFeeds += static_cast<std::size_t>(
+            std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)))));
+        counts.carriageReturns += static_cast<std::size_t>(
+            std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturn)))));
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        if (text[at] == '\n') ++counts.lineFeeds;
+        if (text[at] == '\r') ++counts.carriageReturns;
+    }
+    return counts;
 }
 
 }  // namespace
 
 std::size_t CountLines(std::string_view text) {
     // Each LF, CR and CR LF ends a line; what follows the last line end, if anything, is one more.
-    std::size_t lines = CountOf(text, '\n');
-    if (const std::size_t carriageReturns = CountOf(text, '\r'); carriageReturns > 0) {
-        lines += carriageReturns;
+    const LineEndCounts ends = CountLineEnds(text);
+    std::size_t lines = ends.lineFeeds;
+    if (ends.carriageReturns > 0) {
+        lines += ends.carriageReturns;
         for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2)) --lines;
     }
     if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;

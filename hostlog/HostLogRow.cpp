@@ -1,6 +1,7 @@
 #include "hostlog/HostLogRow.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "hostlog/HostLogText.h"
@@ -85,7 +86,11 @@ std::string RebuildEscapedHex(std::string_view value) {
 
 namespace {
 
-bool CellBreakAt(std::string_view html, std::size_t at) { return html.compare(at, kCellBreak.size(), kCellBreak) == 0; }
+bool CellBreakAt(std::string_view html, std::size_t at) {
+    // A compare of a known length, which the compiler does in place.
+    return html.size() - at >= kCellBreak.size() &&
+           std::memcmp(html.data() + at, kCellBreak.data(), kCellBreak.size()) == 0;
+}
 
 // Cell breaks become tabs, then markup goes: a tab from a cell break inside a
 // tag goes with the tag, as does a stray ">". A cell break is read as one mark
