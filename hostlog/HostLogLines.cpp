@@ -1,7 +1,6 @@
 #include "hostlog/HostLogLines.h"
 
 #include <algorithm>
-#include <bit>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -20,6 +19,15 @@ struct LineEndCounts {
     std::size_t carriageReturns = 0;
 };
 
+// Bits of a mask of sixteen bytes; a line end is a few of them at most, so
+// clearing them one by one beats a population count that x86-64's baseline
+// lacks (it becomes a library call).
+std::size_t SetBits(int mask) {
+    std::size_t count = 0;
+    for (auto bits = static_cast<unsigned>(mask); bits != 0; bits &= bits - 1) ++count;
+    return count;
+}
+
 // Both counts in one pass, sixteen bytes at a time where SSE2 is there: the
 // lines of a large log are counted at memory speed.
 LineEndCounts CountLineEnds(std::string_view text) {
@@ -30,10 +38,8 @@ LineEndCounts CountLineEnds(std::string_view text) {
     const __m128i carriageReturn = _mm_set1_epi8('\r');
     for (; at + 16 <= text.size(); at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        counts.lineFeeds += static_cast<std::size_t>(
-            std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)))));
-        counts.carriageReturns += static_cast<std::size_t>(
-            std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturn)))));
+        counts.lineFeeds += SetBits(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+        counts.carriageReturns += SetBits(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturn)));
     }
 #endif
     for (; at < text.size(); ++at) {
