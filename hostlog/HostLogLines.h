@@ -17,6 +17,16 @@ template <class Take>
 void ForEachLine(std::string_view text, Take&& take) {
     const char* data = text.data();
     const std::size_t size = text.size();
+    if (!std::memchr(data, '\r', size)) {
+        // Line feeds only, as most logs have: one search a line.
+        for (std::size_t start = 0; start < size;) {
+            const void* lf = std::memchr(data + start, '\n', size - start);
+            const std::size_t lineFeed = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
+            take(text.substr(start, lineFeed - start));
+            start = lineFeed + 1;
+        }
+        return;
+    }
     // The next line feed is sought again only once the lines have passed it: a
     // text of lone CRs would otherwise be searched to its end for every line.
     std::size_t start = 0;

@@ -1,10 +1,16 @@
 #include "hostlog/HostLogRow.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
 #include "hostlog/HostLogText.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TAVRO_HOSTLOG_SSE2 1
+#endif
 
 namespace KestrixTavroTIP {
 
@@ -85,6 +91,27 @@ std::string RebuildEscapedHex(std::string_view value) {
 }
 
 namespace {
+
+// Position of the first '<' or '>' at or after from, or npos: the marks that
+// start and end a tag, sought many bytes at a time, as a host log line is
+// mostly markup.
+std::size_t FindAngleBracket(std::string_view s, std::size_t from) {
+    std::size_t at = from;
+#ifdef TAVRO_HOSTLOG_SSE2
+    // Sixteen bytes at a time while sixteen are left: a bit for each '<' or '>'.
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i close = _mm_set1_epi8('>');
+    for (; at + 16 <= s.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)));
+        if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+    }
+#endif
+    for (; at < s.size(); ++at) {
+        if (s[at] == '<' || s[at] == '>') return at;
+    }
+    return std::string_view::npos;
+}
 
 bool CellBreakAt(std::string_view html, std::size_t at) {
     // A compare of a known length, which the compiler does in place.

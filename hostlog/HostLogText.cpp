@@ -1,12 +1,5 @@
 #include "hostlog/HostLogText.h"
 
-#include <bit>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TAVRO_HOSTLOG_SSE2 1
-#endif
-
 namespace KestrixTavroTIP {
 
 std::string_view Cut(std::string_view s, std::size_t pos, std::size_t len) {
@@ -62,24 +55,6 @@ std::optional<std::string_view> CellAt(std::string_view row, std::size_t index) 
     }
     std::size_t tab = row.find('\t', start);
     return row.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
-}
-
-std::size_t FindAngleBracket(std::string_view s, std::size_t from) {
-    std::size_t at = from;
-#ifdef TAVRO_HOSTLOG_SSE2
-    // Sixteen bytes at a time while sixteen are left: a bit for each '<' or '>'.
-    const __m128i open = _mm_set1_epi8('<');
-    const __m128i close = _mm_set1_epi8('>');
-    for (; at + 16 <= s.size(); at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
-        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)));
-        if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
-    }
-#endif
-    for (; at < s.size(); ++at) {
-        if (s[at] == '<' || s[at] == '>') return at;
-    }
-    return std::string_view::npos;
 }
 
 std::string_view FirstCell(std::string_view row) { return row.substr(0, row.find('\t')); }

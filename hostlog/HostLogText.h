@@ -30,10 +30,6 @@ std::vector<std::string_view> SplitOn(std::string_view text, char separator);
 std::vector<std::string_view> SplitCells(std::string_view row);
 // Cell number index (0 = first) of a row, or nothing when the row has fewer cells.
 std::optional<std::string_view> CellAt(std::string_view row, std::size_t index);
-// Position of the first '<' or '>' at or after from, or npos: the marks that
-// start and end a tag, sought many bytes at a time, as a host log line is
-// mostly markup.
-std::size_t FindAngleBracket(std::string_view s, std::size_t from);
 // The first cell: the text up to the first tab, or all of it.
 std::string_view FirstCell(std::string_view row);
 // At most maxBytes of the start of s, never ending inside a UTF-8 character.

@@ -1,6 +1,9 @@
 #include "hostlog/TrafficSplitter.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -226,12 +229,20 @@ public:
             return;
         }
         if (m_State.capturing == MessageKind::None) return;
-        m_Window.SetStatus(m_Status.assign("Line ").append(std::to_string(i)));
+        m_Window.SetStatus(LineStatus(i));
         m_Window.Refresh();
         TakeRow(line, marks);
     }
 
 private:
+    // "Line i", written in place: it changes with every line captured.
+    std::string_view LineStatus(std::size_t i) {
+        static constexpr std::string_view kLine = "Line ";
+        std::copy(kLine.begin(), kLine.end(), m_Status.begin());
+        const auto written = std::to_chars(m_Status.data() + kLine.size(), m_Status.data() + m_Status.size(), i);
+        return {m_Status.data(), static_cast<std::size_t>(written.ptr - m_Status.data())};
+    }
+
     // A line of the message being captured becomes one of its rows.
     void TakeRow(std::string_view line, const LineMarks& marks) {
         CleanUpInto(line, m_State.cleaned);
@@ -249,7 +260,7 @@ private:
     std::size_t m_Next = 0;
     ScanState m_State;
     std::string m_Head;
-    std::string m_Status;
+    std::array<char, 32> m_Status{};
 };
 
 }  // namespace
