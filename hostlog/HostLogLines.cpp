@@ -63,8 +63,10 @@ std::size_t CountLines(std::string_view text) {
     return lines;
 }
 
-LineBlockReader::LineBlockReader(std::FILE* file, std::uintmax_t limit)
-    : m_File(file), m_Limit(limit), m_Buffer(kBlockBytes) {}
+LineBlockReader::LineBlockReader(std::FILE* file, std::uintmax_t limit, std::uintmax_t sizeHint)
+    : m_File(file),
+      m_Limit(limit),
+      m_Buffer(static_cast<std::size_t>(std::clamp<std::uintmax_t>(sizeHint + 1, 1, kBlockBytes))) {}
 
 std::string_view LineBlockReader::Next() {
     // What follows the last run's final line feed starts the next run.

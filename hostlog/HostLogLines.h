@@ -56,7 +56,8 @@ std::size_t CountLines(std::string_view text);
 // Reads a file from where it stands, at most limit bytes, a block at a time.
 class LineBlockReader {
 public:
-    LineBlockReader(std::FILE* file, std::uintmax_t limit);
+    // sizeHint: the bytes expected, so that a small file gets a small buffer.
+    LineBlockReader(std::FILE* file, std::uintmax_t limit, std::uintmax_t sizeHint);
 
     // The next run of whole lines, which ends with a line feed, but for the
     // last, which ends where the file or the limit does; empty when all is

@@ -63,7 +63,7 @@ TrafficSplitter::TrafficSplitter(const std::string& HostLog, std::shared_ptr<Ple
     const std::uintmax_t size = std::filesystem::file_size(HostLog, noSize);
     if (!noSize && size > kMaxHostLogBytes) TooLarge(HostLog);
     // One byte past the bound tells a file that grew past it while read.
-    LineBlockReader reader(m_File.get(), kMaxHostLogBytes + 1);
+    LineBlockReader reader(m_File.get(), kMaxHostLogBytes + 1, noSize ? 0 : size);
     for (std::string_view run = reader.Next(); !run.empty(); run = reader.Next()) m_LineCount += CountLines(run);
     if (reader.Failed()) CannotRead(HostLog, errno);
     if (reader.BytesRead() > kMaxHostLogBytes) TooLarge(HostLog);
@@ -77,7 +77,7 @@ void TrafficSplitter::ForEachLogLine(const std::function<void(std::string_view)>
     }
     // The same bytes as the first read: a log the host goes on writing meanwhile is scanned as it was counted.
     if (std::fseek(m_File.get(), 0, SEEK_SET) != 0) CannotRead(m_HostLog, errno);
-    LineBlockReader reader(m_File.get(), m_Bytes);
+    LineBlockReader reader(m_File.get(), m_Bytes, m_Bytes);
     for (std::string_view run = reader.Next(); !run.empty(); run = reader.Next()) ForEachLine(run, take);
     if (reader.Failed()) CannotRead(m_HostLog, errno);
     if (reader.BytesRead() < m_Bytes) {
