@@ -62,6 +62,10 @@ def main():
     row("tavro hostlog / wc -l, same file", value, 6, noise=noise)
     hostlog = find(process, "BM_HostlogAgainstWc")
     row("tavro hostlog max RSS / file size", hostlog["rss_per_input"] if hostlog else None, 1)
+    hostlog_split = load(results, "bench_hostlog")
+    small, large = find(hostlog_split, "BM_ReadAndSplitHostLog/20/"), find(hostlog_split, "BM_ReadAndSplitHostLog/200/")
+    row("host log read and split, 200 MB / 20 MB (time)",
+        large["real_time"] / small["real_time"] if small and large else None, 10.5)
     value, noise = paired("BM_InterpretPinAgainstPlain")
     row("tavro interpret, enciphered-PIN sample / plain sample", value, 1.5, noise=noise)
     paired_logs = find(simcard, "BM_PrepareLog100kAgainst10k")

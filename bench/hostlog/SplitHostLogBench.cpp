@@ -2,7 +2,7 @@
 // size. Every lookup the scan makes goes through the pair list's index, so the
 // time should grow in step with the size; the fitted complexity says so.
 //
-// Sizes in megabytes: 50 and 200 unless TAVRO_HOSTLOG_BENCH_MB names others,
+// Sizes in megabytes: 20 and 200 unless TAVRO_HOSTLOG_BENCH_MB names others,
 // e.g. TAVRO_HOSTLOG_BENCH_MB=2,8 for a quick run. The logs are written once
 // into a temporary folder (TMPDIR) and removed at the end.
 #include <benchmark/benchmark.h>
@@ -25,7 +25,7 @@ namespace {
 std::vector<long> Sizes() {
     std::vector<long> sizes;
     const char* text = std::getenv("TAVRO_HOSTLOG_BENCH_MB");
-    std::stringstream list(text && *text ? text : "50,200");
+    std::stringstream list(text && *text ? text : "20,200");
     for (std::string item; std::getline(list, item, ',');) {
         long mb = std::atol(item.c_str());
         if (mb > 0) sizes.push_back(mb);
@@ -74,7 +74,8 @@ void Report(benchmark::State& state, const GeneratedLogs::Log& log) {
     state.counters["pairs"] = static_cast<double>(log.written.storedPairs);
 }
 
-// The scan alone: the file is read before the clock runs.
+// The scan alone, which reads the file again a block at a time: the
+// constructor's first read, which counts the lines, is outside the clock.
 void BM_SplitHostLog(benchmark::State& state) {
     const auto& log = Logs().Of(state.range(0));
     auto view = std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>();
