@@ -69,24 +69,56 @@ LineMarks FindMarks(std::string_view rawLine) {
     return marks;
 }
 
-std::string RebuildEscapedHex(std::string_view value) {
-    std::string compact;
-    compact.reserve(value.size());
-    for (char c : value) {
-        if (c != ' ') compact.push_back(c);
-    }
-    std::string hex;
-    hex.reserve(compact.size() * 2);
-    for (std::size_t i = 0; i < compact.size(); ++i) {
-        if (compact[i] == '#' && compact.size() - i > 2) {
-            hex.append(compact, i + 1, 2);  // #hh: a byte the host escaped
-            i += 2;
-        } else {
-            // A byte shown as itself. Written as two digits always: a code
-            // below 10 hex would otherwise shift every byte after it.
-            AppendHexOfByte(hex, static_cast<unsigned char>(compact[i]));
+namespace {
+
+// The escaped value turned back into hex at the end of out. Spaces are layout
+// and are passed over, also between a # and its two characters.
+void AppendEscapedHex(std::string_view value, std::string& out) {
+    auto nextShown = [value](std::size_t from) {
+        while (from < value.size() && value[from] == ' ') ++from;
+        return from;
+    };
+    for (std::size_t at = nextShown(0); at < value.size(); at = nextShown(at + 1)) {
+        if (value[at] == '#') {
+            const std::size_t high = nextShown(at + 1);
+            const std::size_t low = high < value.size() ? nextShown(high + 1) : value.size();
+            if (low < value.size()) {
+                out.push_back(value[high]);  // #hh: a byte the host escaped
+                out.push_back(value[low]);
+                at = low;
+                continue;
+            }
         }
+        // A byte shown as itself. Written as two digits always: a code below
+        // 10 hex would otherwise shift every byte after it.
+        AppendHexOfByte(out, static_cast<unsigned char>(value[at]));
     }
+}
+
+// Data element 55's row: its value cell rebuilt as hex and the cells after
+// the fourth dropped; a row of fewer than four cells stays as it is.
+void RebuildIccDataRow(std::string& text) {
+    const std::size_t formatEnd = text.find('\t', 4);
+    if (formatEnd == std::string::npos) return;
+    const std::size_t valueEnd = text.find('\t', formatEnd + 1);
+    if (valueEnd == std::string::npos) return;
+    const std::size_t descriptionEnd = text.find('\t', valueEnd + 1);
+    std::string row;
+    row.reserve(text.size() * 2);
+    row.append(text, 0, formatEnd + 1);
+    AppendEscapedHex(std::string_view(text).substr(formatEnd + 1, valueEnd - formatEnd - 1), row);
+    row.push_back('\t');
+    row.append(text, valueEnd + 1,
+               descriptionEnd == std::string::npos ? std::string::npos : descriptionEnd - valueEnd - 1);
+    text.swap(row);
+}
+
+}  // namespace
+
+std::string RebuildEscapedHex(std::string_view value) {
+    std::string hex;
+    hex.reserve(value.size() * 2);
+    AppendEscapedHex(value, hex);
     return hex;
 }
 
@@ -167,16 +199,7 @@ void CleanUpInto(std::string_view strHTML, std::string& text) {
     text.clear();
     AppendWithoutMarkup(strHTML, text);
     RemoveQuotes(text);
-    if (text.compare(0, 4, "055\t") == 0) {
-        std::vector<std::string_view> cells = SplitCells(text);
-        if (cells.size() >= 4 && cells[0] == "055") {
-            std::string row;
-            row.reserve(text.size() * 2);
-            row.append(cells[0]).append("\t").append(cells[1]).append("\t");
-            row.append(RebuildEscapedHex(cells[2])).append("\t").append(cells[3]);
-            text.swap(row);
-        }
-    }
+    if (text.compare(0, 4, "055\t") == 0) RebuildIccDataRow(text);
 }
 
 std::string CleanUp(std::string_view strHTML) {
@@ -224,8 +247,7 @@ std::string ShapeRow(std::string text, const LineMarks& marks, RowNames& names) 
         names.element = RowName(text);
     }
     if (marks.subElement) {
-        std::optional<std::string_view> value = CellAt(text, 2);
-        if (text.compare(0, 2, "71") == 0 && value && !value->empty()) {
+        if (text.compare(0, 2, "71") == 0 && !CellAt(text, 2).value_or("").empty()) {
             // A template whose lengths do not add up stays as logged.
             if (std::optional<std::string> expanded = ExpandIssuerScriptTemplate(text)) text = std::move(*expanded);
         }

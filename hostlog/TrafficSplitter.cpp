@@ -162,30 +162,31 @@ void FinishMessage(ScanState& state, HostPairsList& pairs, MessageKind kind) {
 
 // Takes the value cell of a row that carries one of the pair's fields. A row
 // without its value cell sets nothing; its text is still kept in the message.
+// The field a row carries, by the start of its name; none for the other rows.
+std::string HostPair::*FieldOfRow(std::string_view text) {
+    if (text.starts_with("DE011")) return &HostPair::TraceAuditNumber;
+    if (text.starts_with("DE055.9F26")) return &HostPair::AppCryptogram;
+    if (text.starts_with("DE002")) return &HostPair::PAN;
+    if (text.starts_with("DE004")) return &HostPair::AmountTrans;
+    if (text.starts_with("DE038")) return &HostPair::AuthCode;
+    if (text.starts_with("DE007")) return &HostPair::DateTime;
+    if (text.starts_with("DE022\t")) return &HostPair::POSEntryMode;
+    return nullptr;
+}
+
 void CaptureField(ScanState& state, std::string_view text) {
+    std::string HostPair::*field = FieldOfRow(text);
+    if (!field) return;
     std::optional<std::string_view> value = CellAt(text, 2);
     if (!value) return;
     HostPair& built = *state.building;
-    if (text.starts_with("DE011")) {
-        built.TraceAuditNumber.assign(*value);
-        if (!state.skipTraceNumber.empty() && built.TraceAuditNumber == state.skipTraceNumber) {
-            // The host's repeat of the message before: dropped whole.
-            state.building = std::make_shared<HostPair>();
-            state.capturing = MessageKind::None;
-            state.rows.clear();
-        }
-    } else if (text.starts_with("DE055.9F26")) {
-        built.AppCryptogram.assign(*value);
-    } else if (text.starts_with("DE002")) {
-        built.PAN.assign(*value);
-    } else if (text.starts_with("DE004")) {
-        built.AmountTrans.assign(*value);
-    } else if (text.starts_with("DE038")) {
-        built.AuthCode.assign(*value);
-    } else if (text.starts_with("DE007")) {
-        built.DateTime.assign(*value);
-    } else if (text.starts_with("DE022\t")) {
-        built.POSEntryMode.assign(*value);
+    (built.*field).assign(*value);
+    if (field == &HostPair::TraceAuditNumber && !state.skipTraceNumber.empty() &&
+        built.TraceAuditNumber == state.skipTraceNumber) {
+        // The host's repeat of the message before: dropped whole.
+        state.building = std::make_shared<HostPair>();
+        state.capturing = MessageKind::None;
+        state.rows.clear();
     }
 }
 
