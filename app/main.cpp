@@ -9,6 +9,7 @@
 #include "app/Args.h"
 #include "app/CardActionChecks.h"
 #include "core/CoreDumps.h"
+#include "core/Quoted.h"
 #include "core/Settings.h"
 #include "hostlog/TrafficSplitterVersion.h"
 #include "server/ServerVersion.h"
@@ -56,16 +57,17 @@ int main(int argc, char** argv) {
         try {
             return c.run(rest);
         } catch (const TavroApp::RefusedBeforeCardWork& e) {
-            std::fprintf(stderr, "tavro %s: %s\n", c.name, e.what());
+            std::fprintf(stderr, "tavro %s: %s\n", c.name, Tavro::PrintableMessage(e.what()).c_str());
             return e.ExitStatus();
         } catch (const TavroApp::UsageError& e) {
-            std::fprintf(stderr, "tavro %s: %s (see tavro %s --help)\n", c.name, e.what(), c.name);
+            std::fprintf(stderr, "tavro %s: %s (see tavro %s --help)\n", c.name,
+                         Tavro::PrintableMessage(e.what()).c_str(), c.name);
             return 2;
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "tavro %s: %s\n", c.name, e.what());
+            std::fprintf(stderr, "tavro %s: %s\n", c.name, Tavro::PrintableMessage(e.what()).c_str());
             return 1;
         }
     }
-    std::fprintf(stderr, "tavro: unknown command '%s' (see tavro --help)\n", name.c_str());
+    std::fprintf(stderr, "tavro: unknown command %s (see tavro --help)\n", Tavro::Quoted(name).c_str());
     return 2;
 }

@@ -12,4 +12,11 @@ namespace Tavro {
 
 std::string Quoted(std::string_view text, std::size_t maxShown = 48);
 
+// A whole message as the tool prints it on standard error, whatever its parts
+// quoted or not (a command-line word, a file's path): each byte that could
+// drive the terminal written \xNN (control bytes but line feed and tab, DEL,
+// UTF-8's C1 controls and bytes that are no UTF-8), readable UTF-8 kept, and
+// cut after maxShown bytes with the whole length said.
+std::string PrintableMessage(std::string_view message, std::size_t maxShown = 4096);
+
 }  // namespace Tavro

@@ -45,6 +45,20 @@ INSTANTIATE_TEST_SUITE_P(
                       UnknownOptionCase{"ShortOnTlv", {"tlv", "-x", "9F2600"}, "unknown option -x"}),
     [](const ::testing::TestParamInfo<UnknownOptionCase>& p) { return std::string(p.param.name); });
 
+// A word of the command line is outside text too: a message that names it
+// cannot retitle or recolour the user's terminal, nor be cut off by a NUL.
+TEST(Conventions, AWordThatWouldDriveTheTerminalIsWrittenOut) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"lookup", "tag", "9F26", "\x1b]0;owned\x07"},
+                                               {"hostlog", "--index", "\x1b[2J", "log.html"},
+                                               {"no-such-\x1b[31mcommand"}}) {
+        const auto r = RunTavro(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\\x1B"), std::string::npos) << r.err;
+    }
+}
+
 TEST(Conventions, TheOldKeyFileNameStillWorks) {
     const auto dir = std::filesystem::temp_directory_path();
     const auto key = dir / "script.key", plain = dir / "plain.txt";
