@@ -82,9 +82,15 @@ std::vector<std::string> SeedTermDef(const std::filesystem::path& termDef, const
         // (the reader's own words), or a default that could not be copied.
         std::string failure;
         try {
+            // Every command seeds, so a copy no shorter than its default is
+            // left unread: only a shorter one can be cut short.
+            const bool there = std::filesystem::exists(target, ec);
+            if (there && std::filesystem::is_regular_file(target, ec)) {
+                const auto present = std::filesystem::file_size(target, ec);
+                if (!ec && present > 0 && present >= entry.file_size()) continue;
+            }
             const std::string whole = ReadBoundedFile(entry.path(), kDefinitionFile);
-            if (std::filesystem::exists(target, ec) && !CutShortCopy(ReadBoundedFile(target, kDefinitionFile), whole))
-                continue;
+            if (there && !CutShortCopy(ReadBoundedFile(target, kDefinitionFile), whole)) continue;
             failure = "cannot copy the default " + entry.path().filename().string() + ": ";
             // Whole or not at all: a disk that fills leaves no part of a file behind.
             WriteOwnerOnlyFile(target, whole);
