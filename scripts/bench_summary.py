@@ -11,7 +11,8 @@ import sys
 
 def load(results, name):
     path = os.path.join(results, name + ".json")
-    if not os.path.exists(path):
+    # An executable that --filter left with nothing to run writes no JSON.
+    if not os.path.exists(path) or os.path.getsize(path) == 0:
         return {}
     with open(path) as f:
         return {b["name"]: b for b in json.load(f).get("benchmarks", []) if b.get("run_type") == "iteration"}
