@@ -2,11 +2,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/Args.h"
 #include "app/Commands.h"
 #include "app/InputFile.h"
 #include "app/ScriptInput.h"
+#include "core/Quoted.h"
 #include "script/NorvaneCrypto.h"
 #include "script/ScriptText.h"
 
@@ -27,32 +29,39 @@ bool IsScriptOrLogText(const std::string& bytes) {
     return true;
 }
 
+const char kDecryptHelp[] =
+    "Usage: tavro decrypt [--script-key-file KEYFILE | --log-key-file KEYFILE] [--strip-fill] [--binary] FILE\n"
+    "Deciphers FILE, whose text is DES-CBC cipher text as hex digits (either case; an\n"
+    "odd last character such as a closing line end is ignored), and writes the bytes\n"
+    "under it to standard output as the server reads them: the last byte of fill is\n"
+    "dropped, so 0 to 7 zero bytes of fill follow the text. FILE - is standard input.\n\n"
+    "Bytes that are not a script or log text (a wrong key, most often) are named so on\n"
+    "standard error with exit status 1; they are written to a file or pipe, but to a\n"
+    "terminal only with --binary.\n\n"
+    "The key, 16 hex digits, comes from KEYFILE or else from the environment value\n"
+    "TAVRO_SCRIPT_KEY (TAVRO_LOG_KEY with --log-key-file); it is never taken on the\n"
+    "command line.\n\n"
+    "Options:\n"
+    "  --script-key-file KEYFILE  read the key from KEYFILE (trailing white space ignored);\n"
+    "                      --key-file is the older name\n"
+    "  --log-key-file KEYFILE  the log key of an enciphered log (tavro upload, cycle)\n"
+    "  --strip-fill        drop every zero byte at the end (the fill, and any the text\n"
+    "                      itself ended with)\n"
+    "  --binary            the bytes are expected not to be text: no check, and written\n"
+    "                      to a terminal too\n"
+    "  --help              show this text\n";
+
+// A line on standard error; the file's path is outside text.
+void Say(const std::string& message) {
+    std::fprintf(stderr, "tavro decrypt: %s\n", Tavro::PrintableMessage(message).c_str());
+}
+
 }  // namespace
 
 int RunDecrypt(const std::vector<std::string>& args) {
     Args parsed(args, {"script-key-file", "log-key-file"}, {"help", "strip-fill", "binary"});
     if (parsed.Has("help")) {
-        std::printf(
-            "Usage: tavro decrypt [--script-key-file KEYFILE | --log-key-file KEYFILE] [--strip-fill] [--binary] FILE\n"
-            "Deciphers FILE, whose text is DES-CBC cipher text as hex digits (either case; an\n"
-            "odd last character such as a closing line end is ignored), and writes the bytes\n"
-            "under it to standard output as the server reads them: the last byte of fill is\n"
-            "dropped, so 0 to 7 zero bytes of fill follow the text. FILE - is standard input.\n\n"
-            "Bytes that are not a script or log text (a wrong key, most often) are named so on\n"
-            "standard error with exit status 1; they are written to a file or pipe, but to a\n"
-            "terminal only with --binary.\n\n"
-            "The key, 16 hex digits, comes from KEYFILE or else from the environment value\n"
-            "TAVRO_SCRIPT_KEY (TAVRO_LOG_KEY with --log-key-file); it is never taken on the\n"
-            "command line.\n\n"
-            "Options:\n"
-            "  --script-key-file KEYFILE  read the key from KEYFILE (trailing white space ignored);\n"
-            "                      --key-file is the older name\n"
-            "  --log-key-file KEYFILE  the log key of an enciphered log (tavro upload, cycle)\n"
-            "  --strip-fill        drop every zero byte at the end (the fill, and any the text\n"
-            "                      itself ended with)\n"
-            "  --binary            the bytes are expected not to be text: no check, and written\n"
-            "                      to a terminal too\n"
-            "  --help              show this text\n");
+        std::fputs(kDecryptHelp, stdout);
         return 0;
     }
     ExpectOneFileArgument(parsed, "FILE");
@@ -65,7 +74,7 @@ int RunDecrypt(const std::vector<std::string>& args) {
     try {
         text = TavroServer::NorvaneCrypto::DecryptTextOrThrow(cipher, key);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tavro decrypt: %s cannot be deciphered: %s\n", path.c_str(), e.what());
+        Say(path + " cannot be deciphered: " + e.what());
         return 1;
     }
     if (parsed.Has("strip-fill"))
@@ -73,19 +82,17 @@ int RunDecrypt(const std::vector<std::string>& args) {
     const bool binary = !parsed.Has("binary") && !IsScriptOrLogText(text);
     const bool toTerminal = ::isatty(STDOUT_FILENO) == 1;
     if (binary && toTerminal) {
-        std::fprintf(stderr,
-                     "tavro decrypt: %s: the deciphered bytes are not a script or log text (a wrong key?); not "
-                     "written to the terminal (--binary writes them)\n",
-                     path.c_str());
+        Say(path +
+            ": the deciphered bytes are not a script or log text (a wrong key?); not written to the terminal "
+            "(--binary writes them)");
         return 1;
     }
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "tavro decrypt: writing to standard output failed\n");
+        Say("writing to standard output failed");
         return 1;
     }
     if (binary) {
-        std::fprintf(stderr, "tavro decrypt: %s: the deciphered bytes are not a script or log text (a wrong key?)\n",
-                     path.c_str());
+        Say(path + ": the deciphered bytes are not a script or log text (a wrong key?)");
         return 1;
     }
     return 0;
