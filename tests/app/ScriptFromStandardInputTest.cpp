@@ -119,8 +119,8 @@ TEST(StandardOutput, DashIsStandardOutputForTheFilesCommandsWrite) {
     EXPECT_EQ(cycle.out.rfind("* KestrixTavro : AcceptanceTest Log File", 0), 0u) << cycle.out.substr(0, 200);
     EXPECT_FALSE(fs::exists("-"));
 
-    const auto run = RunTavro(
-        {"campaign", "run", "--case", "2CM.001.00", TAVRO_SOURCE_DIR "/samples/plans/contact-acceptance.toml"});
+    const std::string plan = std::string(TAVRO_SOURCE_DIR) + "/samples/plans/contact-acceptance.toml";
+    const auto run = RunTavro({"campaign", "run", "--case", "2CM.001.00", plan});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto junit = RunTavro({"campaign", "report", "last", "--junit", "-"});
     ASSERT_EQ(junit.status, 0) << junit.err;
