@@ -65,8 +65,7 @@ TEST_P(Bridge, DownloadTransactionAwayAndBackThenUpload) {
 
     ThroughReader card(reader);
     Script script = SmallScript();
-    Download d;
-    d.file = BuildTestFile(script.expected);
+    Download d = DownloadOf(script.expected);
     ASSERT_EQ(RunDownload(card, d), "");
 
     // The tool lets go of the card (pcscd powers it down); the operator takes

@@ -22,8 +22,7 @@ TEST(Faults, RefusedCommandIsAnsweredWithItsStatusAloneAndChangesNothing) {
         uint16_t sw;
         std::string failing;  // the download command that got the status word
     };
-    Download d;
-    d.file = BuildTestFile(SmallScript().expected);
+    Download d = DownloadOf(SmallScript().expected);
     // Exchange 1 is the version read, 2 the first input block, 4 the record initialisation.
     for (const auto& r : {Row{1, 0x6F00, "D050000004"}, Row{2, 0x6581, "D0320000"}, Row{4, 0x6A84, "D0140000010000"}}) {
         SimulatorCard card;
@@ -52,8 +51,7 @@ TEST(Faults, CardLostMidExchangeGivesNoAnswerAndIsGone) {
 TEST(Faults, TerminalStopsWhereTheCardWasLostAndTheRecordKeepsWhatCameBefore) {
     Script script = SmallScript();
     SimulatorCard card;
-    Download d;
-    d.file = BuildTestFile(script.expected);
+    Download d = DownloadOf(script.expected);
     ASSERT_EQ(RunDownload(card.ReaderSide(), d), "");
     card.MoveTo(CardPlace::Terminal);
     card.SetFaults({std::nullopt, 0, 3, {}});  // the SELECT, its GET RESPONSE, then the GPO

@@ -156,6 +156,15 @@ auto ToolSession(Norvane::SmartCard::CardDevice& reader, Work work) {
     return result;
 }
 
+// A process that downloads and ends before its operator has moved, so that
+// the transaction is still due for the next one.
+void DownloadInAnEarlierProcess(const std::filesystem::path& file, const Download& d, Tavro::Sleeper& sleeper) {
+    OperatorPolicy none;
+    none.enabled = false;
+    VirtualCardHost first(file, none, sleeper);
+    ASSERT_EQ(ToolSession(first.ReaderDevice(), [&] { return RunDownload(first.ReaderDevice(), d); }), "");
+}
+
 TEST(VirtualCardHost, DownloadInOneProcessTransactionAndUploadInTheNext) {
     TempDir dir;
     auto file = CardStateFilePath(dir.path);
@@ -163,15 +172,9 @@ TEST(VirtualCardHost, DownloadInOneProcessTransactionAndUploadInTheNext) {
     Tavro::FastSleeper sleeper;
     OperatorPolicy policy;
     policy.scriptText = script.text;
-    Download d;
-    d.file = BuildTestFile(script.expected);
-    {
-        // The first process downloads and ends before the operator has moved.
-        OperatorPolicy none = policy;
-        none.enabled = false;
-        VirtualCardHost first(file, none, sleeper);
-        ASSERT_EQ(ToolSession(first.ReaderDevice(), [&] { return RunDownload(first.ReaderDevice(), d); }), "");
-    }
+    Download d = DownloadOf(script.expected);
+    DownloadInAnEarlierProcess(file, d, sleeper);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(LoadCardState(file).transactionDue);
     {
         // The next one finds the transaction still due; the operator waits
@@ -201,8 +204,7 @@ TEST(VirtualCardHost, AWholeCycleSavesTheStateOncePerCardSession) {
     Tavro::FastSleeper sleeper;
     OperatorPolicy policy;
     policy.scriptText = script.text;
-    Download d;
-    d.file = BuildTestFile(script.expected);
+    Download d = DownloadOf(script.expected);
     CardState afterUpload;
     {
         VirtualCardHost host(file, policy, sleeper);
@@ -283,14 +285,9 @@ TEST(VirtualCardHost, OperatorLeavesTheCardWhileTheToolHoldsIt) {
     Tavro::FastSleeper sleeper;
     OperatorPolicy policy;
     policy.scriptText = script.text;
-    Download d;
-    d.file = BuildTestFile(script.expected);
-    {
-        OperatorPolicy none = policy;
-        none.enabled = false;
-        VirtualCardHost first(file, none, sleeper);
-        ASSERT_EQ(ToolSession(first.ReaderDevice(), [&] { return RunDownload(first.ReaderDevice(), d); }), "");
-    }
+    Download d = DownloadOf(script.expected);
+    DownloadInAnEarlierProcess(file, d, sleeper);
+    if (HasFatalFailure()) return;
     VirtualCardHost next(file, policy, sleeper);
     Norvane::SmartCard::CardDevice& reader = next.ReaderDevice();
     ASSERT_TRUE(reader.PowerOn());
@@ -317,8 +314,7 @@ TEST(VirtualCardHost, ANewDownloadReplacesTheTransactionDue) {
     OperatorPolicy none;
     none.enabled = false;
     VirtualCardHost host("", none, sleeper);
-    Download d;
-    d.file = BuildTestFile(script.expected);
+    Download d = DownloadOf(script.expected);
     ASSERT_EQ(RunDownload(host.ReaderDevice(), d), "");
     ASSERT_TRUE(host.Card().State().transactionDue);
     Send(host.ReaderDevice(), "D0320000C0" + std::string(384, '0'));
@@ -338,8 +334,7 @@ TEST(VirtualCardHost, OperatorTakesTheCardAfterADownloadAndBringsItBack) {
         std::lock_guard lock(m);
         notes.push_back(n);
     });
-    Download d;
-    d.file = BuildTestFile(script.expected);
+    Download d = DownloadOf(script.expected);
     ASSERT_EQ(ToolSession(host.ReaderDevice(), [&] { return RunDownload(host.ReaderDevice(), d); }), "");
     ASSERT_TRUE(host.WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(host.Card().Where(), CardPlace::Reader);
@@ -354,9 +349,8 @@ TEST(VirtualCardHost, NoScriptToFollowIsSaidAndTheCardComesBack) {
     Tavro::FastSleeper sleeper;
     std::vector<std::string> notes;
     VirtualCardHost host("", OperatorPolicy(), sleeper, [&](const std::string& n) { notes.push_back(n); });
-    Download d;
+    Download d = DownloadOf(SmallScript().expected);
     d.name = (dir.path / "missing.txt").string();
-    d.file = BuildTestFile(SmallScript().expected);
     ASSERT_EQ(ToolSession(host.ReaderDevice(), [&] { return RunDownload(host.ReaderDevice(), d); }), "");
     ASSERT_TRUE(host.WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(host.Card().Where(), CardPlace::Reader);
@@ -384,8 +378,7 @@ TEST(VirtualCardHost, OutsideTerminalGetsTheCardInItsSlotAndItComesBackAfterTheT
     });
     auto& slot = host.SlotDevice();
     EXPECT_FALSE(slot.IsPresent());
-    Download d;
-    d.file = BuildTestFile(script.expected);
+    Download d = DownloadOf(script.expected);
     ASSERT_EQ(ToolSession(host.ReaderDevice(), [&] { return RunDownload(host.ReaderDevice(), d); }), "");
     ASSERT_TRUE(Eventually([&] { return slot.IsPresent(); }));
     EXPECT_FALSE(host.ReaderDevice().IsPresent());
@@ -444,8 +437,7 @@ TEST(VirtualCardHost, LetGoBetweenTheGenerateAcsOfAnOnlineTransactionTheCardStay
     policy.terminal = TerminalChoice::External;
     VirtualCardHost host("", policy, sleeper);
     auto& slot = host.SlotDevice();
-    Download d;
-    d.file = BuildTestFile(script.expected);
+    Download d = DownloadOf(script.expected);
     ASSERT_EQ(ToolSession(host.ReaderDevice(), [&] { return RunDownload(host.ReaderDevice(), d); }), "");
     ASSERT_TRUE(Eventually([&] { return slot.IsPresent(); }));
 
@@ -482,8 +474,7 @@ TEST(VirtualCardHost, MovedByHandTheCardStaysWhereItIsPutAndKeepsItsRecord) {
     OperatorPolicy policy;
     policy.enabled = false;
     VirtualCardHost host("", policy, sleeper);
-    Download d;
-    d.file = BuildTestFile(ScriptWithGenerateAc().expected);
+    Download d = DownloadOf(ScriptWithGenerateAc().expected);
     ASSERT_EQ(RunDownload(host.ReaderDevice(), d), "");
 
     EXPECT_EQ(host.MoveByHand(CardPlace::Terminal), "the card is in the terminal's slot");
@@ -527,8 +518,7 @@ TEST(VirtualCardHost, TheSlotDoesNotShowTheCardWhileTheSimulatedTerminalHasIt) {
         ++watched;
         if (host.SlotDevice().IsPresent()) ++seen;
     };
-    Download d;
-    d.file = BuildTestFile(SmallScript().expected);
+    Download d = DownloadOf(SmallScript().expected);
     ASSERT_EQ(RunDownload(host.ReaderDevice(), d), "");
     host.Card().SetFaults({std::nullopt, 0, std::nullopt, std::chrono::milliseconds(1)});
     TransactionResult r = host.TransactNow();

@@ -41,6 +41,13 @@ struct Download {
     std::string publicKey, privateKey;  // hex, empty for none
 };
 
+// The download of a script's test file, with the other values as above.
+inline Download DownloadOf(const std::vector<Expected>& script) {
+    Download d;
+    d.file = BuildTestFile(script);
+    return d;
+}
+
 // The card commands of a download, in the tool's order; every reply must be
 // 90 00 (returns the first command that got another, or "").
 std::string RunDownload(Norvane::SmartCard::CardDevice& card, const Download& d);

@@ -52,8 +52,7 @@ std::string Hex4(std::size_t v) { return ToHex(Be16Bytes(static_cast<uint16_t>(v
 
 // The offset records a download works out for this flow (format 1 templates).
 Download DownloadFor(const Script& script, int mode, bool vetra = false) {
-    Download d;
-    d.file = BuildTestFile(script.expected);
+    Download d = DownloadOf(script.expected);
     d.mode = mode;
     d.vetra = vetra;
     d.publicKey = kModulus;

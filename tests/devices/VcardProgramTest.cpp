@@ -53,8 +53,7 @@ TEST(VcardProgram, ServesTheStoredCardAndTheOperatorTakesItAwayAndBack) {
         ASSERT_EQ(reader.Connect(kReader, 2), 0);
         EXPECT_EQ(reader.GetCardSoftwareVersion(), "07.05");
         ThroughReader card(reader);
-        Download d;
-        d.file = BuildTestFile(script.expected);
+        Download d = DownloadOf(script.expected);
         ASSERT_EQ(RunDownload(card, d), "");
         // The operator takes the card once the tool has let go of it.
         reader.DisConnect();
