@@ -19,24 +19,7 @@ set(data_root ${WORK_DIR}/data-root)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR} ${data_root} ${WORK_DIR}/config)
 
-# Runs a command; stops the test with its output when it fails.
-function(run what)
-  cmake_parse_arguments(ARG "" "OUTPUT" "COMMAND" ${ARGN})
-  execute_process(COMMAND ${ARG_COMMAND} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${rc}):\n${ARG_COMMAND}\n${out}\n${err}")
-  endif()
-  if(ARG_OUTPUT)
-    set(${ARG_OUTPUT} "${out}" PARENT_SCOPE)
-  endif()
-endfunction()
-
-function(expect_contains what text needle)
-  string(FIND "${text}" "${needle}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${what}: expected \"${needle}\" in:\n${text}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/PackageTestSteps.cmake)
 
 # Nothing of the host's surroundings may leak in: the installed tree alone.
 set(ENV{LD_LIBRARY_PATH} "")
