@@ -109,24 +109,42 @@ INSTANTIATE_TEST_SUITE_P(Samples, TerminalSlotSample, ::testing::ValuesIn(Sample
     return name;
 });
 
+// A terminal program's connection to a reader, made in a child process,
+// which exits 10 when it cannot be had.
+struct ClientConnection {
+    SCARDCONTEXT context = 0;
+    SCARDHANDLE card = 0;
+    const SCARD_IO_REQUEST* pci = nullptr;
+
+    // The answer, status word last; empty when the exchange failed or gave
+    // less than a status word.
+    std::vector<uint8_t> Transmit(const std::vector<uint8_t>& command) const {
+        unsigned char buffer[MAX_BUFFER_SIZE_EXTENDED];
+        DWORD length = sizeof buffer;
+        if (SCardTransmit(card, pci, command.data(), command.size(), nullptr, buffer, &length) != SCARD_S_SUCCESS ||
+            length < 2)
+            return {};
+        return {buffer, buffer + length};
+    }
+};
+
+ClientConnection ConnectOrExit(const std::string& reader) {
+    ClientConnection c;
+    DWORD protocol = 0;
+    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &c.context) != SCARD_S_SUCCESS ||
+        SCardConnect(c.context, reader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &c.card,
+                     &protocol) != SCARD_S_SUCCESS)
+        _exit(10);
+    c.pci = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+    return c;
+}
+
 // A terminal program with faults: commands no card can take, the card
 // powered down in the middle of the transaction, and an end without a
 // disconnect (run in a child process that exits, as a crashed program does).
 void MisbehaveOnTheSlot(const std::string& reader) {
-    SCARDCONTEXT context = 0;
-    SCARDHANDLE card = 0;
-    DWORD protocol = 0;
-    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS ||
-        SCardConnect(context, reader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card,
-                     &protocol) != SCARD_S_SUCCESS)
-        _exit(10);
-    const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-    auto transmit = [&](std::vector<uint8_t> command) {
-        unsigned char buffer[MAX_BUFFER_SIZE_EXTENDED];
-        DWORD length = sizeof buffer;
-        const LONG rv = SCardTransmit(card, pci, command.data(), command.size(), nullptr, buffer, &length);
-        return rv == SCARD_S_SUCCESS && length >= 2;
-    };
+    const ClientConnection client = ConnectOrExit(reader);
+    auto transmit = [&client](const std::vector<uint8_t>& command) { return !client.Transmit(command).empty(); };
     // The transaction's first steps, as the sample has them.
     const bool began = transmit({0x00, 0xA4, 0x04, 0x00, 0x07, 0xA0, 0x00, 0x00, 0x00, 0x03, 0x10, 0x10}) &&
                        transmit({0x80, 0xA8, 0x00, 0x00, 0x02, 0x83, 0x00});
@@ -141,7 +159,7 @@ void MisbehaveOnTheSlot(const std::string& reader) {
         if (!transmit(odd)) _exit(12);
     // Powered down in the middle of the transaction, and gone without a word.
     DWORD active = 0;
-    SCardReconnect(card, SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, SCARD_UNPOWER_CARD, &active);
+    SCardReconnect(client.card, SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, SCARD_UNPOWER_CARD, &active);
     _exit(0);
 }
 
@@ -198,21 +216,11 @@ std::vector<std::vector<uint8_t>> OwnTerminalCommands(const std::string& sample)
 // Exits 0, or 10 without a connection, 11 when an answer did not come.
 [[noreturn]] void OwnTerminal(const std::string& reader, const std::vector<std::vector<uint8_t>>& commands,
                               bool untilFirstGenerateAc, DWORD disposition) {
-    SCARDCONTEXT context = 0;
-    SCARDHANDLE card = 0;
-    DWORD protocol = 0;
-    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS ||
-        SCardConnect(context, reader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card,
-                     &protocol) != SCARD_S_SUCCESS)
-        _exit(10);
-    const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-    auto transmit = [&](std::vector<uint8_t> command) {
-        unsigned char buffer[MAX_BUFFER_SIZE_EXTENDED];
-        DWORD length = sizeof buffer;
-        if (SCardTransmit(card, pci, command.data(), command.size(), nullptr, buffer, &length) != SCARD_S_SUCCESS ||
-            length < 2)
-            _exit(11);
-        return std::make_pair(buffer[length - 2], buffer[length - 1]);
+    const ClientConnection client = ConnectOrExit(reader);
+    auto transmit = [&client](const std::vector<uint8_t>& command) {
+        const std::vector<uint8_t> answer = client.Transmit(command);
+        if (answer.empty()) _exit(11);
+        return std::make_pair(answer[answer.size() - 2], answer[answer.size() - 1]);
     };
     for (std::vector<uint8_t> command : commands) {
         auto [sw1, sw2] = transmit(command);
@@ -223,8 +231,8 @@ std::vector<std::vector<uint8_t>> OwnTerminalCommands(const std::string& sample)
         while (sw1 == 0x61) std::tie(sw1, sw2) = transmit({0x00, 0xC0, 0x00, 0x00, sw2});
         if (untilFirstGenerateAc && command[0] == 0x80 && command[1] == 0xAE) break;
     }
-    SCardDisconnect(card, disposition);
-    SCardReleaseContext(context);
+    SCardDisconnect(client.card, disposition);
+    SCardReleaseContext(client.context);
     _exit(0);
 }
 
