@@ -100,14 +100,17 @@ const TemplateCase kTemplateCases[] = {
 INSTANTIATE_TEST_SUITE_P(HostLog, IssuerScriptTemplate, ::testing::ValuesIn(kTemplateCases),
                          [](const ::testing::TestParamInfo<TemplateCase>& p) { return std::string(p.param.name); });
 
+// The marks of a line of one block kind (BLK02, BLK03, BLK04).
+LineMarks MarkedAs(bool LineMarks::*kind) {
+    LineMarks marks;
+    marks.*kind = true;
+    return marks;
+}
+
 TEST(HostLogRowNames, RowsAreNamedAfterTheirElementAndLevel) {
     RowNames names;
-    LineMarks element;
-    element.element = true;
-    LineMarks sub;
-    sub.subElement = true;
-    LineMarks below;
-    below.belowSubElement = true;
+    const LineMarks element = MarkedAs(&LineMarks::element), sub = MarkedAs(&LineMarks::subElement),
+                    below = MarkedAs(&LineMarks::belowSubElement);
 
     EXPECT_EQ(ShapeRow("055\tb\t9F26\tICC", element, names), "DE055\tb\t9F26\tICC");
     EXPECT_EQ(names.element, "DE055");
@@ -128,12 +131,8 @@ TEST(HostLogRowNames, RowsAreNamedAfterTheirElementAndLevel) {
 // be repeated whole: the names are cut to 64 bytes, the rows themselves kept.
 TEST(HostLogRowNames, AnOverlongFirstCellNamesTheRowsBelowCutTo64Bytes) {
     RowNames names;
-    LineMarks element;
-    element.element = true;
-    LineMarks sub;
-    sub.subElement = true;
-    LineMarks below;
-    below.belowSubElement = true;
+    const LineMarks element = MarkedAs(&LineMarks::element), sub = MarkedAs(&LineMarks::subElement),
+                    below = MarkedAs(&LineMarks::belowSubElement);
 
     const std::string longCell = "9" + std::string(100000, 'A');
     EXPECT_EQ(ShapeRow(longCell + "\tn\t01", element, names), "DE" + longCell + "\tn\t01");
