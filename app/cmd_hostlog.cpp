@@ -104,8 +104,21 @@ public:
         if (m_Buffer.size() >= kFlushAt) Flush();
         return *this;
     }
-    // A text as printf's %s shows it: up to its first NUL byte.
-    Listing& Text(std::string_view text) { return *this << text.substr(0, text.find('\0')); }
+    // A cell or message line from the host log: each control byte but tab
+    // (a NUL among them) as \xNN, so that nothing is cut off and no byte
+    // drives the terminal; code page characters above 0x7F stay as written.
+    Listing& Text(std::string_view text) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if ((byte >= 0x20 && byte != 0x7F) || byte == '\t') continue;
+            static const char kDigits[] = "0123456789ABCDEF";
+            const char escaped[] = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+            *this << text.substr(start, i - start) << std::string_view(escaped, sizeof escaped);
+            start = i + 1;
+        }
+        return *this << text.substr(start);
+    }
     void Flush() {
         std::fwrite(m_Buffer.data(), 1, m_Buffer.size(), stdout);
         m_Buffer.clear();
@@ -245,7 +258,12 @@ int RunHostlog(const std::vector<std::string>& args) {
     } else {
         PrintReadable(selected);
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    // A full disk or a closed pipe fails the command, not only the listing.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("tavro hostlog: writing to standard output failed\n", stderr);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace TavroApp

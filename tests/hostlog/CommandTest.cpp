@@ -94,6 +94,18 @@ TEST(HostLogCommand, JsonEscapesControlAndHighBytes) {
     EXPECT_NE(json.find("\"PAN\": \"a\\\"b\\\\c\\u0001\\u00E9\""), std::string::npos) << json;
 }
 
+// The listing cut a cell at its first NUL byte (what followed was lost) and
+// wrote an escape byte raw to the terminal.
+TEST(HostLogCommand, ReadableOutputCutsNothingAndWritesControlBytesOut) {
+    const std::string pan = std::string("47") + '\0' + "61\x1b[2J73E9\xE9";
+    HostLogTest::TempFile file(HostLogTest::Lines(HostLogTest::Join(
+        {HostLogTest::Request("0100", "000001", HostLogTest::Fields().Pan(pan)), {HostLogTest::kEnd}})));
+    const std::string text = RunCommand({file.Path()});
+    EXPECT_NE(text.find("  PAN                     47\\x0061\\x1B[2J73E9\xE9\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+}
+
 TEST(HostLogCommand, RefusesWrongOptionsWithTheirReason) {
     struct Bad {
         std::vector<std::string> args;
