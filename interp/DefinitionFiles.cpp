@@ -18,7 +18,7 @@ DefinitionPaths DefaultDefinitionPaths(const std::string& dirText) {
 
 DefinitionPaths ApplyDefFilesList(const std::string& list, const std::string& dirText) {
     DefinitionPaths paths = DefaultDefinitionPaths(dirText);
-    for (const std::string& line : TextHelpers::SplitLines(list)) {
+    for (const std::string_view line : TextHelpers::SplitLineViews(list)) {
         if (!TextHelpers::Contains(line, "=")) continue;
         const std::string_view name = TextHelpers::BeforeFirst(line, '=');
         std::string* target = name == "Command.def"    ? &paths.CommandDef

@@ -1,6 +1,7 @@
 // The six readers of the definition files. Each reads its file whole, replaces
 // its table and notes every line it had to skip.
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "core/Quoted.h"
@@ -28,13 +29,14 @@ bool IsCommandKey(std::string_view key) {
 
 // The one-a-line files skip comments and lines too short to hold a key, a
 // separator and a text.
-bool IsSkippedShortLine(const std::string& line) { return line.starts_with("*") || line.size() <= 5; }
+bool IsSkippedShortLine(std::string_view line) { return line.starts_with("*") || line.size() <= 5; }
 
 }  // namespace
 
 int32_t clsInterpretationDefs::ReadCommandDef(const std::string& filename) {
     if (!FileExists(filename)) return 0;
-    const auto lines = SplitLines(ReadWholeFile(filename));
+    const std::string text = ReadWholeFile(filename);
+    const auto lines = SplitLineViews(text);
     std::vector<DefinitionIssue> issues;
     CommandDefs.clear();
     commandsByINS_.clear();
@@ -42,7 +44,7 @@ int32_t clsInterpretationDefs::ReadCommandDef(const std::string& filename) {
     std::optional<CommandDef> entry;
     int entryLine = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string_view line = lines[i];
         const int lineNo = static_cast<int>(i) + 1;
         if (entry) {
             std::string_view key = BeforeFirst(line, '=');
@@ -80,12 +82,14 @@ int32_t clsInterpretationDefs::ReadCommandDef(const std::string& filename) {
 
 int32_t clsInterpretationDefs::ReadSW1SW2Def(const std::string& filename) {
     if (!FileExists(filename)) return -1;
-    const auto lines = SplitLines(ReadWholeFile(filename));
+    const std::string text = ReadWholeFile(filename);
+    const auto lines = SplitLineViews(text);
     SW1SW2Defs.Clear();
-    for (const std::string& line : lines) {
+    SW1SW2Defs.Reserve(lines.size());
+    for (const std::string_view line : lines) {
         if (IsSkippedShortLine(line)) continue;
         // Four digits, one separator of any kind, then the description.
-        SW1SW2Def d{line.substr(0, 4), line.substr(5)};
+        SW1SW2Def d{std::string(line.substr(0, 4)), std::string(line.substr(5))};
         std::string key = d.SW1SW2;
         SW1SW2Defs.Add(std::move(d), key);
     }
@@ -96,23 +100,30 @@ int32_t clsInterpretationDefs::ReadSW1SW2Def(const std::string& filename) {
 int32_t clsInterpretationDefs::ReadTagLines(const std::string& filename, Table<TagDef>* tags, Table<TagDescDef>* descs,
                                             IssueSlot slot) {
     if (!FileExists(filename)) return -1;
-    const auto lines = SplitLines(ReadWholeFile(filename));
+    const std::string text = ReadWholeFile(filename);
+    const auto lines = SplitLineViews(text);
     std::vector<DefinitionIssue> issues;
-    if (tags) tags->Clear();
-    if (descs) descs->Clear();
+    if (tags) {
+        tags->Clear();
+        tags->Reserve(lines.size());
+    }
+    if (descs) {
+        descs->Clear();
+        descs->Reserve(lines.size());
+    }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string_view line = lines[i];
         if (IsSkippedShortLine(line)) continue;
         auto space = line.find(' ');
-        if (space == std::string::npos) {
+        if (space == std::string_view::npos) {
             issues.push_back(
                 {filename, static_cast<int>(i) + 1, "no space between the tag and its text; line skipped"});
             continue;
         }
-        std::string tag = line.substr(0, space);
-        std::string text = line.substr(space + 1);
-        if (tags) tags->Add(TagDef{tag, std::move(text)}, tag);
-        else descs->Add(TagDescDef{tag, std::move(text)}, tag);
+        std::string tag(line.substr(0, space));
+        std::string name(line.substr(space + 1));
+        if (tags) tags->Add(TagDef{tag, std::move(name)}, tag);
+        else descs->Add(TagDescDef{tag, std::move(name)}, tag);
     }
     issues_[slot] = std::move(issues);
     return 0;
@@ -128,13 +139,15 @@ int32_t clsInterpretationDefs::ReadTagsDescDef(const std::string& filename) {
 
 int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {
     if (!FileExists(filename)) return -1;
-    const auto lines = SplitLines(ReadWholeFile(filename));
+    const std::string text = ReadWholeFile(filename);
+    const auto lines = SplitLineViews(text);
     std::vector<DefinitionIssue> issues;
     Table<TagInterDef> table;
+    table.Reserve(lines.size() / 2);
     // Several tags share one file (currencies, countries, TVR bits): each is read once.
     InterpretationFileCache files;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string_view line = lines[i];
         if (line.starts_with("*") || line.size() <= 1) continue;
         const int lineNo = static_cast<int>(i) + 1;
         if (i + 1 >= lines.size()) {
@@ -145,7 +158,7 @@ int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {
         // The line after a tag line is its source line, whatever it holds.
         TagInterDef entry;
         entry.Tag = Trim(line);
-        const std::string source = Trim(lines[i + 1]);
+        const std::string_view source = TrimmedView(lines[i + 1]);
         entry.InterSourceType = std::string(BeforeFirst(source, '='));
         if (entry.InterSourceType == "FILE") {
             if (!Contains(source, "=")) {
@@ -214,9 +227,9 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
                                   " not found; the tag gets the bare label"});
             return;
         }
-        known = files.emplace(path.string(), SplitLines(ReadWholeFile(path))).first;
+        known = files.emplace(path.string(), InterpretationLines(SplitLines(ReadWholeFile(path)))).first;
     }
-    const std::vector<std::string>& lines = known->second;
+    const InterpretationLines& lines = known->second;
     if (lines.empty()) {
         issues.push_back(
             {path.string(), 0,
@@ -235,7 +248,8 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
 
 int32_t clsInterpretationDefs::ReadPrimDef(const std::string& filename) {
     if (!FileExists(filename)) return 0;
-    const auto lines = SplitLines(ReadWholeFile(filename));
+    const std::string text = ReadWholeFile(filename);
+    const auto lines = SplitLineViews(text);
     std::vector<DefinitionIssue> issues;
     Table<PrimDef> table;
     PrimDef current;
@@ -246,7 +260,7 @@ int32_t clsInterpretationDefs::ReadPrimDef(const std::string& filename) {
         table.Add(std::move(d), key);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string line = Trim(lines[i]);
+        const std::string_view line = TrimmedView(lines[i]);
         const int lineNo = static_cast<int>(i) + 1;
         if (line.empty()) {
             blockOpen = false;
@@ -258,7 +272,7 @@ int32_t clsInterpretationDefs::ReadPrimDef(const std::string& filename) {
                 issues.push_back({filename, lineNo,
                                   "size " + Tavro::Quoted(size) + " is neither X nor a decimal number; part skipped"});
             }
-            current.InterData.push_back(line);
+            current.InterData.emplace_back(line);
         } else if (BeforeFirst(line, '=') == "INS") {
             if (!Contains(line, "=")) {
                 issues.push_back({filename, lineNo, "INS without \"=\" and an instruction; line skipped"});

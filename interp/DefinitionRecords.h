@@ -1,11 +1,37 @@
 #pragma once
 // The records read from the definition files, and the note left for a line
 // that a reader had to skip.
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace TavroServer {
+
+// The lines of one interpretation file, read-only. Several tags name the same
+// file (currencies, countries, TVR bits): they share one copy of its lines
+// instead of each holding its own.
+class InterpretationLines {
+public:
+    InterpretationLines() = default;
+    explicit InterpretationLines(std::vector<std::string> lines)
+        : lines_(std::make_shared<const std::vector<std::string>>(std::move(lines))) {}
+    InterpretationLines(std::initializer_list<std::string> lines)
+        : InterpretationLines(std::vector<std::string>(lines)) {}
+
+    const std::string* begin() const { return lines_ ? lines_->data() : nullptr; }
+    const std::string* end() const { return begin() + size(); }
+    std::size_t size() const { return lines_ ? lines_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const std::string& operator[](std::size_t i) const { return (*lines_)[i]; }
+    const std::string& front() const { return (*lines_).front(); }
+
+private:
+    std::shared_ptr<const std::vector<std::string>> lines_;
+};
 
 struct CommandDef {
     std::string CLA;  // empty: any class
@@ -31,9 +57,9 @@ struct TagDescDef {
 
 struct TagInterDef {
     std::string Tag;
-    std::string InterSourceType;         // "NONE", "ASCII", "PRIMITIVES", "FILE" or anything else
-    std::string InterType;               // for "FILE": the interpretation file's first line
-    std::vector<std::string> InterData;  // for "FILE": all its lines, the type line included
+    std::string InterSourceType;    // "NONE", "ASCII", "PRIMITIVES", "FILE" or anything else
+    std::string InterType;          // for "FILE": the interpretation file's first line
+    InterpretationLines InterData;  // for "FILE": all its lines, the type line included
     // For a VALUES file: the text of each value, from its first line; built
     // when the file is read, as every analysed element of the tag looks here.
     std::unordered_map<std::string, std::string> ValueTexts = {};

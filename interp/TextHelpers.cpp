@@ -6,18 +6,32 @@
 
 namespace TavroServer::TextHelpers {
 
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
+std::vector<std::string_view> SplitLineViews(std::string_view text) {
+    // The breaks are found with find (memchr) rather than a test at every
+    // byte: the definition files are read by every command at start-up.
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+    std::size_t lf = text.find('\n');  // the first LF at or after start, kept between lines
+    while (start < text.size()) {
+        if (lf != std::string_view::npos && lf < start) lf = text.find('\n', start);
+        const std::size_t stop = lf == std::string_view::npos ? text.size() : lf;
+        const std::size_t cr = text.substr(start, stop - start).find('\r');
+        if (cr == std::string_view::npos) {
+            lines.push_back(text.substr(start, stop - start));
+            start = stop + 1;
+        } else {
+            // A CR ends the line; with the LF right after it, the two are one break.
+            lines.push_back(text.substr(start, cr));
+            start += cr + 1;
+            if (start == lf) ++start;
+        }
     }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
     return lines;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    const auto views = SplitLineViews(text);
+    return {views.begin(), views.end()};
 }
 
 namespace {

@@ -10,7 +10,11 @@
 namespace TavroServer::TextHelpers {
 
 // Lines split at CR LF, CR or LF, without the breaks; a break at the very end
-// does not start another line (so an empty text has no lines).
+// does not start another line (so an empty text has no lines). The views
+// point into text, which must outlive them: the readers split a whole file
+// this way without a copy of each line.
+std::vector<std::string_view> SplitLineViews(std::string_view text);
+// The same lines, each copied, for tables that keep them.
 std::vector<std::string> SplitLines(std::string_view text);
 
 // Leading and trailing white space (blank, tab, CR, LF, VT, FF) removed: the

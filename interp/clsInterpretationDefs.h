@@ -118,6 +118,11 @@ private:
             rows.clear();
             first.clear();
         }
+        // Room for a file's rows at once (a reader knows its line count).
+        void Reserve(std::size_t n) {
+            rows.reserve(n);
+            first.reserve(n);
+        }
         void Add(Record r, const std::string& key) {
             first.try_emplace(key, rows.size());
             rows.push_back(std::move(r));
@@ -142,7 +147,7 @@ private:
     const PrimDef* FindPrimBlock(const std::string& csCommandData) const;
     int32_t ReadTagLines(const std::string& filename, Table<TagDef>* tags, Table<TagDescDef>* descs, IssueSlot slot);
     // The lines of each interpretation file already read by one ReadTagInterDef, by path.
-    using InterpretationFileCache = std::unordered_map<std::string, std::vector<std::string>>;
+    using InterpretationFileCache = std::unordered_map<std::string, InterpretationLines>;
     void ReadInterpretationFile(TagInterDef& entry, const std::string& fileName, InterpretationFileCache& files,
                                 std::vector<DefinitionIssue>& issues) const;
     // A rule of Schemes.def: for applications whose AID begins with aidPrefix
