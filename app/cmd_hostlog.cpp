@@ -1,6 +1,7 @@
 // tavro hostlog: splits an acquirer host log into request/response pairs and
 // prints the pairs that a lookup or a set of criteria selects.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +16,11 @@
 #include "hostlog/HostLogTime.h"
 #include "hostlog/PleaseWaitQtModule.h"
 #include "hostlog/TrafficSplitter.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TAVRO_LISTING_SSE2 1
+#endif
 
 namespace TavroApp {
 
@@ -90,6 +96,33 @@ void PrintJson(const std::vector<std::shared_ptr<HostPair>>& pairs) {
     std::fputs(pairs.empty() ? "]\n" : "\n]\n", stdout);
 }
 
+// Position of the first byte at or after from that the listing must not
+// write as it is: a control byte but tab (a line feed among them) or DEL;
+// text.size() when there is none. Sixteen bytes at a time where SSE2 is
+// there: the listing of a large log is tens of megabytes of message rows.
+std::size_t FindUnprintable(std::string_view text, std::size_t from) {
+    std::size_t at = from;
+#ifdef TAVRO_LISTING_SSE2
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        // A byte is at most 0x1F when the unsigned minimum with 0x1F leaves it as it is.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+        const __m128i unprintable =
+            _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, tab), control), _mm_cmpeq_epi8(bytes, del));
+        const int found = _mm_movemask_epi8(unprintable);
+        if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return at;
+    }
+    return text.size();
+}
+
 // The readable listing goes out through one buffer of its own: a host log of
 // a million rows would otherwise cost a formatted print a row.
 class Listing {
@@ -109,15 +142,28 @@ public:
     // drives the terminal; code page characters above 0x7F stay as written.
     Listing& Text(std::string_view text) {
         std::size_t start = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(text[i]);
-            if ((byte >= 0x20 && byte != 0x7F) || byte == '\t') continue;
-            static const char kDigits[] = "0123456789ABCDEF";
-            const char escaped[] = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
-            *this << text.substr(start, i - start) << std::string_view(escaped, sizeof escaped);
-            start = i + 1;
+        for (std::size_t at = FindUnprintable(text, 0); at < text.size(); at = FindUnprintable(text, start)) {
+            *this << text.substr(start, at - start);
+            Escaped(text[at]);
+            start = at + 1;
         }
         return *this << text.substr(start);
+    }
+    // The rows of a message, each ended by a line feed but perhaps the last,
+    // one a line after the indent, written as Text writes a cell.
+    void MessageRows(std::string_view text, std::string_view indent) {
+        std::size_t start = 0;
+        while (start < text.size()) {
+            *this << indent;
+            std::size_t at = FindUnprintable(text, start);
+            for (; at < text.size() && text[at] != '\n'; at = FindUnprintable(text, start)) {
+                *this << text.substr(start, at - start);
+                Escaped(text[at]);
+                start = at + 1;
+            }
+            *this << text.substr(start, at - start) << "\n";
+            start = at + 1;
+        }
     }
     void Flush() {
         std::fwrite(m_Buffer.data(), 1, m_Buffer.size(), stdout);
@@ -125,6 +171,13 @@ public:
     }
 
 private:
+    void Escaped(char c) {
+        static const char kDigits[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(c);
+        const char escaped[] = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+        *this << std::string_view(escaped, sizeof escaped);
+    }
+
     static constexpr std::size_t kFlushAt = 1 << 16;
     std::string m_Buffer;
 };
@@ -135,14 +188,7 @@ void PrintMessage(Listing& out, const char* label, const std::string& text) {
         return;
     }
     out << "  " << label << ":\n";
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        out << "    ";
-        out.Text(std::string_view(text).substr(start, end - start)) << "\n";
-        start = end + 1;
-    }
+    out.MessageRows(text, "    ");
 }
 
 void PrintReadable(const std::vector<std::shared_ptr<HostPair>>& pairs) {

@@ -106,6 +106,36 @@ TEST(HostLogCommand, ReadableOutputCutsNothingAndWritesControlBytesOut) {
     EXPECT_EQ(text.find('\0'), std::string::npos);
 }
 
+// The listing seeks the bytes to escape many at a time: one before, at and
+// after each sixteen-byte step of a long cell, in the field and in its
+// message row alike, and the bytes around the control range that stay.
+TEST(HostLogCommand, ReadableOutputEscapesEachControlByteWhereverItLies) {
+    const std::string base = "4761739001010010476173900101001047617390010100";
+    for (const std::size_t at : {0, 1, 14, 15, 16, 17, 31, 32, 33, 45}) {
+        for (const char byte : {'\0', '\x1F', '\x7F', '\x0B', ' ', '~', '\x80', '\xFF'}) {
+            std::string pan = base;
+            pan[at] = byte;
+            std::string shown;
+            for (const char c : pan) {
+                const auto code = static_cast<unsigned char>(c);
+                if (code < 0x20 || code == 0x7F) {
+                    static const char kDigits[] = "0123456789ABCDEF";
+                    shown += std::string("\\x") + kDigits[code >> 4] + kDigits[code & 0xF];
+                } else {
+                    shown += c;
+                }
+            }
+            HostLogTest::TempFile file(HostLogTest::Lines(HostLogTest::Join(
+                {HostLogTest::Request("0100", "000001", HostLogTest::Fields().Pan(pan)), {HostLogTest::kEnd}})));
+            const std::string text = RunCommand({file.Path()});
+            const std::string field = "  PAN                     " + shown + "\n";
+            const std::string row = "\t" + shown + "\t";
+            EXPECT_NE(text.find(field), std::string::npos) << "byte " << int(byte) << " at " << at << ": " << text;
+            EXPECT_NE(text.find(row), std::string::npos) << "byte " << int(byte) << " at " << at << ": " << text;
+        }
+    }
+}
+
 TEST(HostLogCommand, RefusesWrongOptionsWithTheirReason) {
     struct Bad {
         std::vector<std::string> args;
