@@ -124,26 +124,51 @@ std::string RebuildEscapedHex(std::string_view value) {
 
 namespace {
 
-// Position of the first '<' or '>' at or after from, or npos: the marks that
-// start and end a tag, sought many bytes at a time, as a host log line is
-// mostly markup.
-std::size_t FindAngleBracket(std::string_view s, std::size_t from) {
-    std::size_t at = from;
+// The marks that start and end a tag, '<' and '>', sought sixteen bytes at a
+// time where SSE2 is there, as a host log line is mostly markup. The marks of
+// the sixteen bytes last loaded are kept, so that a line of many short tags
+// and cells is loaded once, not once a mark.
+class AngleBrackets {
+public:
+    explicit AngleBrackets(std::string_view text) : m_Text(text) {}
+
+    // Position of the first mark at or after from, or the text's size.
+    std::size_t Next(std::size_t from) {
 #ifdef TAVRO_HOSTLOG_SSE2
-    // Sixteen bytes at a time while sixteen are left: a bit for each '<' or '>'.
-    const __m128i open = _mm_set1_epi8('<');
-    const __m128i close = _mm_set1_epi8('>');
-    for (; at + 16 <= s.size(); at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
-        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)));
-        if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
-    }
+        for (;;) {
+            if (m_Loaded && from >= m_LoadedAt && from < m_LoadedAt + 16) {
+                const unsigned ahead = m_Marks & (~0U << (from - m_LoadedAt));
+                if (ahead != 0) return m_LoadedAt + static_cast<std::size_t>(std::countr_zero(ahead));
+                from = m_LoadedAt + 16;
+            }
+            if (from + 16 > m_Text.size()) break;
+            Load(from);
+        }
 #endif
-    for (; at < s.size(); ++at) {
-        if (s[at] == '<' || s[at] == '>') return at;
+        for (; from < m_Text.size(); ++from) {
+            if (m_Text[from] == '<' || m_Text[from] == '>') return from;
+        }
+        return m_Text.size();
     }
-    return std::string_view::npos;
-}
+
+private:
+#ifdef TAVRO_HOSTLOG_SSE2
+    // A bit for each '<' or '>' of the sixteen bytes at at.
+    void Load(std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_Text.data() + at));
+        const __m128i marks =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
+        m_Marks = static_cast<unsigned>(_mm_movemask_epi8(marks));
+        m_LoadedAt = at;
+        m_Loaded = true;
+    }
+
+    unsigned m_Marks = 0;
+    std::size_t m_LoadedAt = 0;
+    bool m_Loaded = false;
+#endif
+    std::string_view m_Text;
+};
 
 bool CellBreakAt(std::string_view html, std::size_t at) {
     // A compare of a known length, which the compiler does in place.
@@ -151,29 +176,59 @@ bool CellBreakAt(std::string_view html, std::size_t at) {
            std::memcmp(html.data() + at, kCellBreak.data(), kCellBreak.size()) == 0;
 }
 
+// Slack that out has past the room for the html, so that a short text
+// between marks, as most are (a cell's value), is copied sixteen bytes at once.
+constexpr std::size_t kCopySlack = 16;
+
+// Bytes [from, to) of html to out.
+void CopyText(std::string_view html, std::size_t from, std::size_t to, char* out) {
+#ifdef TAVRO_HOSTLOG_SSE2
+    if (to - from <= 16 && from + 16 <= html.size()) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + from)));
+        return;
+    }
+#endif
+    std::memcpy(out, html.data() + from, to - from);
+}
+
 // Cell breaks become tabs, then markup goes: a tab from a cell break inside a
 // tag goes with the tag, as does a stray ">". A cell break is read as one mark
 // before its own "<" and ">" are, so it neither opens nor closes a tag. Only
-// the angle brackets are visited; the text between them is copied whole.
-void AppendWithoutMarkup(std::string_view html, std::string& text) {
+// the angle brackets are visited; the text between them is copied whole to
+// out, which has room for all of html (what is written is never longer) and
+// kCopySlack bytes more.
+// Returns the end of what was written.
+char* CopyWithoutMarkup(std::string_view html, char* out) {
+    AngleBrackets brackets(html);
     bool inTag = false;
     std::size_t at = 0;
     while (at < html.size()) {
-        std::size_t angle = FindAngleBracket(html, at);
-        if (angle == std::string_view::npos) angle = html.size();
-        if (!inTag) text.append(html.data() + at, angle - at);
-        if (angle == html.size()) return;
+        const std::size_t angle = brackets.Next(at);
+        if (!inTag) {
+            CopyText(html, at, angle, out);
+            out += angle - at;
+        }
+        if (angle == html.size()) break;
         if (html[angle] == '>') {
             inTag = false;
             at = angle + 1;
         } else if (CellBreakAt(html, angle)) {
-            if (!inTag) text.push_back('\t');
+            if (!inTag) *out++ = '\t';
             at = angle + kCellBreak.size();
         } else {
             inTag = true;
             at = angle + 1;
         }
     }
+    return out;
+}
+
+void AppendWithoutMarkup(std::string_view html, std::string& text) {
+    const std::size_t start = text.size();
+    text.resize(start + html.size() + kCopySlack);
+    const char* end = CopyWithoutMarkup(html, text.data() + start);
+    text.resize(static_cast<std::size_t>(end - text.data()));
 }
 
 // &quot; goes in one pass from left to right over the text without markup,
