@@ -24,7 +24,7 @@ constexpr std::string_view kMessageMark = "BLK00\">";
 // sub-element row would make a small log a huge output.
 constexpr std::size_t kMaxRowNameBytes = 64;
 
-std::string RowName(std::string_view row) { return std::string(LeadingBytes(FirstCell(row), kMaxRowNameBytes)); }
+std::string_view RowName(std::string_view row) { return LeadingBytes(FirstCell(row), kMaxRowNameBytes); }
 
 MessageKind KindOfType(std::string_view type) {
     if (type == "0100" || type == "0200" || type == "0400") return MessageKind::Request;
@@ -296,29 +296,44 @@ std::optional<std::string> ExpandIssuerScriptTemplate(std::string_view row) {
     }
 }
 
-std::string ShapeRow(std::string text, const LineMarks& marks, RowNames& names) {
-    if (marks.element) {
-        if (!text.empty() && text[0] >= '0' && text[0] <= '9') text.insert(0, "DE");
-        names.element = RowName(text);
-    }
+namespace {
+
+// "name." put before the row.
+void PutNameBefore(std::string& row, const std::string& name) {
+    row.insert(0, name.size() + 1, '.');
+    std::copy(name.begin(), name.end(), row.begin());
+}
+
+}  // namespace
+
+void ShapeRowInto(std::string_view text, const LineMarks& marks, RowNames& names, std::string& row) {
+    row.clear();
+    if (marks.element && !text.empty() && text[0] >= '0' && text[0] <= '9') row.append("DE");
+    row.append(text);
+    if (marks.element) names.element.assign(RowName(row));
     if (marks.subElement) {
-        if (text.compare(0, 2, "71") == 0 && !CellAt(text, 2).value_or("").empty()) {
+        if (row.compare(0, 2, "71") == 0 && !CellAt(row, 2).value_or("").empty()) {
             // A template whose lengths do not add up stays as logged.
-            if (std::optional<std::string> expanded = ExpandIssuerScriptTemplate(text)) text = std::move(*expanded);
+            if (std::optional<std::string> expanded = ExpandIssuerScriptTemplate(row)) row = std::move(*expanded);
         }
-        text.insert(0, names.element + ".");
-        names.subElement = RowName(text);
+        PutNameBefore(row, names.element);
+        names.subElement.assign(RowName(row));
     }
     if (marks.belowSubElement) {
-        if (UpperAscii(text.substr(0, 11)) == "ICC COMMAND") {
-            std::vector<std::string_view> cells = SplitCells(text);
+        if (UpperAscii(std::string_view(row).substr(0, 11)) == "ICC COMMAND") {
+            std::vector<std::string_view> cells = SplitCells(row);
             std::string command = "86\t";
             for (std::size_t i = 1; i < cells.size(); ++i) command.append(cells[i]).append("\t");
-            text = std::move(command);
+            row = std::move(command);
         }
-        text.insert(0, names.subElement + ".");
+        PutNameBefore(row, names.subElement);
     }
-    return text;
+}
+
+std::string ShapeRow(std::string text, const LineMarks& marks, RowNames& names) {
+    std::string row;
+    ShapeRowInto(text, marks, names, row);
+    return row;
 }
 
 }  // namespace KestrixTavroTIP

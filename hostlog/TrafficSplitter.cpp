@@ -249,8 +249,7 @@ private:
         CleanUpInto(line, m_State.cleaned);
         const std::string_view trimmed = TrimWhite(m_State.cleaned);
         if (trimmed.empty()) return;
-        m_State.row.assign(trimmed);
-        m_State.row = ShapeRow(std::move(m_State.row), marks, m_State.names);
+        ShapeRowInto(trimmed, marks, m_State.names, m_State.row);
         CaptureField(m_State, m_State.row);
         if (m_State.capturing != MessageKind::None) m_State.rows.append(m_State.row).push_back('\n');
     }

@@ -42,6 +42,14 @@ const CleanCase kCleanCases[] = {
     {"IccDataNeedsFourCells", "<td>055</td><td>b</td><td>AB</td>", "055\tb\tAB"},
     {"OnlyElement55IsRebuilt", "<td>0550</td><td>b</td><td>AB</td><td>x</td>", "0550\tb\tAB\tx"},
     {"IndentedElement55IsNotRecognised", " <td>055</td><td>b</td><td>AB</td><td>x</td>", " 055\tb\tAB\tx"},
+    // Marks are sought sixteen bytes at a time: marks on either side of a
+    // step of sixteen, a cell break across one, and texts longer than one.
+    {"MarksAroundSixteenByteSteps", "0123456789abcde<b>f<i>ghijklmno</i>p<u>q</u>", "0123456789abcdefghijklmnopq"},
+    {"CellBreakAcrossASixteenByteStep", "0123456789abc</td><td>def</td><td>0123456789abcdefghij",
+     "0123456789abc\tdef\t0123456789abcdefghij"},
+    {"LongTextsBetweenMarks", "<td>0123456789abcdefghijklmnopqrstuvwxyz</td><td>" + std::string(40, 'x') + "</td>",
+     "0123456789abcdefghijklmnopqrstuvwxyz\t" + std::string(40, 'x')},
+    {"StrayCloseAngleAfterASixteenByteStep", "0123456789abcdef>0123456789abcdef>", "0123456789abcdef0123456789abcdef"},
 };
 
 INSTANTIATE_TEST_SUITE_P(HostLog, CleanUpRow, ::testing::ValuesIn(kCleanCases),
