@@ -330,7 +330,7 @@ void ShapeRowInto(std::string_view text, const LineMarks& marks, RowNames& names
     }
 }
 
-std::string ShapeRow(std::string text, const LineMarks& marks, RowNames& names) {
+std::string ShapeRow(std::string_view text, const LineMarks& marks, RowNames& names) {
     std::string row;
     ShapeRowInto(text, marks, names, row);
     return row;

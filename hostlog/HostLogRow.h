@@ -49,8 +49,9 @@ struct RowNames {
 
 // A cleaned, trimmed, non-empty row named in full by its level: DE004,
 // DE055.9F26, DE055.71.86. Updates the names for the rows that follow.
-std::string ShapeRow(std::string text, const LineMarks& marks, RowNames& names);
-// The same into row, which it replaces: a scan of many lines reuses one buffer.
+std::string ShapeRow(std::string_view text, const LineMarks& marks, RowNames& names);
+// The same into row, which it replaces (text must not lie in row): a scan of
+// many lines reuses one buffer.
 void ShapeRowInto(std::string_view text, const LineMarks& marks, RowNames& names, std::string& row);
 
 }  // namespace KestrixTavroTIP
