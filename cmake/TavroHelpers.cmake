@@ -12,6 +12,20 @@ function(tavro_warnings target)
   target_compile_options(${target} PRIVATE $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 endfunction()
 
+# tavro_bind_functions_locally(TARGET ...)
+# Calls from a shared library to its own functions go straight to them
+# (-Bsymbolic-functions) instead of through symbols that the dynamic loader
+# looks up at start-up or at the first call: every tavro command loads these
+# libraries, and their relocations were a quarter of a short command's time.
+# Hosts see the same exported functions; only interposing one of them from
+# outside (LD_PRELOAD) no longer reaches the library's own calls. Data
+# symbols are still bound as before.
+function(tavro_bind_functions_locally)
+  foreach(target ${ARGN})
+    target_link_options(${target} PRIVATE "LINKER:-Bsymbolic-functions")
+  endforeach()
+endfunction()
+
 # tavro_add_component(NAME SOURCES ... [LIBS ...])
 # A static, position-independent piece of KestrixTavroServer named tavro_<NAME>.
 # Tests link the pieces they need directly; the shared library takes them all.
