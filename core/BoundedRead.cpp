@@ -1,5 +1,7 @@
 #include "core/BoundedRead.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -42,28 +44,48 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-}  // namespace
-
-std::string ReadBoundedFile(const std::filesystem::path& path, const FileKind& kind) {
+// Why a path that could not be opened is refused, in the order the checks
+// of an open file take: a folder, then a regular file over the bound, then
+// the open's own error.
+[[noreturn]] void RefuseUnopened(const std::filesystem::path& path, const FileKind& kind, int openError) {
     const std::string name = path.string();
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (std::filesystem::is_directory(status))
         throw FileReadError(Reason::Folder, "cannot read " + Named(kind, name) + ": it is a folder");
-    // A regular file's size is known: one larger than the bound is refused unread.
-    std::size_t expected = 0;
     if (std::filesystem::is_regular_file(status)) {
         const std::uintmax_t size = std::filesystem::file_size(path, ec);
         if (!ec && size > kind.maxBytes) TooLarge(kind, name);
-        if (!ec) expected = static_cast<std::size_t>(size);
     }
+    throw FileReadError(
+        openError == ENOENT ? Reason::Missing : Reason::Unreadable,
+        "cannot open " + Named(kind, name) + ": " + (openError ? std::strerror(openError) : "open failed"));
+}
+
+}  // namespace
+
+std::string ReadBoundedFile(const std::filesystem::path& path, const FileKind& kind) {
+    // Opened first, then asked what it is: one fstat of the open file instead
+    // of stats of its path (every command reads some fifty definition files
+    // at start-up), and what is read is what was checked.
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
-    if (!file) {
-        const int error = errno;
-        throw FileReadError(error == ENOENT ? Reason::Missing : Reason::Unreadable,
-                            "cannot open " + Named(kind, name) + ": " + (error ? std::strerror(error) : "open failed"));
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) RefuseUnopened(path, kind, errno);
+    const std::string name = path.string();
+    // A regular file's size is known: one larger than the bound is refused unread.
+    std::size_t expected = 0;
+    struct stat opened {};
+    if (::fstat(::fileno(file.get()), &opened) == 0) {
+        if (S_ISDIR(opened.st_mode))
+            throw FileReadError(Reason::Folder, "cannot read " + Named(kind, name) + ": it is a folder");
+        if (S_ISREG(opened.st_mode)) {
+            const auto size = static_cast<std::uintmax_t>(opened.st_size);
+            if (size > kind.maxBytes) TooLarge(kind, name);
+            expected = static_cast<std::size_t>(size);
+        }
     }
+    // ReadToEnd reads in blocks of its own: no stdio buffer under them.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     return ReadToEnd(file.get(), name, kind, expected);
 }
 

@@ -1,5 +1,7 @@
 #include "core/DataRoot.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
@@ -83,12 +85,13 @@ std::vector<std::string> SeedTermDef(const std::filesystem::path& termDef, const
         std::string failure;
         try {
             // Every command seeds, so a copy no shorter than its default is
-            // left unread: only a shorter one can be cut short.
-            const bool there = std::filesystem::exists(target, ec);
-            if (there && std::filesystem::is_regular_file(target, ec)) {
-                const auto present = std::filesystem::file_size(target, ec);
-                if (!ec && present > 0 && present >= entry.file_size()) continue;
-            }
+            // left unread: only a shorter one can be cut short. One stat of
+            // the copy says whether it is there, a file, and its size.
+            struct stat copy {};
+            const bool there = ::stat(target.c_str(), &copy) == 0;
+            if (there && S_ISREG(copy.st_mode) && copy.st_size > 0 &&
+                static_cast<std::uintmax_t>(copy.st_size) >= entry.file_size())
+                continue;
             const std::string whole = ReadBoundedFile(entry.path(), kDefinitionFile);
             if (there && !CutShortCopy(ReadBoundedFile(target, kDefinitionFile), whole)) continue;
             failure = "cannot copy the default " + entry.path().filename().string() + ": ";
