@@ -96,4 +96,16 @@ std::string_view LineBlockReader::Next() {
     return {m_Buffer.data(), m_Filled};
 }
 
+std::string_view TextLineRuns::Next() {
+    std::size_t end = m_Rest.size();
+    if (end > kBlockBytes) {
+        // The line feed that ends the line running over the block's end, or the text's end.
+        const std::size_t lineFeed = m_Rest.find('\n', kBlockBytes - 1);
+        if (lineFeed != std::string_view::npos) end = lineFeed + 1;
+    }
+    const std::string_view run = m_Rest.substr(0, end);
+    m_Rest.remove_prefix(end);
+    return run;
+}
+
 }  // namespace KestrixTavroTIP

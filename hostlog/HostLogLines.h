@@ -79,4 +79,17 @@ private:
     bool m_Failed = false;
 };
 
+// Text held whole, handed out as LineBlockReader hands out a file: runs of
+// whole lines of about a block each, every one but the last ending with a
+// line feed.
+class TextLineRuns {
+public:
+    explicit TextLineRuns(std::string_view text) : m_Rest(text) {}
+    // The next run; empty when all is handed out.
+    std::string_view Next();
+
+private:
+    std::string_view m_Rest;
+};
+
 }  // namespace KestrixTavroTIP

@@ -12,6 +12,7 @@
 #include "hostlog/HostLogLines.h"
 #include "hostlog/HostLogRow.h"
 #include "hostlog/HostLogText.h"
+#include "hostlog/PreparedLines.h"
 
 namespace KestrixTavroTIP {
 
@@ -70,19 +71,36 @@ TrafficSplitter::TrafficSplitter(const std::string& HostLog, std::shared_ptr<Ple
     m_Bytes = reader.BytesRead();
 }
 
-void TrafficSplitter::ForEachLogLine(const std::function<void(std::string_view)>& take) {
+namespace {
+
+void TakeAll(PreparedLines& lines, const std::function<void(const PreparedLine&, const PreparedBlock&)>& take) {
+    for (const PreparedBlock* block = lines.Next(); block; block = lines.Next()) {
+        for (const PreparedLine& line : block->lines) take(line, *block);
+    }
+}
+
+}  // namespace
+
+void TrafficSplitter::ForEachLogLine(const std::function<void(const PreparedLine&, const PreparedBlock&)>& take) {
     if (!m_File) {
-        ForEachLine(m_Text, take);
+        TextLineRuns runs(m_Text);
+        PreparedLines lines([&runs] { return runs.Next(); });
+        TakeAll(lines, take);
         return;
     }
     // The same bytes as the first read: a log the host goes on writing meanwhile is scanned as it was counted.
     if (std::fseek(m_File.get(), 0, SEEK_SET) != 0) CannotRead(m_HostLog, errno);
     LineBlockReader reader(m_File.get(), m_Bytes, m_Bytes);
-    for (std::string_view run = reader.Next(); !run.empty(); run = reader.Next()) ForEachLine(run, take);
-    if (reader.Failed()) CannotRead(m_HostLog, errno);
-    if (reader.BytesRead() < m_Bytes) {
-        throw HostLogFileError("host log file '" + m_HostLog + "' became shorter while it was read");
-    }
+    // Read on the preparing thread, which reports errno of its own reads.
+    PreparedLines lines([this, &reader] {
+        const std::string_view run = reader.Next();
+        if (run.empty() && reader.Failed()) CannotRead(m_HostLog, errno);
+        if (run.empty() && reader.BytesRead() < m_Bytes) {
+            throw HostLogFileError("host log file '" + m_HostLog + "' became shorter while it was read");
+        }
+        return run;
+    });
+    TakeAll(lines, take);
 }
 
 std::shared_ptr<HostPair> TrafficSplitter::GetHostPair(const std::string& AC) const {
@@ -104,8 +122,7 @@ struct ScanState {
     // the pair whole when the message ends, so that each message is one
     // allocation of its own size rather than a string grown row by row.
     std::string rows;
-    // The buffers of the row being read, reused from line to line.
-    std::string cleaned;
+    // The buffer of the row being shaped, reused from line to line.
     std::string row;
 };
 
@@ -200,15 +217,15 @@ public:
     LineScan(frmPleaseWait& window, HostPairsList& pairs, std::size_t lineCount)
         : m_Window(window), m_Pairs(pairs), m_LineCount(lineCount) {}
 
-    void Take(std::string_view line) {
+    void Take(const PreparedLine& line, const PreparedBlock& block) {
         const std::size_t i = m_Next++;
         const std::size_t tenth = i % 10;
         m_Window.SetDots(tenth <= 1 ? 0 : tenth - 1);
         m_Window.SetProgress(static_cast<int>(100 * i / m_LineCount));
         m_Window.Refresh();
 
-        const LineMarks marks = FindMarks(line);
-        const bool endOfLog = line == "</BODY>";
+        const LineMarks& marks = line.marks;
+        const bool endOfLog = line.raw == "</BODY>";
         // A request mark is dealt with before a response mark on the same line;
         // the end of the log finishes both.
         for (const MessageKind kind : {MessageKind::Request, MessageKind::Response}) {
@@ -232,7 +249,7 @@ public:
         if (m_State.capturing == MessageKind::None) return;
         m_Window.SetStatus(LineStatus(i));
         m_Window.Refresh();
-        TakeRow(line, marks);
+        TakeRow(block.Cleaned(line), marks);
     }
 
 private:
@@ -245,9 +262,8 @@ private:
     }
 
     // A line of the message being captured becomes one of its rows.
-    void TakeRow(std::string_view line, const LineMarks& marks) {
-        CleanUpInto(line, m_State.cleaned);
-        const std::string_view trimmed = TrimWhite(m_State.cleaned);
+    void TakeRow(std::string_view cleaned, const LineMarks& marks) {
+        const std::string_view trimmed = TrimWhite(cleaned);
         if (trimmed.empty()) return;
         ShapeRowInto(trimmed, marks, m_State.names, m_State.row);
         CaptureField(m_State, m_State.row);
@@ -271,7 +287,7 @@ void TrafficSplitter::SplitFullLogIntoPairs() {
     window.SetStatusHead("Scanning");
     window.Show();
     LineScan scan(window, FullHostLogPairs, m_LineCount);
-    ForEachLogLine([&scan](std::string_view line) { scan.Take(line); });
+    ForEachLogLine([&scan](const PreparedLine& line, const PreparedBlock& block) { scan.Take(line, block); });
     window.Close();
 }
 

@@ -26,6 +26,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+struct PreparedLine;  // the lines as the scan takes them (PreparedLines.h)
+struct PreparedBlock;
+
 class TrafficSplitter {
 public:
     // Reads the host log as 8-bit text and counts its lines. The please-wait
@@ -59,8 +62,8 @@ private:
     struct FileCloser {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
-    // Calls take for each line of the log, in order.
-    void ForEachLogLine(const std::function<void(std::string_view)>& take);
+    // Calls take for each line of the log, in order, with the block that holds it.
+    void ForEachLogLine(const std::function<void(const PreparedLine&, const PreparedBlock&)>& take);
 
     std::string m_HostLog;
     std::unique_ptr<std::FILE, FileCloser> m_File;  // a regular file, read again by the scan

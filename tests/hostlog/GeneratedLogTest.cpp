@@ -2,8 +2,14 @@
 // knows what each exchange must leave, independently of the splitter.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostLogFixture.h"
@@ -47,9 +53,42 @@ TEST(HostLogGenerated, SplitterFindsWhatTheGeneratorWrote) {
     }
 }
 
-// The scan reads a file a block of whole lines at a time: over a log of
-// several blocks, CR LF and lone CR line ends (the latter a file with no line
-// feed at all, read as one run) must give what line feeds give, field for field.
+// The pairs of a split, field for field, after the number of lines.
+std::vector<std::string> PairsOf(KestrixTavroTIP::TrafficSplitter& splitter) {
+    const std::size_t lines = splitter.LineCount();
+    splitter.SplitFullLogIntoPairs();
+    std::vector<std::string> pairs{std::to_string(lines)};
+    for (std::int32_t i = 0; i < splitter.FullHostLogPairs.Count(); ++i) {
+        const auto pair = splitter.FullHostLogPairs.GetHostPairByIndex(i);
+        pairs.push_back(pair->TraceAuditNumber + "|" + pair->AppCryptogram + "|" + pair->PAN + "|" + pair->AuthCode +
+                        "|" + pair->Request0100 + "|" + pair->Response0110);
+    }
+    return pairs;
+}
+
+// The pairs of text given through a pipe, which the splitter holds whole.
+std::vector<std::string> PairsThroughAPipe(const std::string& text) {
+    const std::string fifo = std::filesystem::temp_directory_path() /
+                             ("tavro-hostlog-pipe-" + std::to_string(::getpid()) + "-" + std::to_string(text.size()));
+    if (::mkfifo(fifo.c_str(), 0600) != 0) {
+        ADD_FAILURE() << "cannot make a pipe " << fifo;
+        return {};
+    }
+    std::thread writer([&fifo, &text] { std::ofstream(fifo, std::ios::binary) << text; });
+    std::vector<std::string> pairs;
+    {
+        KestrixTavroTIP::TrafficSplitter splitter(fifo, std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
+        pairs = PairsOf(splitter);
+    }
+    writer.join();
+    std::filesystem::remove(fifo);
+    return pairs;
+}
+
+// The scan reads a file a block of whole lines at a time, and input through a
+// pipe in runs of as many bytes: over a log of several blocks, CR LF and lone
+// CR line ends (the latter a file with no line feed at all, read as one run)
+// must give what line feeds give, field for field, from a file or a pipe.
 TEST(HostLogGenerated, EveryLineEndGivesTheSamePairsAcrossBlocks) {
     std::ostringstream generated;
     HostLogSamples::WriteHostLog(generated, 3'000'000, 4);
@@ -67,14 +106,8 @@ TEST(HostLogGenerated, EveryLineEndGivesTheSamePairsAcrossBlocks) {
         HostLogTest::TempFile file(text);
         KestrixTavroTIP::TrafficSplitter splitter(file.Path(),
                                                   std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>());
-        const std::size_t lines = splitter.LineCount();
-        splitter.SplitFullLogIntoPairs();
-        std::vector<std::string> pairs{std::to_string(lines)};
-        for (std::int32_t i = 0; i < splitter.FullHostLogPairs.Count(); ++i) {
-            const auto pair = splitter.FullHostLogPairs.GetHostPairByIndex(i);
-            pairs.push_back(pair->TraceAuditNumber + "|" + pair->AppCryptogram + "|" + pair->PAN + "|" +
-                            pair->AuthCode + "|" + pair->Request0100 + "|" + pair->Response0110);
-        }
+        std::vector<std::string> pairs = PairsOf(splitter);
+        EXPECT_EQ(PairsThroughAPipe(text), pairs) << "line end " << int(end[0]) << int(end[1]);
         return pairs;
     };
     const auto byLineFeeds = splitWith("\n");
