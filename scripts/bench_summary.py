@@ -64,9 +64,20 @@ def main():
     hostlog = find(process, "BM_HostlogAgainstWc")
     row("tavro hostlog max RSS / file size", hostlog["rss_per_input"] if hostlog else None, 1)
     hostlog_split = load(results, "bench_hostlog")
-    small, large = find(hostlog_split, "BM_ReadAndSplitHostLog/20/"), find(hostlog_split, "BM_ReadAndSplitHostLog/200/")
-    row("host log read and split, 200 MB / 20 MB (time)",
-        large["real_time"] / small["real_time"] if small and large else None, 10.5)
+    # Both sizes in each iteration; the two benchmarks of one size each are the fallback. The goal
+    # is for ten times the log (a --quick run's 2 and 8 MB are no such pair).
+    paired_split = find(hostlog_split, "BM_ReadAndSplitLargestAgainstSmallest")
+    if paired_split and paired_split.get("small_MB", 0) > 0 and \
+            round(paired_split["large_MB"] / paired_split["small_MB"]) == 10:
+        row(f"host log read and split, {paired_split['large_MB']:.0f} MB / {paired_split['small_MB']:.0f} MB (time)",
+            paired_split["ratio"], 10.5,
+            noise=f"  (per run {paired_split['ratio_min']:.2f}-{paired_split['ratio_max']:.2f}; "
+                  f"small {paired_split['small_ms']:.1f} ms)")
+    else:
+        small = find(hostlog_split, "BM_ReadAndSplitHostLog/20/")
+        large = find(hostlog_split, "BM_ReadAndSplitHostLog/200/")
+        row("host log read and split, 200 MB / 20 MB (time)",
+            large["real_time"] / small["real_time"] if small and large else None, 10.5)
     value, noise = paired("BM_InterpretPinAgainstPlain")
     row("tavro interpret, enciphered-PIN sample / plain sample", value, 1.5, noise=noise)
     paired_logs = find(simcard, "BM_PrepareLog100kAgainst10k")

@@ -3,11 +3,15 @@
 // time should grow in step with the size; the fitted complexity says so.
 //
 // Sizes in megabytes: 20 and 200 unless TAVRO_HOSTLOG_BENCH_MB names others,
-// e.g. TAVRO_HOSTLOG_BENCH_MB=2,8 for a quick run. The logs are written once
+// e.g. TAVRO_HOSTLOG_BENCH_MB=2,8 for a quick run; the largest is also timed
+// beside the smallest in each iteration. The logs are written once
 // into a temporary folder (TMPDIR) and removed at the end.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -107,12 +111,57 @@ void BM_ReadAndSplitHostLog(benchmark::State& state) {
     Report(state, log);
 }
 
+// Seconds of one read and split of the log, as a caller sees it.
+double ReadAndSplitSeconds(const GeneratedLogs::Log& log, const std::shared_ptr<KestrixTavroTIP::PleaseWaitView>& view,
+                           benchmark::State& state) {
+    const auto start = std::chrono::steady_clock::now();
+    KestrixTavroTIP::TrafficSplitter splitter(log.path, view);
+    splitter.SplitFullLogIntoPairs();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (static_cast<std::uint64_t>(splitter.FullHostLogPairs.Count()) != log.written.storedPairs)
+        state.SkipWithError("the splitter found another number of pairs than the generator wrote");
+    return took.count();
+}
+
+// The largest log beside the smallest in every iteration, both read and
+// split as a caller does, so that the machine's load and the memory already
+// mapped weigh on both alike (the benchmarks above time the sizes minutes
+// apart, the large one once and the small one many times). ratio is of the
+// sums of the times; ratio_min and ratio_max the spread over the iterations.
+void BM_ReadAndSplitLargestAgainstSmallest(benchmark::State& state) {
+    const std::vector<long> sizes = Sizes();
+    const auto& small = Logs().Of(*std::min_element(sizes.begin(), sizes.end()));
+    const auto& large = Logs().Of(*std::max_element(sizes.begin(), sizes.end()));
+    auto view = std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>();
+    double smallTotal = 0, largeTotal = 0, ratioMin = 1e300, ratioMax = 0;
+    for (auto _ : state) {
+        const double smallSeconds = ReadAndSplitSeconds(small, view, state);
+        const double largeSeconds = ReadAndSplitSeconds(large, view, state);
+        state.SetIterationTime(largeSeconds);
+        smallTotal += smallSeconds;
+        largeTotal += largeSeconds;
+        ratioMin = std::min(ratioMin, largeSeconds / smallSeconds);
+        ratioMax = std::max(ratioMax, largeSeconds / smallSeconds);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["small_MB"] = static_cast<double>(small.written.bytes) / 1e6;
+    state.counters["large_MB"] = static_cast<double>(large.written.bytes) / 1e6;
+    state.counters["small_ms"] = smallTotal / n * 1e3;
+    state.counters["ratio"] = largeTotal / smallTotal;
+    state.counters["ratio_min"] = ratioMin;
+    state.counters["ratio_max"] = ratioMax;
+}
+
 void RegisterAll() {
     for (auto* bench : {benchmark::RegisterBenchmark("BM_SplitHostLog", BM_SplitHostLog),
                         benchmark::RegisterBenchmark("BM_ReadAndSplitHostLog", BM_ReadAndSplitHostLog)}) {
         for (long mb : Sizes()) bench->Arg(mb);
         bench->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
     }
+    benchmark::RegisterBenchmark("BM_ReadAndSplitLargestAgainstSmallest", BM_ReadAndSplitLargestAgainstSmallest)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
 }
 
 }  // namespace
