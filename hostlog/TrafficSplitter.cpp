@@ -211,17 +211,38 @@ void CaptureField(ScanState& state, std::string_view text) {
 
 namespace {
 
+// 100 * i / lines for i = 0, 1, 2 and on, without a division a line: the
+// percent moves a hundred times over a log of a million lines.
+class LinePercent {
+public:
+    explicit LinePercent(std::size_t lines) : m_Lines(lines), m_NextAt(FirstLineOf(1)) {}
+
+    // i never goes down from one call to the next.
+    int Of(std::size_t i) {
+        while (m_Lines > 0 && i >= m_NextAt) m_NextAt = FirstLineOf(++m_Percent + 1);
+        return static_cast<int>(m_Percent);
+    }
+
+private:
+    // The first i whose 100 * i / lines is percent or more.
+    std::size_t FirstLineOf(std::size_t percent) const { return (percent * m_Lines + 99) / 100; }
+
+    std::size_t m_Lines;
+    std::size_t m_Percent = 0;
+    std::size_t m_NextAt;
+};
+
 // The scan of one log: each line in turn, with the window showing where it is.
 class LineScan {
 public:
     LineScan(frmPleaseWait& window, HostPairsList& pairs, std::size_t lineCount)
-        : m_Window(window), m_Pairs(pairs), m_LineCount(lineCount) {}
+        : m_Window(window), m_Pairs(pairs), m_Percent(lineCount) {}
 
     void Take(const PreparedLine& line, const PreparedBlock& block) {
         const std::size_t i = m_Next++;
         const std::size_t tenth = i % 10;
         m_Window.SetDots(tenth <= 1 ? 0 : tenth - 1);
-        m_Window.SetProgress(static_cast<int>(100 * i / m_LineCount));
+        m_Window.SetProgress(m_Percent.Of(i));
         m_Window.Refresh();
 
         const LineMarks& marks = line.marks;
@@ -272,7 +293,7 @@ private:
 
     frmPleaseWait& m_Window;
     HostPairsList& m_Pairs;
-    const std::size_t m_LineCount;
+    LinePercent m_Percent;
     std::size_t m_Next = 0;
     ScanState m_State;
     std::string m_Head;

@@ -59,6 +59,29 @@ TEST(HostLogPleaseWait, ShowsTheScanLineByLine) {
     EXPECT_EQ(statuses.back(), "Line " + std::to_string(n - 1));
 }
 
+// Over logs of fewer and of more lines than a hundred, line i shows 100 * i / n percent.
+TEST(HostLogPleaseWait, ThePercentIsThatOfTheLinesScanned) {
+    for (const std::size_t outsideRows : {3, 97, 98, 99, 100, 101, 1234}) {
+        std::vector<std::string> lines{"<BODY>"};
+        lines.insert(lines.end(), outsideRows, Outside("gap"));
+        lines.push_back(kEnd);
+        TempFile file(Lines(lines));
+        auto view = std::make_shared<RecordingView>();
+        KestrixTavroTIP::TrafficSplitter splitter(file.Path(), view);
+        splitter.SplitFullLogIntoPairs();
+        const std::size_t n = lines.size();
+        std::vector<int> expected, seen;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (expected.empty() || expected.back() != static_cast<int>(100 * i / n))
+                expected.push_back(static_cast<int>(100 * i / n));
+        }
+        for (const auto& t : view->painted) {
+            if (seen.empty() || seen.back() != t.ProgressBar) seen.push_back(t.ProgressBar);
+        }
+        EXPECT_EQ(seen, expected) << n << " lines";
+    }
+}
+
 TEST(HostLogPleaseWait, ViewChoice) {
     using KestrixTavroTIP::ChoosePleaseWaitView;
     using Kind = KestrixTavroTIP::PleaseWaitViewKind;
