@@ -52,7 +52,8 @@ bool Missing(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(const Args& args, const char* command) {
+std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(const Args& args, const char* command,
+                                                                    TavroServer::DefinitionTables tables) {
     fs::path dir;
     if (auto d = args.Value("defs-dir")) {
         dir = *d;
@@ -72,7 +73,7 @@ std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(const Args& 
                                        : TavroServer::DefaultDefinitionPaths(dirText);
 
     auto defs = std::make_unique<TavroServer::clsInterpretationDefs>(dir);
-    if (TavroServer::ReadDefinitionFiles(*defs, paths) != 0) {
+    if (TavroServer::ReadDefinitionFiles(*defs, paths, tables) != 0) {
         // Only these four stop the reading (a missing Command.def or Prim.def does not).
         for (const std::string* p : {&paths.SW1SW2Def, &paths.TagsDef, &paths.TagsDescDef, &paths.TagInterDef})
             if (Missing(*p)) throw std::runtime_error("definition file " + *p + " not found");

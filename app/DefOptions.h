@@ -11,6 +11,7 @@
 
 #include "app/Args.h"
 #include "app/HexArgument.h"
+#include "interp/DefinitionFiles.h"
 #include "interp/clsInterpretationDefs.h"
 
 namespace TavroApp {
@@ -27,8 +28,11 @@ const char* DefOptionsHelp();
 // both be standard input. Throws UsageError or std::runtime_error naming it.
 std::string ReadDefinitionList(const Args& args, const std::string& path);
 
-// Reads the definition files as the options say. Throws std::runtime_error with
-// a one-line reason when a file that the reading needs is missing or unreadable.
-std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(const Args& args, const char* command);
+// Reads the definition files as the options say, keeping the tables the
+// command looks in (every file is checked whatever it keeps). Throws
+// std::runtime_error with a one-line reason when a file that the reading needs
+// is missing or unreadable.
+std::unique_ptr<TavroServer::clsInterpretationDefs> LoadDefinitions(
+    const Args& args, const char* command, TavroServer::DefinitionTables tables = TavroServer::DefinitionTables::All);
 
 }  // namespace TavroApp

@@ -170,7 +170,9 @@ int RunTlv(const std::vector<std::string>& args) {
 
     const std::string aid = HexArgument(parsed.ValueOr("aid", ""), "--aid");
 
-    auto defs = LoadDefinitions(parsed, "tlv");
+    // The analysis names no command or status word and shows no tag
+    // description: those tables are checked, not built.
+    auto defs = LoadDefinitions(parsed, "tlv", TavroServer::DefinitionTables::TlvAnalysis);
     defs->SelectApplication(aid);
     const bool json = parsed.Has("json");
     if (!data) return DecodeInput(*defs, word, TlvBatchReader(command, previous), json);

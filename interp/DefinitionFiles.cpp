@@ -35,16 +35,21 @@ DefinitionPaths ApplyDefFilesList(const std::string& list, const std::string& di
 }
 
 int32_t ReadDefinitionFiles(clsInterpretationDefs& defs, const DefinitionPaths& paths) {
+    return ReadDefinitionFiles(defs, paths, DefinitionTables::All);
+}
+
+int32_t ReadDefinitionFiles(clsInterpretationDefs& defs, const DefinitionPaths& paths, DefinitionTables tables) {
     // Every file is read, also after one that fails: a missing SW1SW2.def must
     // not leave the tags unnamed. The outcome is the first failure's, in the
     // order of the reads: its result, or the exception of a file that could
     // not be read.
     using Read = int32_t (clsInterpretationDefs::*)(const std::string&);
+    const bool all = tables == DefinitionTables::All;
     const std::pair<Read, const std::string*> reads[] = {
-        {&clsInterpretationDefs::ReadCommandDef, &paths.CommandDef},
-        {&clsInterpretationDefs::ReadSW1SW2Def, &paths.SW1SW2Def},
+        {all ? &clsInterpretationDefs::ReadCommandDef : &clsInterpretationDefs::CheckCommandDef, &paths.CommandDef},
+        {all ? &clsInterpretationDefs::ReadSW1SW2Def : &clsInterpretationDefs::CheckSW1SW2Def, &paths.SW1SW2Def},
         {&clsInterpretationDefs::ReadTagsDef, &paths.TagsDef},
-        {&clsInterpretationDefs::ReadTagsDescDef, &paths.TagsDescDef},
+        {all ? &clsInterpretationDefs::ReadTagsDescDef : &clsInterpretationDefs::CheckTagsDescDef, &paths.TagsDescDef},
         {&clsInterpretationDefs::ReadTagInterDef, &paths.TagInterDef},
         {&clsInterpretationDefs::ReadPrimDef, &paths.PrimDef},
     };

@@ -32,10 +32,24 @@ DefinitionPaths DefaultDefinitionPaths(const std::string& dirText);
 // lines are ignored.
 DefinitionPaths ApplyDefFilesList(const std::string& list, const std::string& dirText);
 
+// The tables a command looks in.
+enum class DefinitionTables {
+    All,
+    // Those of the TLV analysis: Tags.def, TagInter.def (with its
+    // interpretation files and Schemes.def) and Prim.def. Command.def,
+    // SW1SW2.def and TagsDesc.def are read and checked but not kept.
+    TlvAnalysis,
+};
+
 // What ReadDefFiles does: ReadCommandDef, ReadSW1SW2Def, ReadTagsDef,
 // ReadTagsDescDef, ReadTagInterDef, ReadPrimDef in this order, stopping at the
 // first non-zero result and returning it; 0 when all give 0. A file that exists
 // but cannot be read throws (std::runtime_error) out of the reader unchanged.
 int32_t ReadDefinitionFiles(clsInterpretationDefs& defs, const DefinitionPaths& paths);
+// The same with the tables a command needs: a file whose table is not wanted
+// is checked as its reader would read it (the same result, exception and
+// notes on its lines) and its table left empty, so that a short command does
+// not build tables it never looks in.
+int32_t ReadDefinitionFiles(clsInterpretationDefs& defs, const DefinitionPaths& paths, DefinitionTables tables);
 
 }  // namespace TavroServer

@@ -33,7 +33,13 @@ bool IsSkippedShortLine(std::string_view line) { return line.starts_with("*") ||
 
 }  // namespace
 
-int32_t clsInterpretationDefs::ReadCommandDef(const std::string& filename) {
+int32_t clsInterpretationDefs::ReadCommandDef(const std::string& filename) { return ReadCommandLines(filename, true); }
+
+int32_t clsInterpretationDefs::CheckCommandDef(const std::string& filename) {
+    return ReadCommandLines(filename, false);
+}
+
+int32_t clsInterpretationDefs::ReadCommandLines(const std::string& filename, bool keepRows) {
     if (!FileExists(filename)) return 0;
     const std::string text = ReadWholeFile(filename);
     const auto lines = SplitLineViews(text);
@@ -70,8 +76,10 @@ int32_t clsInterpretationDefs::ReadCommandDef(const std::string& filename) {
             entryLine = lineNo;
         }
         if (line == "END" && entry) {
-            commandsByINS_[entry->INS].push_back(CommandDefs.size());
-            CommandDefs.push_back(std::move(*entry));
+            if (keepRows) {
+                commandsByINS_[entry->INS].push_back(CommandDefs.size());
+                CommandDefs.push_back(std::move(*entry));
+            }
             entry.reset();
         }
     }
@@ -80,11 +88,18 @@ int32_t clsInterpretationDefs::ReadCommandDef(const std::string& filename) {
     return 0;
 }
 
-int32_t clsInterpretationDefs::ReadSW1SW2Def(const std::string& filename) {
+int32_t clsInterpretationDefs::ReadSW1SW2Def(const std::string& filename) { return ReadSW1SW2Lines(filename, true); }
+
+int32_t clsInterpretationDefs::CheckSW1SW2Def(const std::string& filename) { return ReadSW1SW2Lines(filename, false); }
+
+int32_t clsInterpretationDefs::ReadSW1SW2Lines(const std::string& filename, bool keepRows) {
     if (!FileExists(filename)) return -1;
     const std::string text = ReadWholeFile(filename);
-    const auto lines = SplitLineViews(text);
     SW1SW2Defs.Clear();
+    issues_[kSW1SW2Issues].clear();
+    // No line of this file is ever noted: read whole, it is checked.
+    if (!keepRows) return 0;
+    const auto lines = SplitLineViews(text);
     SW1SW2Defs.Reserve(lines.size());
     for (const std::string_view line : lines) {
         if (IsSkippedShortLine(line)) continue;
@@ -93,23 +108,22 @@ int32_t clsInterpretationDefs::ReadSW1SW2Def(const std::string& filename) {
         std::string key = d.SW1SW2;
         SW1SW2Defs.Add(std::move(d), key);
     }
-    issues_[kSW1SW2Issues].clear();
     return 0;
 }
 
 int32_t clsInterpretationDefs::ReadTagLines(const std::string& filename, Table<TagDef>* tags, Table<TagDescDef>* descs,
-                                            IssueSlot slot) {
+                                            IssueSlot slot, bool keepRows) {
     if (!FileExists(filename)) return -1;
     const std::string text = ReadWholeFile(filename);
     const auto lines = SplitLineViews(text);
     std::vector<DefinitionIssue> issues;
     if (tags) {
         tags->Clear();
-        tags->Reserve(lines.size());
+        if (keepRows) tags->Reserve(lines.size());
     }
     if (descs) {
         descs->Clear();
-        descs->Reserve(lines.size());
+        if (keepRows) descs->Reserve(lines.size());
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
@@ -120,6 +134,7 @@ int32_t clsInterpretationDefs::ReadTagLines(const std::string& filename, Table<T
                 {filename, static_cast<int>(i) + 1, "no space between the tag and its text; line skipped"});
             continue;
         }
+        if (!keepRows) continue;
         std::string tag(line.substr(0, space));
         std::string name(line.substr(space + 1));
         if (tags) tags->Add(TagDef{tag, std::move(name)}, tag);
@@ -130,11 +145,15 @@ int32_t clsInterpretationDefs::ReadTagLines(const std::string& filename, Table<T
 }
 
 int32_t clsInterpretationDefs::ReadTagsDef(const std::string& filename) {
-    return ReadTagLines(filename, &TagsDefs, nullptr, kTagsIssues);
+    return ReadTagLines(filename, &TagsDefs, nullptr, kTagsIssues, true);
 }
 
 int32_t clsInterpretationDefs::ReadTagsDescDef(const std::string& filename) {
-    return ReadTagLines(filename, nullptr, &TagsDescDefs, kTagsDescIssues);
+    return ReadTagLines(filename, nullptr, &TagsDescDefs, kTagsDescIssues, true);
+}
+
+int32_t clsInterpretationDefs::CheckTagsDescDef(const std::string& filename) {
+    return ReadTagLines(filename, nullptr, &TagsDescDefs, kTagsDescIssues, false);
 }
 
 int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {

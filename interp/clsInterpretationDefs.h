@@ -59,6 +59,11 @@ public:
     int32_t ReadTagsDescDef(const std::string& filename);  // 0, or -1 when missing
     int32_t ReadTagInterDef(const std::string& filename);  // 0, or -1 when missing
     int32_t ReadPrimDef(const std::string& filename);      // always 0
+    // Each as its reader, with the same result, exception and notes, but the
+    // table is left empty: for a command that never looks in it.
+    int32_t CheckCommandDef(const std::string& filename);
+    int32_t CheckSW1SW2Def(const std::string& filename);
+    int32_t CheckTagsDescDef(const std::string& filename);
 
     // Lines the last read of each file skipped or could only partly use, in the
     // order Command, SW1SW2, Tags, TagsDesc, TagInter (with its interpretation
@@ -145,7 +150,11 @@ private:
 
     const CommandDef* FindCommand(const std::string& CLA, const std::string& INS) const;
     const PrimDef* FindPrimBlock(const std::string& csCommandData) const;
-    int32_t ReadTagLines(const std::string& filename, Table<TagDef>* tags, Table<TagDescDef>* descs, IssueSlot slot);
+    // The readers' own work; without keepRows a file is only checked.
+    int32_t ReadCommandLines(const std::string& filename, bool keepRows);
+    int32_t ReadSW1SW2Lines(const std::string& filename, bool keepRows);
+    int32_t ReadTagLines(const std::string& filename, Table<TagDef>* tags, Table<TagDescDef>* descs, IssueSlot slot,
+                         bool keepRows);
     // The lines of each interpretation file already read by one ReadTagInterDef, by path.
     using InterpretationFileCache = std::unordered_map<std::string, InterpretationLines>;
     void ReadInterpretationFile(TagInterDef& entry, const std::string& fileName, InterpretationFileCache& files,
