@@ -80,10 +80,21 @@ const std::string* clsInterpretationDefs::KnownTagName(const std::string& Tag) c
 }
 
 std::string clsInterpretationDefs::GetTag(const std::string& Tag) const {
+    std::string text;
+    AppendTag(text, Tag);
+    return text;
+}
+
+void clsInterpretationDefs::AppendTag(std::string& out, const std::string& Tag) const {
     // Every element of every analysed response comes here: one look-up, and
-    // no name text built only to be searched again.
-    const std::string* name = KnownTagName(Tag);
-    return name ? Tag + " " + *name : Tag + kUndefinedTag;
+    // no name text built only to be searched again or copied.
+    out += Tag;
+    if (const std::string* name = KnownTagName(Tag)) {
+        out += ' ';
+        out += *name;
+    } else {
+        out += kUndefinedTag;
+    }
 }
 
 std::string clsInterpretationDefs::GetTag(int32_t Tag) const { return GetTag(CMiscFx::BinToHexStr(Tag)); }

@@ -57,15 +57,6 @@ std::optional<std::string> Instruction(const std::string& command) {
     return Tavro::Mid(command, 2, 2);
 }
 
-// The value of the length bytes after 81 to 8F, kept to its low 32 bits (up
-// to fifteen bytes may follow; every one must be hex).
-uint64_t LengthValue(const std::string& digits) {
-    uint64_t value = 0;
-    for (std::size_t at = 0; at < digits.size(); at += 2)
-        value = ((value << 8) | CMiscFx::HexStrToBin(Tavro::Mid(digits, at, 2))) & 0xFFFFFFFFu;
-    return value;
-}
-
 std::string LengthText(std::size_t bytes) { return CMiscFx::BinToHexStr(static_cast<int32_t>(bytes)); }
 
 // The digits a layout line's part asks for when left digits of the value
@@ -99,31 +90,53 @@ std::string WholeValue(const char* heading, const std::string& data) {
     return out;
 }
 
+// The byte of the two hex digits (either case) at pos, or nothing when they
+// are not both there or not both hex: where data stops being TLV.
+std::optional<uint8_t> ByteAt(const std::string& data, std::size_t pos) {
+    if (data.size() < 2 || pos > data.size() - 2) return std::nullopt;
+    const int high = CMiscFx::HexDigitValue(data[pos]);
+    const int low = CMiscFx::HexDigitValue(data[pos + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    return static_cast<uint8_t>(high << 4 | low);
+}
+
 // The tag at pos, which moves past it: one byte, or two when the first has all
-// five low bits set (ISO/IEC 8825-1); a third tag byte is not read. Throws
-// std::logic_error for a cut past the end or a digit that is not hex.
-std::string ReadTag(const std::string& data, std::size_t& pos) {
-    const uint8_t first = CMiscFx::HexStrToBin(Tavro::Mid(data, pos, 2));
-    std::string tag = Tavro::Mid(data, pos, (first & 0x1F) == 0x1F ? 4 : 2);
-    pos += tag.size();
+// five low bits set (ISO/IEC 8825-1); a third tag byte is not read, and the
+// second is shown as it is. Nothing for a cut past the end or a first byte
+// that is not hex. constructed tells a template (bit 6 of the first byte).
+std::optional<std::string> ReadTag(const std::string& data, std::size_t& pos, bool& constructed) {
+    const auto first = ByteAt(data, pos);
+    if (!first) return std::nullopt;
+    const std::size_t digits = (*first & 0x1F) == 0x1F ? 4 : 2;
+    if (digits > data.size() - pos) return std::nullopt;
+    constructed = (*first & 0x20) != 0;
+    std::string tag = data.substr(pos, digits);
+    pos += digits;
     return tag;
 }
 
-// A template, whose contents are elements of their own (bit 6 of its first byte).
-bool IsConstructed(const std::string& tag) { return (CMiscFx::HexStrToBin(Tavro::Mid(tag, 0, 2)) & 0x20) != 0; }
-
 // The length at pos, which moves past it, with its digits as the log shows
-// them: one byte, or 81 to 8F followed by that many bytes of length. Throws as
-// ReadTag does.
-uint64_t ReadLength(const std::string& data, std::size_t& pos, std::string& lengthText) {
-    lengthText = Tavro::Mid(data, pos, 2);
-    uint64_t length = CMiscFx::HexStrToBin(lengthText);
+// them: one byte, or 81 to 8F followed by that many bytes of length (up to
+// fifteen, every one hex), kept to its low 32 bits. Nothing for a cut past
+// the end or a digit that is not hex.
+std::optional<uint64_t> ReadLength(const std::string& data, std::size_t& pos, std::string& lengthText) {
+    const auto first = ByteAt(data, pos);
+    if (!first) return std::nullopt;
     pos += 2;
-    if (length >= 0x81 && length <= 0x8F) {
-        lengthText = Tavro::Mid(data, pos, 2 * (length & 0x0F));
-        length = LengthValue(lengthText);
-        pos += lengthText.size();
+    if (*first < 0x81 || *first > 0x8F) {
+        lengthText.assign(data, pos - 2, 2);
+        return *first;
     }
+    const std::size_t digits = 2 * static_cast<std::size_t>(*first & 0x0F);
+    if (digits > data.size() - pos) return std::nullopt;
+    uint64_t length = 0;
+    for (std::size_t at = pos; at < pos + digits; at += 2) {
+        const auto byte = ByteAt(data, at);
+        if (!byte) return std::nullopt;
+        length = ((length << 8) | *byte) & 0xFFFFFFFFu;
+    }
+    lengthText.assign(data, pos, digits);
+    pos += digits;
     return length;
 }
 
@@ -161,48 +174,58 @@ std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, cons
 
     std::string out;
     out.reserve(csTLVData.size() * 4);
-    const std::size_t end = csTLVData.size();
+    bool whole = false;
+    try {
+        whole = AnalyseElements(csTLVData, csCommandData, csResponseData, out);
+    } catch (const std::logic_error&) {
+        // A value's interpretation met a cut past its end or a digit that is
+        // not hex: the data is not TLV.
+    }
+    if (!whole) out += kTlvFailure;
+    return out;
+}
+
+bool clsInterpretationDefs::AnalyseElements(const std::string& data, const std::string& csCommandData,
+                                            const std::string& csResponseData, std::string& out) {
+    const std::size_t end = data.size();
     std::size_t pos = 0;
     // An element ends inside its template (ISO/IEC 8825-1 8.1.1): the log shows
     // the elements at one level, so one that ran past would pass unseen.
     std::vector<std::size_t> templateEnds{end};
-    try {
-        while (pos < end) {
-            const std::size_t limit = OpenTemplateEnd(templateEnds, pos);
-            if (csTLVData.compare(pos, 2, "00") == 0) {
-                pos = PaddingRun(csTLVData, pos, limit, out);
-                continue;
-            }
-            const std::string tag = ReadTag(csTLVData, pos);
-            out += kTagLine;
-            out += GetTag(tag);
-            if (pos >= limit) return out + kTlvFailure;
-
-            std::string lengthText;
-            const uint64_t length = ReadLength(csTLVData, pos, lengthText);
-            // An element of length zero is legal BER-TLV (ISO/IEC 8825-1 8.1.3), also
-            // as the last one: cards end records with an empty 92 or 9F4B.
-            if (pos > limit || (pos == limit && length != 0)) return out + kTlvFailure;
-            out += kLenLine;
-            out += lengthText;
-            if (length > (limit - pos) / 2) return out + kTlvFailure;
-
-            if (IsConstructed(tag)) {
-                // The template's contents follow as elements at the same level.
-                out += kConstructedMark;
-                templateEnds.push_back(pos + 2 * length);
-                continue;
-            }
-            const std::string value = Tavro::Mid(csTLVData, pos, 2 * length);
-            out += ValueText(tag, lengthText, value, csCommandData, csResponseData);
-            pos += value.size();
+    while (pos < end) {
+        const std::size_t limit = OpenTemplateEnd(templateEnds, pos);
+        if (data.compare(pos, 2, "00") == 0) {
+            pos = PaddingRun(data, pos, limit, out);
+            continue;
         }
-    } catch (const std::logic_error&) {
-        // A cut past the end or a digit that is not hex: the data is not TLV.
-        out += kTlvFailure;
-        return out;
+        bool constructed = false;
+        const auto tag = ReadTag(data, pos, constructed);
+        if (!tag) return false;
+        out += kTagLine;
+        AppendTag(out, *tag);
+        if (pos >= limit) return false;
+
+        std::string lengthText;
+        const auto length = ReadLength(data, pos, lengthText);
+        if (!length) return false;
+        // An element of length zero is legal BER-TLV (ISO/IEC 8825-1 8.1.3), also
+        // as the last one: cards end records with an empty 92 or 9F4B.
+        if (pos > limit || (pos == limit && *length != 0)) return false;
+        out += kLenLine;
+        out += lengthText;
+        if (*length > (limit - pos) / 2) return false;
+
+        if (constructed) {
+            // The template's contents follow as elements at the same level.
+            out += kConstructedMark;
+            templateEnds.push_back(pos + 2 * *length);
+            continue;
+        }
+        const std::string value = data.substr(pos, 2 * *length);
+        out += ValueText(*tag, lengthText, value, csCommandData, csResponseData);
+        pos += value.size();
     }
-    return out;
+    return true;
 }
 
 std::string clsInterpretationDefs::ValueText(const std::string& tag, const std::string& lengthText,

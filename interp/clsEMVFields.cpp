@@ -63,7 +63,8 @@ void clsEMVFields::Collect(const std::string& csTag, const std::string& csValue)
     // "Begins with": for hex tags this is equality; a part name such as
     // "CVR0" may carry more after it.
     for (const FieldRule& r : kFieldRules) {
-        if (!csTag.starts_with(r.tag)) continue;
+        // The first character first: every element comes here, and most fill no field.
+        if (csTag.empty() || csTag.front() != r.tag.front() || !csTag.starts_with(r.tag)) continue;
         std::string& field = this->*r.field;
         switch (r.rule) {
             case Rule::Replace: field = csValue; break;

@@ -80,6 +80,8 @@ public:
     std::string GetTagName(const std::string& Tag) const;
     std::string GetTagName(int32_t Tag) const;
     std::string GetTag(const std::string& Tag) const;
+    // GetTag's text appended to out.
+    void AppendTag(std::string& out, const std::string& Tag) const;
     // The name GetTag shows after the tag, or nullptr for a tag it calls undefined.
     const std::string* KnownTagName(const std::string& Tag) const;
     std::string GetTag(int32_t Tag) const;
@@ -175,6 +177,10 @@ private:
     std::string ConstructPartsWalk(const TagInterDef& entry, const std::string& csTag, const std::string& csValue,
                                    const std::string& csCommandData);
     std::string DepthLimitText(const std::string& csTag) const;
+    // The elements of TLV data appended to out, as AnalyseTLV shows them;
+    // false where the data stops being TLV.
+    bool AnalyseElements(const std::string& data, const std::string& csCommandData, const std::string& csResponseData,
+                         std::string& out);
     // What the log shows for one primitive element's value: its interpretation
     // (which also fills the EMV field store), under the value's bytes unless
     // the value was split into parts.
