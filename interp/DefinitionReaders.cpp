@@ -261,6 +261,8 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
         for (const std::string& line : lines)
             if (Contains(line, "="))
                 entry.ValueTexts.try_emplace(std::string(BeforeFirst(line, '=')), FieldAfterFirst(line, '='));
+    } else if (entry.InterType == "BITS") {
+        BuildBitReadings(entry);
     }
     CheckInterpretationLines(entry, path.string(), issues);
 }

@@ -55,6 +55,13 @@ struct TagDescDef {
     std::string Description;
 };
 
+// A line "byte/bit=text" of a BITS interpretation file.
+struct BitReading {
+    std::size_t ByteIndex = 0;  // from 0
+    unsigned Mask = 0;          // of the bit in that byte
+    std::string Line;           // the analysis line shown when the bit is set
+};
+
 struct TagInterDef {
     std::string Tag;
     std::string InterSourceType;    // "NONE", "ASCII", "PRIMITIVES", "FILE" or anything else
@@ -63,6 +70,9 @@ struct TagInterDef {
     // For a VALUES file: the text of each value, from its first line; built
     // when the file is read, as every analysed element of the tag looks here.
     std::unordered_map<std::string, std::string> ValueTexts = {};
+    // For a BITS file: its usable "byte/bit=text" lines in file order, as the
+    // analysis shows a set bit; built when the file is read, like ValueTexts.
+    std::vector<BitReading> BitReadings = {};
 };
 
 struct PrimDef {

@@ -1,5 +1,6 @@
 #include "interp/TextHelpers.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/BoundedRead.h"
@@ -86,15 +87,26 @@ std::optional<int> ParseDecimal(std::string_view s) {
 }
 
 std::string HexDump(std::string_view hex) {
-    const std::size_t bytes = hex.size() / 2;
     std::string out;
-    out.reserve(bytes * 3 + (bytes / 16) * 4);
-    for (std::size_t i = 0; i < bytes; ++i) {
-        if (i > 0 && i % 16 == 0) out += "\n*\t\t";
-        out.append(hex.substr(2 * i, 2));
-        out += ' ';
-    }
+    AppendHexDump(out, hex);
     return out;
+}
+
+void AppendHexDump(std::string& out, std::string_view hex) {
+    constexpr std::string_view kBreak = "\n*\t\t";
+    const std::size_t bytes = hex.size() / 2;
+    if (bytes == 0) return;
+    // Sized once and written in place: every value of every analysed response
+    // is dumped here.
+    const std::size_t start = out.size();
+    out.resize(start + 3 * bytes + kBreak.size() * ((bytes - 1) / 16));
+    char* to = out.data() + start;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        if (i > 0 && i % 16 == 0) to = std::copy(kBreak.begin(), kBreak.end(), to);
+        *to++ = hex[2 * i];
+        *to++ = hex[2 * i + 1];
+        *to++ = ' ';
+    }
 }
 
 bool FileExists(const std::string& path) {

@@ -37,6 +37,8 @@ std::optional<int> ParseDecimal(std::string_view s);
 // Each byte (digit pair) followed by a space; "\n*\t\t" before the 17th, 33rd,
 // ... byte. A final odd digit is left out.
 std::string HexDump(std::string_view hex);
+// HexDump's text appended to out.
+void AppendHexDump(std::string& out, std::string_view hex);
 
 // The file exists as a file (not a folder), as a reader's existence test.
 bool FileExists(const std::string& path);

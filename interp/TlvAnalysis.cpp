@@ -86,7 +86,7 @@ std::string WholeValue(const char* heading, const std::string& data) {
     out += kLenLine;
     out += LengthText(data.size() / 2);
     out += kValueLine;
-    out += HexDump(data);
+    AppendHexDump(out, data);
     return out;
 }
 
@@ -173,7 +173,9 @@ std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, cons
     if (IsRecordOutsideTemplate(csTLVData, csCommandData)) return WholeValue(kRecordNotTlv, csTLVData);
 
     std::string out;
-    out.reserve(csTLVData.size() * 4);
+    // The text is about seven times the data's digits (names, labels, the
+    // value's bytes again): one allocation for most responses.
+    out.reserve(csTLVData.size() * 8);
     bool whole = false;
     try {
         whole = AnalyseElements(csTLVData, csCommandData, csResponseData, out);
@@ -192,6 +194,9 @@ bool clsInterpretationDefs::AnalyseElements(const std::string& data, const std::
     // An element ends inside its template (ISO/IEC 8825-1 8.1.1): the log shows
     // the elements at one level, so one that ran past would pass unseen.
     std::vector<std::size_t> templateEnds{end};
+    // Kept across the elements, so that their buffers are made once.
+    std::string lengthText;
+    std::string value;
     while (pos < end) {
         const std::size_t limit = OpenTemplateEnd(templateEnds, pos);
         if (data.compare(pos, 2, "00") == 0) {
@@ -205,7 +210,6 @@ bool clsInterpretationDefs::AnalyseElements(const std::string& data, const std::
         AppendTag(out, *tag);
         if (pos >= limit) return false;
 
-        std::string lengthText;
         const auto length = ReadLength(data, pos, lengthText);
         if (!length) return false;
         // An element of length zero is legal BER-TLV (ISO/IEC 8825-1 8.1.3), also
@@ -221,29 +225,32 @@ bool clsInterpretationDefs::AnalyseElements(const std::string& data, const std::
             templateEnds.push_back(pos + 2 * *length);
             continue;
         }
-        const std::string value = data.substr(pos, 2 * *length);
-        out += ValueText(*tag, lengthText, value, csCommandData, csResponseData);
+        value.assign(data, pos, 2 * *length);
+        AppendValueText(out, *tag, lengthText, value, csCommandData, csResponseData);
         pos += value.size();
     }
     return true;
 }
 
-std::string clsInterpretationDefs::ValueText(const std::string& tag, const std::string& lengthText,
-                                             const std::string& value, const std::string& csCommandData,
-                                             const std::string& csResponseData) {
+void clsInterpretationDefs::AppendValueText(std::string& out, const std::string& tag, const std::string& lengthText,
+                                            const std::string& value, const std::string& csCommandData,
+                                            const std::string& csResponseData) {
+    // Whatever throws does so before out grows: a failed element shows no value line.
     std::string interpretation = InterpretTag(tag, lengthText, value, csCommandData);
     ObtainEMVFields(tag, value, csCommandData, csResponseData);
     if (tag == "94") interpretation += EMVInterpretAFL();
     else if (tag == "9F27") interpretation += EMVInterpretCID();
     // A value split into its parts shows the parts alone.
-    if (bPrimitiveDone) return interpretation;
-    std::string text = kValueLine;
-    text += HexDump(value);
-    if (!interpretation.empty()) {
-        text += kInterLabel;
-        text += interpretation;
+    if (bPrimitiveDone) {
+        out += interpretation;
+        return;
     }
-    return text;
+    out += kValueLine;
+    AppendHexDump(out, value);
+    if (!interpretation.empty()) {
+        out += kInterLabel;
+        out += interpretation;
+    }
 }
 
 std::string clsInterpretationDefs::DepthLimitText(const std::string& csTag) const {
@@ -316,7 +323,7 @@ std::string clsInterpretationDefs::ConstructPartsWalk(const TagInterDef& entry, 
         } else {
             // No label: a VALUES or ASCII text continues the value line.
             out += kValueLine;
-            out += HexDump(part);
+            AppendHexDump(out, part);
             out += sub;
         }
     }
@@ -370,9 +377,9 @@ std::string clsInterpretationDefs::PrimitiveTag(const std::string& csTagInterpre
         ObtainEMVFields(name, part, csCommandData, "");
         if (name == "94") sub += EMVInterpretAFL();
         else if (name == "9F27") sub += EMVInterpretCID();
-        if (std::string dump = HexDump(part); !dump.empty()) {
+        if (part.size() >= 2) {
             out += kValueLine;
-            out += dump;
+            AppendHexDump(out, part);
         }
         if (!sub.empty()) {
             if (!iad) out += kInterLabel;
@@ -382,9 +389,8 @@ std::string clsInterpretationDefs::PrimitiveTag(const std::string& csTagInterpre
     return out;
 }
 
-std::string clsInterpretationDefs::DoBITSInterp(const TagInterDef& entry, const std::string& csValue) const {
-    const auto bytes = CMiscFx::HexStrToBinArray(csValue, static_cast<int32_t>(csValue.size() / 2));
-    std::string out;
+void clsInterpretationDefs::BuildBitReadings(TagInterDef& entry) {
+    entry.BitReadings.clear();
     for (const std::string& line : entry.InterData) {
         if (!Contains(line, "=")) continue;
         const std::string_view key = BeforeFirst(line, '=');
@@ -392,14 +398,21 @@ std::string clsInterpretationDefs::DoBITSInterp(const TagInterDef& entry, const 
         const auto byte = ParseDecimal(BeforeFirst(key, '/'));
         const auto bit = ParseDecimal(FieldAfterFirst(key, '/'));
         if (!byte || !bit || *byte < 1 || *bit < 1 || *bit > 8) continue;  // noted when the file was read
-        if (static_cast<std::size_t>(*byte) > bytes.size()) continue;
-        if (!((bytes[static_cast<std::size_t>(*byte) - 1] >> (*bit - 1)) & 1)) continue;
-        out += "\n*\t\tByte ";
-        out += std::to_string(*byte);
-        out += " Bit ";
-        out += std::to_string(*bit);
-        out += ' ';
-        out += FieldAfterFirst(line, '=');
+        BitReading reading;
+        reading.ByteIndex = static_cast<std::size_t>(*byte) - 1;
+        reading.Mask = 1U << (*bit - 1);
+        reading.Line = "\n*\t\tByte " + std::to_string(*byte) + " Bit " + std::to_string(*bit) + ' ';
+        reading.Line += FieldAfterFirst(line, '=');
+        entry.BitReadings.push_back(std::move(reading));
+    }
+}
+
+std::string clsInterpretationDefs::DoBITSInterp(const TagInterDef& entry, const std::string& csValue) const {
+    // Converted first: a value that is not hex fails even where no line reads it.
+    const auto bytes = CMiscFx::HexStrToBinArray(csValue, static_cast<int32_t>(csValue.size() / 2));
+    std::string out;
+    for (const BitReading& reading : entry.BitReadings) {
+        if (reading.ByteIndex < bytes.size() && (bytes[reading.ByteIndex] & reading.Mask) != 0) out += reading.Line;
     }
     return out;
 }

@@ -1,7 +1,9 @@
 // Which data element fills which field of the EMV field store, and how.
 #include "interp/clsEMVFields.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "cardlib/CMiscFx.h"
@@ -10,6 +12,8 @@
 #include "interp/clsInterpretationDefs.h"
 
 namespace TavroServer {
+
+using Norvane::MiscFxClasses::CMiscFx;
 
 namespace {
 
@@ -57,14 +61,61 @@ constexpr std::array kFieldRules = {
     FieldRule{"BF10", &clsEMVFields::IAD, Rule::First},
 };
 
+// The first two characters of a tag or rule as one number.
+constexpr uint16_t PairKey(char first, char second) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second));
+}
+
+// Every element of every response meets every rule, and most differ in the
+// first two characters: those of each rule's tag, side by side, are compared
+// before anything else.
+constexpr auto kRuleKeys = [] {
+    std::array<uint16_t, kFieldRules.size()> keys{};
+    for (std::size_t i = 0; i < kFieldRules.size(); ++i)
+        keys[i] = PairKey(kFieldRules[i].tag[0], kFieldRules[i].tag[1]);
+    return keys;
+}();
+static_assert(std::all_of(kFieldRules.begin(), kFieldRules.end(),
+                          [](const FieldRule& r) { return r.tag.size() >= 2; }));
+
+// Whether text, whose first two characters are the rule's, goes on as the rule's tag does.
+bool RestMatches(const std::string& text, std::string_view tag) {
+    if (text.size() < tag.size()) return false;
+    for (std::size_t i = 2; i < tag.size(); ++i)
+        if (text[i] != tag[i]) return false;
+    return true;
+}
+
+// The READ RECORD commands of one AFL entry, as the log lists them after it:
+// "00 B2 <record> <P2> 00", the first ending in ";".
+void AppendReadRecords(std::string& out, int sfi, int firstRecord, int lastRecord) {
+    const auto p2 = static_cast<uint8_t>(sfi * 8 + 4);
+    const auto appendCommand = [&](int record) {
+        out += "00 B2 ";
+        out += CMiscFx::BinToHexStr(static_cast<uint8_t>(record));
+        out += ' ';
+        out += CMiscFx::BinToHexStr(p2);
+        out += " 00";
+    };
+    out += "\n*\t\t- ";
+    appendCommand(firstRecord);
+    out += ';';
+    for (int record = firstRecord + 1; record <= lastRecord; ++record) {
+        out += "   ";
+        appendCommand(record);
+    }
+}
+
 }  // namespace
 
 void clsEMVFields::Collect(const std::string& csTag, const std::string& csValue) {
     // "Begins with": for hex tags this is equality; a part name such as
     // "CVR0" may carry more after it.
-    for (const FieldRule& r : kFieldRules) {
-        // The first character first: every element comes here, and most fill no field.
-        if (csTag.empty() || csTag.front() != r.tag.front() || !csTag.starts_with(r.tag)) continue;
+    if (csTag.size() < 2) return;
+    const uint16_t key = PairKey(csTag[0], csTag[1]);
+    for (std::size_t i = 0; i < kFieldRules.size(); ++i) {
+        const FieldRule& r = kFieldRules[i];
+        if (kRuleKeys[i] != key || !RestMatches(csTag, r.tag)) continue;
         std::string& field = this->*r.field;
         switch (r.rule) {
             case Rule::Replace: field = csValue; break;
@@ -79,8 +130,6 @@ void clsEMVFields::Collect(const std::string& csTag, const std::string& csValue)
     }
 }
 
-using Norvane::MiscFxClasses::CMiscFx;
-
 void clsInterpretationDefs::ObtainEMVFields(const std::string& csTag, const std::string& csValue,
                                             const std::string& /*csCommandData*/,
                                             const std::string& /*csResponseData*/) {
@@ -94,17 +143,19 @@ std::string clsInterpretationDefs::EMVInterpretAFL() const {
     const std::string& afl = EMVFields.AFL;
     std::string out;
     for (std::size_t at = 0; at + 8 <= afl.size(); at += 8) {
-        const uint8_t b1 = CMiscFx::HexStrToBin(Tavro::Mid(afl, at, 2));
-        const int firstRecord = CMiscFx::HexStrToBin(Tavro::Mid(afl, at + 2, 2));
-        const int lastRecord = CMiscFx::HexStrToBin(Tavro::Mid(afl, at + 4, 2));
+        const uint8_t b1 = CMiscFx::HexStrToBin(std::string_view(afl).substr(at, 2));
+        const int firstRecord = CMiscFx::HexStrToBin(std::string_view(afl).substr(at + 2, 2));
+        const int lastRecord = CMiscFx::HexStrToBin(std::string_view(afl).substr(at + 4, 2));
         const int sfi = b1 >> 3;
-        const std::string p2 = CMiscFx::BinToHexStr(static_cast<uint8_t>(sfi * 8 + 4));
-        out += "\n*\t\tRead SFI " + std::to_string(sfi) + " record(s) " + std::to_string(firstRecord);
-        if (lastRecord > firstRecord) out += " to " + std::to_string(lastRecord);
-        std::string commands = "00 B2 " + CMiscFx::BinToHexStr(static_cast<uint8_t>(firstRecord)) + " " + p2 + " 00;";
-        for (int record = firstRecord + 1; record <= lastRecord; ++record)
-            commands += "   00 B2 " + CMiscFx::BinToHexStr(static_cast<uint8_t>(record)) + " " + p2 + " 00";
-        out += "\n*\t\t- " + TextHelpers::Trim(commands);
+        out += "\n*\t\tRead SFI ";
+        out += std::to_string(sfi);
+        out += " record(s) ";
+        out += std::to_string(firstRecord);
+        if (lastRecord > firstRecord) {
+            out += " to ";
+            out += std::to_string(lastRecord);
+        }
+        AppendReadRecords(out, sfi, firstRecord, lastRecord);
     }
     return out;
 }

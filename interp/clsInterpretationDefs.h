@@ -101,7 +101,10 @@ public:
     std::string PrimitiveTag(const std::string& csTagInterpretation, const std::string& csCommandData,
                              const std::string& csValue);
     bool PrimitiveDone() const { return bPrimitiveDone; }
+    // The lines of a BITS entry's set bits, from its BitReadings.
     std::string DoBITSInterp(const TagInterDef& entry, const std::string& csValue) const;
+    // A BITS entry's BitReadings from its InterData lines; the reader of its file calls it.
+    static void BuildBitReadings(TagInterDef& entry);
 
     // EMV field store.
     void ObtainEMVFields(const std::string& csTag, const std::string& csValue, const std::string& csCommandData,
@@ -181,11 +184,11 @@ private:
     // false where the data stops being TLV.
     bool AnalyseElements(const std::string& data, const std::string& csCommandData, const std::string& csResponseData,
                          std::string& out);
-    // What the log shows for one primitive element's value: its interpretation
-    // (which also fills the EMV field store), under the value's bytes unless
-    // the value was split into parts.
-    std::string ValueText(const std::string& tag, const std::string& lengthText, const std::string& value,
-                          const std::string& csCommandData, const std::string& csResponseData);
+    // What the log shows for one primitive element's value, appended to out:
+    // its interpretation (which also fills the EMV field store), under the
+    // value's bytes unless the value was split into parts.
+    void AppendValueText(std::string& out, const std::string& tag, const std::string& lengthText,
+                         const std::string& value, const std::string& csCommandData, const std::string& csResponseData);
     struct DolElement {
         std::string tag, lengthText, value;
     };
