@@ -159,6 +159,37 @@ std::size_t OpenTemplateEnd(std::vector<std::size_t>& ends, std::size_t pos) {
     return ends.back();
 }
 
+// The usable "byte/bit=text" lines of a BITS file, in file order.
+std::vector<BitReading> BitReadingsOf(const std::vector<std::string>& lines) {
+    std::vector<BitReading> readings;
+    for (const std::string& line : lines) {
+        if (!Contains(line, "=")) continue;
+        const std::string_view key = BeforeFirst(line, '=');
+        if (!Contains(key, "/")) continue;
+        const auto byte = ParseDecimal(BeforeFirst(key, '/'));
+        const auto bit = ParseDecimal(FieldAfterFirst(key, '/'));
+        if (!byte || !bit || *byte < 1 || *bit < 1 || *bit > 8) continue;  // noted when the file was read
+        BitReading reading;
+        reading.ByteIndex = static_cast<std::size_t>(*byte) - 1;
+        reading.Mask = 1U << (*bit - 1);
+        reading.Line = "\n*\t\tByte " + std::to_string(*byte) + " Bit " + std::to_string(*bit) + ' ';
+        reading.Line += FieldAfterFirst(line, '=');
+        readings.push_back(std::move(reading));
+    }
+    return readings;
+}
+
+// The lines of the bits set in a value (hex), in the readings' order.
+std::string SetBitsText(const std::vector<BitReading>& readings, const std::string& value) {
+    // Converted first: a value that is not hex fails even where no line reads it.
+    const auto bytes = CMiscFx::HexStrToBinArray(value, static_cast<int32_t>(value.size() / 2));
+    std::string out;
+    for (const BitReading& reading : readings) {
+        if (reading.ByteIndex < bytes.size() && (bytes[reading.ByteIndex] & reading.Mask) != 0) out += reading.Line;
+    }
+    return out;
+}
+
 }  // namespace
 
 const char* clsInterpretationDefs::NotTlvReason(const std::string& csTLVData, const std::string& csCommandData) {
@@ -284,7 +315,7 @@ std::string clsInterpretationDefs::InterpretTag(const std::string& csTag, const 
         if (type == "VALUES") {
             if (auto text = entry->ValueTexts.find(csValue); text != entry->ValueTexts.end()) return text->second;
         } else if (type == "BITS") {
-            return DoBITSInterp(*entry, csValue);
+            return SetBitsText(entry->BitReadings, csValue);
         } else if (type == "CONSTRUCT") {
             return ConstructPartsWalk(*entry, csTag, csValue, csCommandData);
         }
@@ -389,32 +420,11 @@ std::string clsInterpretationDefs::PrimitiveTag(const std::string& csTagInterpre
     return out;
 }
 
-void clsInterpretationDefs::BuildBitReadings(TagInterDef& entry) {
-    entry.BitReadings.clear();
-    for (const std::string& line : entry.InterData) {
-        if (!Contains(line, "=")) continue;
-        const std::string_view key = BeforeFirst(line, '=');
-        if (!Contains(key, "/")) continue;
-        const auto byte = ParseDecimal(BeforeFirst(key, '/'));
-        const auto bit = ParseDecimal(FieldAfterFirst(key, '/'));
-        if (!byte || !bit || *byte < 1 || *bit < 1 || *bit > 8) continue;  // noted when the file was read
-        BitReading reading;
-        reading.ByteIndex = static_cast<std::size_t>(*byte) - 1;
-        reading.Mask = 1U << (*bit - 1);
-        reading.Line = "\n*\t\tByte " + std::to_string(*byte) + " Bit " + std::to_string(*bit) + ' ';
-        reading.Line += FieldAfterFirst(line, '=');
-        entry.BitReadings.push_back(std::move(reading));
-    }
-}
+void clsInterpretationDefs::BuildBitReadings(TagInterDef& entry) { entry.BitReadings = BitReadingsOf(entry.InterData); }
 
 std::string clsInterpretationDefs::DoBITSInterp(const TagInterDef& entry, const std::string& csValue) const {
-    // Converted first: a value that is not hex fails even where no line reads it.
-    const auto bytes = CMiscFx::HexStrToBinArray(csValue, static_cast<int32_t>(csValue.size() / 2));
-    std::string out;
-    for (const BitReading& reading : entry.BitReadings) {
-        if (reading.ByteIndex < bytes.size() && (bytes[reading.ByteIndex] & reading.Mask) != 0) out += reading.Line;
-    }
-    return out;
+    // From the entry's lines as they stand: a caller may have made it by hand.
+    return SetBitsText(BitReadingsOf(entry.InterData), csValue);
 }
 
 }  // namespace TavroServer

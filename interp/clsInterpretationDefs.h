@@ -101,7 +101,8 @@ public:
     std::string PrimitiveTag(const std::string& csTagInterpretation, const std::string& csCommandData,
                              const std::string& csValue);
     bool PrimitiveDone() const { return bPrimitiveDone; }
-    // The lines of a BITS entry's set bits, from its BitReadings.
+    // The lines of a BITS entry's set bits, read from its InterData lines
+    // (the analysis uses the BitReadings built when the file was read).
     std::string DoBITSInterp(const TagInterDef& entry, const std::string& csValue) const;
     // A BITS entry's BitReadings from its InterData lines; the reader of its file calls it.
     static void BuildBitReadings(TagInterDef& entry);
