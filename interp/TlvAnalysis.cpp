@@ -18,11 +18,12 @@ using namespace TextHelpers;
 
 namespace {
 
-constexpr const char* kTagLine = "\n* Tag ";
-constexpr const char* kLenLine = "\n*\t- Len\t";
-constexpr const char* kValueLine = "\n*\t- Value\t";
-constexpr const char* kInterLabel = "\n*\t- Inter\t";
-constexpr const char* kConstructedMark = " ( Constructed Data Object :- )";
+// Labels appended to every analysis, as views: their lengths are known here.
+constexpr std::string_view kTagLine = "\n* Tag ";
+constexpr std::string_view kLenLine = "\n*\t- Len\t";
+constexpr std::string_view kValueLine = "\n*\t- Value\t";
+constexpr std::string_view kInterLabel = "\n*\t- Inter\t";
+constexpr std::string_view kConstructedMark = " ( Constructed Data Object :- )";
 constexpr const char* kTlvFailure = " Failed to interpret TLV message";
 constexpr const char* kPartFailure = "\n*** TLV Parse Failure - Insufficient data to extract ";
 constexpr const char* kShortPart = "  ** Insufficient data for field size **";
@@ -224,7 +225,9 @@ bool clsInterpretationDefs::AnalyseElements(const std::string& data, const std::
     std::size_t pos = 0;
     // An element ends inside its template (ISO/IEC 8825-1 8.1.1): the log shows
     // the elements at one level, so one that ran past would pass unseen.
-    std::vector<std::size_t> templateEnds{end};
+    std::vector<std::size_t> templateEnds;
+    templateEnds.reserve(8);  // real data nests two or three templates deep
+    templateEnds.push_back(end);
     // Kept across the elements, so that their buffers are made once.
     std::string lengthText;
     std::string value;
@@ -320,7 +323,7 @@ std::string clsInterpretationDefs::InterpretTag(const std::string& csTag, const 
             return ConstructPartsWalk(*entry, csTag, csValue, csCommandData);
         }
     }
-    return kInterLabel;
+    return std::string(kInterLabel);
 }
 
 std::string clsInterpretationDefs::ConstructPartsWalk(const TagInterDef& entry, const std::string& csTag,
@@ -341,7 +344,7 @@ std::string clsInterpretationDefs::ConstructPartsWalk(const TagInterDef& entry, 
         std::string part = Tavro::Mid(csValue, pos, shortPart ? left : *digits);
         const std::string lengthText = LengthText(part.size() / 2);
         out += kTagLine;
-        out += GetTag(name);
+        AppendTag(out, name);
         if (shortPart) out += kShortPart;
         out += kLenLine;
         out += lengthText;
@@ -393,7 +396,7 @@ std::string clsInterpretationDefs::PrimitiveTag(const std::string& csTagInterpre
         std::string part = Tavro::Mid(csValue, pos, *digits);
         const std::string lengthText = LengthText(part.size() / 2);
         out += kTagLine;
-        out += GetTag(name);
+        AppendTag(out, name);
         out += kLenLine;
         out += lengthText;
         pos += part.size();

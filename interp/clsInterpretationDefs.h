@@ -120,11 +120,21 @@ public:
     std::string CheckBits(const std::string& csTemplate, const std::string& csValue) const;
 
 private:
+    // The keys are tags, instructions and status words of a few characters,
+    // looked up for every element analysed: FNV-1a over their bytes costs
+    // less than the library's hash of any length.
+    struct ShortKeyHash {
+        std::size_t operator()(const std::string& key) const noexcept {
+            uint64_t hash = 14695981039346656037ULL;
+            for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+            return static_cast<std::size_t>(hash);
+        }
+    };
     // A table in file order with the index of each key's first row.
     template <typename Record>
     struct Table {
         std::vector<Record> rows;
-        std::unordered_map<std::string, std::size_t> first;
+        std::unordered_map<std::string, std::size_t, ShortKeyHash> first;
         void Clear() {
             rows.clear();
             first.clear();
