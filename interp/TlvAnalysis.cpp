@@ -161,7 +161,7 @@ std::size_t OpenTemplateEnd(std::vector<std::size_t>& ends, std::size_t pos) {
 }
 
 // The usable "byte/bit=text" lines of a BITS file, in file order.
-std::vector<BitReading> BitReadingsOf(const std::vector<std::string>& lines) {
+std::vector<BitReading> BitReadingsOf(const InterpretationLines& lines) {
     std::vector<BitReading> readings;
     for (const std::string& line : lines) {
         if (!Contains(line, "=")) continue;
