@@ -201,8 +201,9 @@ int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {
 namespace {
 
 // Notes the lines of an interpretation file that its type cannot use; the
-// analysis skips the same lines.
-void CheckInterpretationLines(const TagInterDef& entry, const std::string& path, std::vector<DefinitionIssue>& issues) {
+// analysis skips the same lines. A BITS file's usable lines become the
+// entry's BitReadings, read once here for every value the analysis meets.
+void CheckInterpretationLines(TagInterDef& entry, const std::string& path, std::vector<DefinitionIssue>& issues) {
     const bool bits = entry.InterType == "BITS";
     const bool construct = entry.InterType == "CONSTRUCT";
     if (!bits && !construct && entry.InterType != "VALUES") {
@@ -221,13 +222,13 @@ void CheckInterpretationLines(const TagInterDef& entry, const std::string& path,
                 issues.push_back(
                     {path, lineNo, "size " + Tavro::Quoted(size) + " is neither X nor a decimal number; part skipped"});
         } else if (bits) {
-            std::string_view key = BeforeFirst(line, '=');
-            auto byte = ParseDecimal(BeforeFirst(key, '/'));
-            auto bit = Contains(key, "/") ? ParseDecimal(FieldAfterFirst(key, '/')) : std::nullopt;
-            if (!byte || !bit || *byte < 1 || *bit < 1 || *bit > 8)
-                issues.push_back(
-                    {path, lineNo,
-                     Tavro::Quoted(key) + " is not byte/bit with byte from 1 and bit 1 to 8; line skipped"});
+            if (const auto reading = clsInterpretationDefs::ReadBitLine(line)) {
+                entry.BitReadings.push_back(*reading);
+            } else {
+                issues.push_back({path, lineNo,
+                                  Tavro::Quoted(BeforeFirst(line, '=')) +
+                                      " is not byte/bit with byte from 1 and bit 1 to 8; line skipped"});
+            }
         }
     }
 }
@@ -261,8 +262,6 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
         for (const std::string& line : lines)
             if (Contains(line, "="))
                 entry.ValueTexts.try_emplace(std::string(BeforeFirst(line, '=')), FieldAfterFirst(line, '='));
-    } else if (entry.InterType == "BITS") {
-        BuildBitReadings(entry);
     }
     CheckInterpretationLines(entry, path.string(), issues);
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -57,9 +58,9 @@ struct TagDescDef {
 
 // A line "byte/bit=text" of a BITS interpretation file.
 struct BitReading {
-    std::size_t ByteIndex = 0;  // from 0
-    unsigned Mask = 0;          // of the bit in that byte
-    std::string Line;           // the analysis line shown when the bit is set
+    int Byte = 0;           // from 1
+    int Bit = 0;            // 1 to 8
+    std::string_view Text;  // in the file's lines, which the entry holds
 };
 
 struct TagInterDef {

@@ -163,20 +163,8 @@ std::size_t OpenTemplateEnd(std::vector<std::size_t>& ends, std::size_t pos) {
 // The usable "byte/bit=text" lines of a BITS file, in file order.
 std::vector<BitReading> BitReadingsOf(const InterpretationLines& lines) {
     std::vector<BitReading> readings;
-    for (const std::string& line : lines) {
-        if (!Contains(line, "=")) continue;
-        const std::string_view key = BeforeFirst(line, '=');
-        if (!Contains(key, "/")) continue;
-        const auto byte = ParseDecimal(BeforeFirst(key, '/'));
-        const auto bit = ParseDecimal(FieldAfterFirst(key, '/'));
-        if (!byte || !bit || *byte < 1 || *bit < 1 || *bit > 8) continue;  // noted when the file was read
-        BitReading reading;
-        reading.ByteIndex = static_cast<std::size_t>(*byte) - 1;
-        reading.Mask = 1U << (*bit - 1);
-        reading.Line = "\n*\t\tByte " + std::to_string(*byte) + " Bit " + std::to_string(*bit) + ' ';
-        reading.Line += FieldAfterFirst(line, '=');
-        readings.push_back(std::move(reading));
-    }
+    for (const std::string& line : lines)
+        if (auto reading = clsInterpretationDefs::ReadBitLine(line)) readings.push_back(*reading);
     return readings;
 }
 
@@ -186,7 +174,14 @@ std::string SetBitsText(const std::vector<BitReading>& readings, const std::stri
     const auto bytes = CMiscFx::HexStrToBinArray(value, static_cast<int32_t>(value.size() / 2));
     std::string out;
     for (const BitReading& reading : readings) {
-        if (reading.ByteIndex < bytes.size() && (bytes[reading.ByteIndex] & reading.Mask) != 0) out += reading.Line;
+        const auto index = static_cast<std::size_t>(reading.Byte) - 1;
+        if (index >= bytes.size() || ((bytes[index] >> (reading.Bit - 1)) & 1) == 0) continue;
+        out += "\n*\t\tByte ";
+        out += std::to_string(reading.Byte);
+        out += " Bit ";
+        out += std::to_string(reading.Bit);
+        out += ' ';
+        out += reading.Text;
     }
     return out;
 }
@@ -423,7 +418,15 @@ std::string clsInterpretationDefs::PrimitiveTag(const std::string& csTagInterpre
     return out;
 }
 
-void clsInterpretationDefs::BuildBitReadings(TagInterDef& entry) { entry.BitReadings = BitReadingsOf(entry.InterData); }
+std::optional<BitReading> clsInterpretationDefs::ReadBitLine(std::string_view line) {
+    if (!Contains(line, "=")) return std::nullopt;
+    const std::string_view key = BeforeFirst(line, '=');
+    if (!Contains(key, "/")) return std::nullopt;
+    const auto byte = ParseDecimal(BeforeFirst(key, '/'));
+    const auto bit = ParseDecimal(FieldAfterFirst(key, '/'));
+    if (!byte || !bit || *byte < 1 || *bit < 1 || *bit > 8) return std::nullopt;
+    return BitReading{*byte, *bit, FieldAfterFirst(line, '=')};
+}
 
 std::string clsInterpretationDefs::DoBITSInterp(const TagInterDef& entry, const std::string& csValue) const {
     // From the entry's lines as they stand: a caller may have made it by hand.

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -104,8 +105,9 @@ public:
     // The lines of a BITS entry's set bits, read from its InterData lines
     // (the analysis uses the BitReadings built when the file was read).
     std::string DoBITSInterp(const TagInterDef& entry, const std::string& csValue) const;
-    // A BITS entry's BitReadings from its InterData lines; the reader of its file calls it.
-    static void BuildBitReadings(TagInterDef& entry);
+    // The reading of a BITS file's line "byte/bit=text" (byte from 1, bit 1 to
+    // 8), or nothing for a line the analysis skips; its text is a view into line.
+    static std::optional<BitReading> ReadBitLine(std::string_view line);
 
     // EMV field store.
     void ObtainEMVFields(const std::string& csTag, const std::string& csValue, const std::string& csCommandData,
@@ -120,21 +122,11 @@ public:
     std::string CheckBits(const std::string& csTemplate, const std::string& csValue) const;
 
 private:
-    // The keys are tags, instructions and status words of a few characters,
-    // looked up for every element analysed: FNV-1a over their bytes costs
-    // less than the library's hash of any length.
-    struct ShortKeyHash {
-        std::size_t operator()(const std::string& key) const noexcept {
-            uint64_t hash = 14695981039346656037ULL;
-            for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-            return static_cast<std::size_t>(hash);
-        }
-    };
     // A table in file order with the index of each key's first row.
     template <typename Record>
     struct Table {
         std::vector<Record> rows;
-        std::unordered_map<std::string, std::size_t, ShortKeyHash> first;
+        std::unordered_map<std::string, std::size_t> first;
         void Clear() {
             rows.clear();
             first.clear();
