@@ -10,8 +10,10 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,41 +45,54 @@ struct PreparedBlock {
 class PreparedLines {
 public:
     // The next run of whole lines (as LineBlockReader hands them out), valid
-    // until the next call; empty at the end. Called on the preparing thread;
-    // what it throws reaches the caller of Next once the runs before are taken.
+    // until the next call; empty at the end. Called on one preparing thread
+    // at a time; what it throws reaches the caller of Next once the runs
+    // before are taken.
     using NextRun = std::function<std::string_view()>;
 
     // Starts preparing the runs of nextRun at once.
     explicit PreparedLines(NextRun nextRun);
-    // Stops the preparing thread and waits for it.
+    // Stops the preparing threads and waits for them.
     ~PreparedLines();
     PreparedLines(const PreparedLines&) = delete;
     PreparedLines& operator=(const PreparedLines&) = delete;
 
     // The next block in the log's order, or null when all are taken; the block
-    // handed out before is given back for reuse. Rethrows what the preparing
-    // thread threw.
+    // handed out before is given back for reuse. Rethrows what nextRun threw.
     const PreparedBlock* Next();
 
 private:
-    void Prepare();
-    std::unique_ptr<PreparedBlock> FreeBlock();
-    void Hand(std::unique_ptr<PreparedBlock> block);
+    // Stripping markup costs more than the scan's part of a line, so two
+    // threads prepare blocks by turns: the scan waits for neither.
+    static constexpr std::size_t kThreads = 2;
+    // Blocks held at once: the one the scan takes, one ready after it and
+    // one for each thread to prepare.
+    static constexpr std::size_t kBlocks = kThreads + 2;
 
-    // Blocks held at once: the one the scan takes, the one ready after it and
-    // the one being prepared.
-    static constexpr std::size_t kBlocks = 3;
+    void Prepare();
+    void Stop();
+    // No more blocks than runs; failure, if any, comes after them.
+    void EndAt(std::size_t runs, std::exception_ptr failure);
+    std::unique_ptr<PreparedBlock> FreeBlock();
+    // The next run copied into block, or false at the end of the runs.
+    bool ReadInto(PreparedBlock& block, std::size_t& number);
+    void Hand(std::size_t number, std::unique_ptr<PreparedBlock> block);
 
     NextRun m_NextRun;
-    std::mutex m_Mutex;
+    std::mutex m_ReadMutex;  // one thread at a time reads, so runs keep their order
+    std::size_t m_RunsRead = 0;
+    bool m_ReadEnded = false;
+
+    std::mutex m_Mutex;  // all below
     std::condition_variable m_Changed;
     std::deque<std::unique_ptr<PreparedBlock>> m_Free;
-    std::deque<std::unique_ptr<PreparedBlock>> m_Ready;
-    std::unique_ptr<PreparedBlock> m_Taken;  // the block the caller holds
-    bool m_Ended = false;                    // no more blocks will be ready
+    std::map<std::size_t, std::unique_ptr<PreparedBlock>> m_Ready;  // by run number
+    std::unique_ptr<PreparedBlock> m_Taken;                         // the block the caller holds
+    std::size_t m_NextNumber = 0;                                   // of the block to hand out next
+    std::optional<std::size_t> m_Runs;                              // how many, once the end is read
     bool m_Stopping = false;
     std::exception_ptr m_Failure;
-    std::thread m_Thread;  // last: started once the rest is there
+    std::vector<std::thread> m_Threads;  // last: started once the rest is there
 };
 
 }  // namespace KestrixTavroTIP
