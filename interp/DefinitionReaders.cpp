@@ -200,20 +200,23 @@ int32_t clsInterpretationDefs::ReadTagInterDef(const std::string& filename) {
 
 namespace {
 
-// Notes the lines of an interpretation file that its type cannot use; the
-// analysis skips the same lines. A BITS file's usable lines become the
-// entry's BitReadings, read once here for every value the analysis meets.
-void CheckInterpretationLines(TagInterDef& entry, const std::string& path, std::vector<DefinitionIssue>& issues) {
-    const bool bits = entry.InterType == "BITS";
-    const bool construct = entry.InterType == "CONSTRUCT";
-    if (!bits && !construct && entry.InterType != "VALUES") {
-        issues.push_back({path, 1,
-                          "type " + Tavro::Quoted(entry.InterType) +
-                              " is not VALUES, BITS or CONSTRUCT; the tag gets the bare label"});
+// Notes the lines of an interpretation file (its type line first) that its
+// type cannot use; the analysis skips the same lines. A BITS file's usable
+// lines become the file's BitReadings, read once here for every value the
+// analysis meets.
+void CheckInterpretationLines(const InterpretationLines& lines, const std::string& path,
+                              std::vector<DefinitionIssue>& issues, std::vector<BitReading>& bitReadings) {
+    const std::string& type = lines.front();
+    const bool bits = type == "BITS";
+    const bool construct = type == "CONSTRUCT";
+    if (!bits && !construct && type != "VALUES") {
+        issues.push_back(
+            {path, 1,
+             "type " + Tavro::Quoted(type) + " is not VALUES, BITS or CONSTRUCT; the tag gets the bare label"});
         return;
     }
-    for (std::size_t i = 1; i < entry.InterData.size(); ++i) {
-        const std::string& line = entry.InterData[i];
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         if (!Contains(line, "=")) continue;
         const int lineNo = static_cast<int>(i) + 1;
         if (construct) {
@@ -223,7 +226,7 @@ void CheckInterpretationLines(TagInterDef& entry, const std::string& path, std::
                     {path, lineNo, "size " + Tavro::Quoted(size) + " is neither X nor a decimal number; part skipped"});
         } else if (bits) {
             if (const auto reading = clsInterpretationDefs::ReadBitLine(line)) {
-                entry.BitReadings.push_back(*reading);
+                bitReadings.push_back(*reading);
             } else {
                 issues.push_back({path, lineNo,
                                   Tavro::Quoted(BeforeFirst(line, '=')) +
@@ -238,21 +241,24 @@ void CheckInterpretationLines(TagInterDef& entry, const std::string& path, std::
 void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std::string& fileName,
                                                    InterpretationFileCache& files,
                                                    std::vector<DefinitionIssue>& issues) const {
-    const std::filesystem::path path = interpretationFileDir_ / fileName;
-    auto known = files.find(path.string());
+    auto known = files.find(fileName);
     if (known == files.end()) {
+        const std::filesystem::path path = interpretationFileDir_ / fileName;
         if (fileName.empty() || !FileExists(path.string())) {
             issues.push_back({path.string(), 0,
                               "interpretation file for tag " + Tavro::Quoted(entry.Tag) +
                                   " not found; the tag gets the bare label"});
             return;
         }
-        known = files.emplace(path.string(), InterpretationLines(SplitLines(ReadWholeFile(path)))).first;
+        InterpretationFile file{path.string(), InterpretationLines(SplitLines(ReadWholeFile(path))), {}, {}};
+        if (!file.lines.empty()) CheckInterpretationLines(file.lines, file.path, file.notes, file.bitReadings);
+        known = files.emplace(fileName, std::move(file)).first;
     }
-    const InterpretationLines& lines = known->second;
+    const InterpretationFile& file = known->second;
+    const InterpretationLines& lines = file.lines;
     if (lines.empty()) {
         issues.push_back(
-            {path.string(), 0,
+            {file.path, 0,
              "interpretation file for tag " + Tavro::Quoted(entry.Tag) + " is empty; the tag gets the bare label"});
         return;
     }
@@ -263,7 +269,10 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
             if (Contains(line, "="))
                 entry.ValueTexts.try_emplace(std::string(BeforeFirst(line, '=')), FieldAfterFirst(line, '='));
     }
-    CheckInterpretationLines(entry, path.string(), issues);
+    // Each tag that names the file gets its readings and its notes, as when
+    // each read it.
+    entry.BitReadings = file.bitReadings;
+    issues.insert(issues.end(), file.notes.begin(), file.notes.end());
 }
 
 int32_t clsInterpretationDefs::ReadPrimDef(const std::string& filename) {

@@ -59,7 +59,11 @@ std::string_view FieldAfterFirst(std::string_view s, char sep) {
     return q == std::string_view::npos ? rest : rest.substr(0, q);
 }
 
-bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+bool Contains(std::string_view s, std::string_view what) {
+    // Most callers ask for one character ("="): memchr, not a substring search.
+    if (what.size() == 1) return s.find(what.front()) != std::string_view::npos;
+    return s.find(what) != std::string_view::npos;
+}
 
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
     if (from.empty()) return s;

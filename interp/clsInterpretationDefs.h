@@ -163,8 +163,18 @@ private:
     int32_t ReadSW1SW2Lines(const std::string& filename, bool keepRows);
     int32_t ReadTagLines(const std::string& filename, Table<TagDef>* tags, Table<TagDescDef>* descs, IssueSlot slot,
                          bool keepRows);
-    // The lines of each interpretation file already read by one ReadTagInterDef, by path.
-    using InterpretationFileCache = std::unordered_map<std::string, InterpretationLines>;
+    // An interpretation file as read once: its path, its lines, the notes on
+    // the lines its type cannot use and a BITS file's readings (the same for
+    // every tag naming it).
+    struct InterpretationFile {
+        std::string path;
+        InterpretationLines lines;
+        std::vector<DefinitionIssue> notes;
+        std::vector<BitReading> bitReadings;
+    };
+    // The interpretation files already read by one ReadTagInterDef, by the name
+    // that TagInter.def or Schemes.def gives.
+    using InterpretationFileCache = std::unordered_map<std::string, InterpretationFile>;
     void ReadInterpretationFile(TagInterDef& entry, const std::string& fileName, InterpretationFileCache& files,
                                 std::vector<DefinitionIssue>& issues) const;
     // A rule of Schemes.def: for applications whose AID begins with aidPrefix
