@@ -74,6 +74,9 @@ void clsInterpretationDefs::AddSchemeRule(const std::string& aidPrefix, std::str
 
 const TagInterDef* clsInterpretationDefs::FindReading(const std::string& csTag, const std::string& csValue) const {
     const auto fits = [&](const SchemeRule& r, bool anyApplication) {
+        // Every element comes here, and most rules are for other tags: their
+        // size and first digit (a rule's tag is never empty) tell at once.
+        if (r.tag.size() != csTag.size() || r.tag.front() != csTag.front()) return false;
         if ((r.aidPrefix == kAnyApplication) != anyApplication) return false;
         if (!anyApplication && !csSelectedAID_.starts_with(r.aidPrefix)) return false;
         return r.tag == csTag && csValue.starts_with(r.valuePrefix);

@@ -141,12 +141,17 @@ std::optional<uint64_t> ReadLength(const std::string& data, std::size_t& pos, st
     return length;
 }
 
+// Whether the digits at pos are "00" (both there).
+bool IsZeroByteAt(const std::string& data, std::size_t pos) {
+    return pos + 1 < data.size() && data[pos] == '0' && data[pos + 1] == '0';
+}
+
 // '00' bytes before, between or after data objects carry no meaning (EMV Book
 // 3, Annex B: what an erased object leaves). The run of them at pos is shown
 // as one line, not read as a tag with a length; the offset after it.
 std::size_t PaddingRun(const std::string& data, std::size_t pos, std::size_t limit, std::string& out) {
     std::size_t end = pos;
-    while (end + 2 <= limit && data.compare(end, 2, "00") == 0) end += 2;
+    while (end + 2 <= limit && IsZeroByteAt(data, end)) end += 2;
     out += kPaddingLine;
     out += std::to_string((end - pos) / 2);
     out += kPaddingMeaning;
@@ -228,7 +233,7 @@ bool clsInterpretationDefs::AnalyseElements(const std::string& data, const std::
     std::string value;
     while (pos < end) {
         const std::size_t limit = OpenTemplateEnd(templateEnds, pos);
-        if (data.compare(pos, 2, "00") == 0) {
+        if (IsZeroByteAt(data, pos)) {
             pos = PaddingRun(data, pos, limit, out);
             continue;
         }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -61,29 +62,52 @@ constexpr std::array kFieldRules = {
     FieldRule{"BF10", &clsEMVFields::IAD, Rule::First},
 };
 
-// The first two characters of a tag or rule as one number.
-constexpr uint16_t PairKey(char first, char second) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second));
+// Every element of every response meets every rule, and most fill no field:
+// the rules a tag begins with are found from one table, not by comparing
+// each rule. For each position of a tag and each character there (or 256:
+// the tag has ended before it), the set of rules still possible: a rule whose
+// tag is shorter than the position takes anything there, the others need
+// that character. A tag begins with the rules in all four of its sets.
+using RuleSet = uint64_t;
+constexpr std::size_t kLongestRuleTag = 4;
+constexpr std::size_t kEnded = 256;
+static_assert(kFieldRules.size() <= 64);
+static_assert(std::all_of(kFieldRules.begin(), kFieldRules.end(),
+                          [](const FieldRule& r) { return r.tag.size() <= kLongestRuleTag; }));
+
+constexpr auto kRulesAt = [] {
+    std::array<std::array<RuleSet, kEnded + 1>, kLongestRuleTag> sets{};
+    for (std::size_t at = 0; at < kLongestRuleTag; ++at) {
+        for (std::size_t c = 0; c <= kEnded; ++c) {
+            for (std::size_t i = 0; i < kFieldRules.size(); ++i) {
+                const std::string_view tag = kFieldRules[i].tag;
+                if (at >= tag.size() || (c != kEnded && static_cast<unsigned char>(tag[at]) == c))
+                    sets[at][c] |= RuleSet{1} << i;
+            }
+        }
+    }
+    return sets;
+}();
+
+RuleSet RulesBegunBy(const std::string& tag) {
+    RuleSet rules = ~RuleSet{0};
+    for (std::size_t at = 0; at < kLongestRuleTag; ++at)
+        rules &= kRulesAt[at][at < tag.size() ? static_cast<unsigned char>(tag[at]) : kEnded];
+    return rules;
 }
 
-// Every element of every response meets every rule, and most differ in the
-// first two characters: those of each rule's tag, side by side, are compared
-// before anything else.
-constexpr auto kRuleKeys = [] {
-    std::array<uint16_t, kFieldRules.size()> keys{};
-    for (std::size_t i = 0; i < kFieldRules.size(); ++i)
-        keys[i] = PairKey(kFieldRules[i].tag[0], kFieldRules[i].tag[1]);
-    return keys;
-}();
-static_assert(std::all_of(kFieldRules.begin(), kFieldRules.end(),
-                          [](const FieldRule& r) { return r.tag.size() >= 2; }));
-
-// Whether text, whose first two characters are the rule's, goes on as the rule's tag does.
-bool RestMatches(const std::string& text, std::string_view tag) {
-    if (text.size() < tag.size()) return false;
-    for (std::size_t i = 2; i < tag.size(); ++i)
-        if (text[i] != tag[i]) return false;
-    return true;
+void Apply(const FieldRule& r, clsEMVFields& fields, const std::string& value) {
+    std::string& field = fields.*r.field;
+    switch (r.rule) {
+        case Rule::Replace: field = value; break;
+        case Rule::First:
+            if (field.empty()) field = value;
+            break;
+        case Rule::Append:
+            if (field.empty()) field = value;
+            else field += "\n" + value;
+            break;
+    }
 }
 
 // The READ RECORD commands of one AFL entry, as the log lists them after it:
@@ -110,24 +134,9 @@ void AppendReadRecords(std::string& out, int sfi, int firstRecord, int lastRecor
 
 void clsEMVFields::Collect(const std::string& csTag, const std::string& csValue) {
     // "Begins with": for hex tags this is equality; a part name such as
-    // "CVR0" may carry more after it.
-    if (csTag.size() < 2) return;
-    const uint16_t key = PairKey(csTag[0], csTag[1]);
-    for (std::size_t i = 0; i < kFieldRules.size(); ++i) {
-        const FieldRule& r = kFieldRules[i];
-        if (kRuleKeys[i] != key || !RestMatches(csTag, r.tag)) continue;
-        std::string& field = this->*r.field;
-        switch (r.rule) {
-            case Rule::Replace: field = csValue; break;
-            case Rule::First:
-                if (field.empty()) field = csValue;
-                break;
-            case Rule::Append:
-                if (field.empty()) field = csValue;
-                else field += "\n" + csValue;
-                break;
-        }
-    }
+    // "CVR0" may carry more after it. The rules apply in their order.
+    for (RuleSet rules = RulesBegunBy(csTag); rules != 0; rules &= rules - 1)
+        Apply(kFieldRules[static_cast<std::size_t>(std::countr_zero(rules))], *this, csValue);
 }
 
 void clsInterpretationDefs::ObtainEMVFields(const std::string& csTag, const std::string& csValue,
