@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <istream>
 #include <optional>
 #include <set>
 #include <string>
+
+#include <ext/stdio_filebuf.h>
 
 #include "app/Args.h"
 #include "app/Commands.h"
@@ -106,8 +108,13 @@ int DecodeEach(TavroServer::clsInterpretationDefs& defs, std::istream& in, const
 
 int DecodeInput(TavroServer::clsInterpretationDefs& defs, const std::string& input, TlvBatchReader reader, bool json) {
     if (input == "-") {
-        std::ios::sync_with_stdio(false);  // standard input is read by lines, in large reads
-        return DecodeEach(defs, std::cin, "stdin", std::move(reader), json);
+        // Standard input read by lines in large reads, through the buffer that
+        // std::cin gets apart from stdio, but without <iostream>: its static
+        // constructor would set up the eight standard streams at the start of
+        // every tavro command.
+        __gnu_cxx::stdio_filebuf<char> buffer(stdin, std::ios_base::in);
+        std::istream in(&buffer);
+        return DecodeEach(defs, in, "stdin", std::move(reader), json);
     }
     std::ifstream file(input, std::ios::binary);
     if (!file) throw std::runtime_error("cannot read " + input);
