@@ -9,33 +9,34 @@ namespace {
 using InterpTest::DefsUnderTest;
 using TavroServer::clsEMVFields;
 
+enum Rule { Replace, First, Append };
+struct FieldCase {
+    const char* tag;
+    std::string clsEMVFields::*field;
+    Rule rule;
+};
+const FieldCase kFieldCases[] = {
+    {"8C", &clsEMVFields::CDOL1, Replace},     {"8D", &clsEMVFields::CDOL2, Replace},
+    {"4F", &clsEMVFields::AID, Append},        {"9F38", &clsEMVFields::PDOL, Replace},
+    {"9F49", &clsEMVFields::DDOL, Replace},    {"5A", &clsEMVFields::PAN, Replace},
+    {"5F34", &clsEMVFields::PANSeq, Replace},  {"94", &clsEMVFields::AFL, First},
+    {"9F27", &clsEMVFields::CID, Replace},     {"82", &clsEMVFields::AIP, Replace},
+    {"9F36", &clsEMVFields::ATC, Replace},     {"9F26", &clsEMVFields::ReadCrypto1, Replace},
+    {"CVR0", &clsEMVFields::CVR, First},       {"ACVR", &clsEMVFields::ACVR, First},
+    {"DKI0", &clsEMVFields::DKI, First},       {"CVN0", &clsEMVFields::CVN, First},
+    {"9F37", &clsEMVFields::Tag9F37, Replace}, {"88", &clsEMVFields::SFI, Replace},
+    {"8F", &clsEMVFields::Tag8F, Replace},     {"90", &clsEMVFields::Tag90, Replace},
+    {"92", &clsEMVFields::Tag92, Replace},     {"9F32", &clsEMVFields::Tag9F32, Replace},
+    {"93", &clsEMVFields::Tag93, Replace},     {"9F46", &clsEMVFields::Tag9F46, Replace},
+    {"9F47", &clsEMVFields::Tag9F47, Replace}, {"9F48", &clsEMVFields::Tag9F48, Replace},
+    {"9F2D", &clsEMVFields::Tag9F2D, Replace}, {"9F2E", &clsEMVFields::Tag9F2E, Replace},
+    {"9F2F", &clsEMVFields::Tag9F2F, Replace}, {"9F4B", &clsEMVFields::Tag9F4B, First},
+    {"9F4A", &clsEMVFields::Tag9F4A, Replace}, {"9F10", &clsEMVFields::IAD, First},
+    {"BF10", &clsEMVFields::IAD, First},
+};
+
 TEST(EMVFieldsTest, EveryFieldAndItsRule) {
-    enum Rule { Replace, First, Append };
-    struct Case {
-        const char* tag;
-        std::string clsEMVFields::*field;
-        Rule rule;
-    };
-    const Case cases[] = {
-        {"8C", &clsEMVFields::CDOL1, Replace},     {"8D", &clsEMVFields::CDOL2, Replace},
-        {"4F", &clsEMVFields::AID, Append},        {"9F38", &clsEMVFields::PDOL, Replace},
-        {"9F49", &clsEMVFields::DDOL, Replace},    {"5A", &clsEMVFields::PAN, Replace},
-        {"5F34", &clsEMVFields::PANSeq, Replace},  {"94", &clsEMVFields::AFL, First},
-        {"9F27", &clsEMVFields::CID, Replace},     {"82", &clsEMVFields::AIP, Replace},
-        {"9F36", &clsEMVFields::ATC, Replace},     {"9F26", &clsEMVFields::ReadCrypto1, Replace},
-        {"CVR0", &clsEMVFields::CVR, First},       {"ACVR", &clsEMVFields::ACVR, First},
-        {"DKI0", &clsEMVFields::DKI, First},       {"CVN0", &clsEMVFields::CVN, First},
-        {"9F37", &clsEMVFields::Tag9F37, Replace}, {"88", &clsEMVFields::SFI, Replace},
-        {"8F", &clsEMVFields::Tag8F, Replace},     {"90", &clsEMVFields::Tag90, Replace},
-        {"92", &clsEMVFields::Tag92, Replace},     {"9F32", &clsEMVFields::Tag9F32, Replace},
-        {"93", &clsEMVFields::Tag93, Replace},     {"9F46", &clsEMVFields::Tag9F46, Replace},
-        {"9F47", &clsEMVFields::Tag9F47, Replace}, {"9F48", &clsEMVFields::Tag9F48, Replace},
-        {"9F2D", &clsEMVFields::Tag9F2D, Replace}, {"9F2E", &clsEMVFields::Tag9F2E, Replace},
-        {"9F2F", &clsEMVFields::Tag9F2F, Replace}, {"9F4B", &clsEMVFields::Tag9F4B, First},
-        {"9F4A", &clsEMVFields::Tag9F4A, Replace}, {"9F10", &clsEMVFields::IAD, First},
-        {"BF10", &clsEMVFields::IAD, First},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kFieldCases) {
         DefsUnderTest t;
         t.defs.ObtainEMVFields(c.tag, "11", "command", "response");
         t.defs.ObtainEMVFields(c.tag, "22", "", "");
@@ -45,6 +46,24 @@ TEST(EMVFieldsTest, EveryFieldAndItsRule) {
         if (c.rule == Replace) {
             EXPECT_EQ(t.defs.EMVFields.*c.field, "") << c.tag << ": an empty value replaces too";
         }
+    }
+}
+
+// Each element fills its own field and no other; a tag that stops short of a
+// rule's, or goes on differently after its first characters, fills none.
+TEST(EMVFieldsTest, AnElementFillsItsOwnFieldAlone) {
+    for (const auto& c : kFieldCases) {
+        DefsUnderTest t;
+        t.defs.ObtainEMVFields(c.tag, "11", "", "");
+        for (const auto& other : kFieldCases) {
+            if (other.field == c.field) continue;
+            EXPECT_EQ(t.defs.EMVFields.*other.field, "") << c.tag << " filled the field of " << other.tag;
+        }
+    }
+    for (const char* tag : {"9F3", "9F1", "CVR", "CV", "BF1", "5F3", "9F39", "9F2", "9E38", "8E", "ACV"}) {
+        DefsUnderTest t;
+        t.defs.ObtainEMVFields(tag, "11", "", "");
+        for (const auto& c : kFieldCases) EXPECT_EQ(t.defs.EMVFields.*c.field, "") << tag << " filled " << c.tag;
     }
 }
 

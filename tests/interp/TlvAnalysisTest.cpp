@@ -71,6 +71,10 @@ TEST(AnalyseTLVTest, ElementsWithoutDefinitions) {
              TagLine("9F36") + Len("00") + Value("")},
         {"fifteen length bytes, then padding", "5A8F" + std::string(30, '0') + "00",
          TagLine("5A") + Len(std::string(30, '0')) + Value("") + Padding(1)},
+        // The digits are shown as they came: lower case stays, and only a tag's
+        // first byte is read as hex.
+        {"lower-case digits", "9f3602001a", TagLine("9f36") + Len("02") + Value("00 1a ")},
+        {"second tag byte not hex", "9FZZ01AA", TagLine("9FZZ") + Len("01") + Value("AA ")},
     };
     for (const auto& c : cases) {
         const std::string text = t.defs.AnalyseTLV(c.data, "80CA9F3600", "");
