@@ -73,19 +73,21 @@ void clsInterpretationDefs::AddSchemeRule(const std::string& aidPrefix, std::str
 }
 
 const TagInterDef* clsInterpretationDefs::FindReading(const std::string& csTag, const std::string& csValue) const {
-    const auto fits = [&](const SchemeRule& r, bool anyApplication) {
-        // Every element comes here, and most rules are for other tags: their
-        // size and first digit (a rule's tag is never empty) tell at once.
-        if (r.tag.size() != csTag.size() || r.tag.front() != csTag.front()) return false;
-        if ((r.aidPrefix == kAnyApplication) != anyApplication) return false;
-        if (!anyApplication && !csSelectedAID_.starts_with(r.aidPrefix)) return false;
-        return r.tag == csTag && csValue.starts_with(r.valuePrefix);
-    };
-    // The selected application's own sections first, then those for any.
-    for (bool anyApplication : {false, true})
-        for (const SchemeRule& rule : schemeRules_)
-            if (fits(rule, anyApplication)) return &rule.reading;
-    return TagInterDefs.Find(csTag);
+    // The selected application's own sections first, then those for any: one
+    // pass over the rules keeps the first of each. Every element comes here,
+    // and most rules are for other tags: their size and first digit (a rule's
+    // tag is never empty) tell at once.
+    const TagInterDef* forAny = nullptr;
+    for (const SchemeRule& r : schemeRules_) {
+        if (r.tag.size() != csTag.size() || r.tag.front() != csTag.front() || r.tag != csTag) continue;
+        if (!csValue.starts_with(r.valuePrefix)) continue;
+        if (r.aidPrefix != kAnyApplication) {
+            if (csSelectedAID_.starts_with(r.aidPrefix)) return &r.reading;
+        } else if (!forAny) {
+            forAny = &r.reading;
+        }
+    }
+    return forAny ? forAny : TagInterDefs.Find(csTag);
 }
 
 }  // namespace TavroServer
