@@ -236,6 +236,14 @@ void CheckInterpretationLines(const InterpretationLines& lines, const std::strin
     }
 }
 
+// The text of each value of a VALUES file, from the first line that gives it.
+ValueTextTable ValueTextsOf(const InterpretationLines& lines) {
+    ValueTextTable::Map texts;
+    for (const std::string& line : lines)
+        if (Contains(line, "=")) texts.try_emplace(std::string(BeforeFirst(line, '=')), FieldAfterFirst(line, '='));
+    return ValueTextTable(std::move(texts));
+}
+
 }  // namespace
 
 void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std::string& fileName,
@@ -250,8 +258,11 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
                                   " not found; the tag gets the bare label"});
             return;
         }
-        InterpretationFile file{path.string(), InterpretationLines(SplitLines(ReadWholeFile(path))), {}, {}};
-        if (!file.lines.empty()) CheckInterpretationLines(file.lines, file.path, file.notes, file.bitReadings);
+        InterpretationFile file{path.string(), InterpretationLines(SplitLines(ReadWholeFile(path))), {}, {}, {}};
+        if (!file.lines.empty()) {
+            if (file.lines.front() == "VALUES") file.valueTexts = ValueTextsOf(file.lines);
+            CheckInterpretationLines(file.lines, file.path, file.notes, file.bitReadings);
+        }
         known = files.emplace(fileName, std::move(file)).first;
     }
     const InterpretationFile& file = known->second;
@@ -264,13 +275,9 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
     }
     entry.InterType = lines.front();
     entry.InterData = lines;
-    if (entry.InterType == "VALUES") {
-        for (const std::string& line : lines)
-            if (Contains(line, "="))
-                entry.ValueTexts.try_emplace(std::string(BeforeFirst(line, '=')), FieldAfterFirst(line, '='));
-    }
-    // Each tag that names the file gets its readings and its notes, as when
-    // each read it.
+    // Each tag that names the file gets its texts, readings and notes, as
+    // when each read it.
+    entry.ValueTexts = file.valueTexts;
     entry.BitReadings = file.bitReadings;
     issues.insert(issues.end(), file.notes.begin(), file.notes.end());
 }

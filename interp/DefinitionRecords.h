@@ -57,6 +57,25 @@ struct TagDescDef {
 };
 
 // A line "byte/bit=text" of a BITS interpretation file.
+// The text of each value of a VALUES interpretation file, read-only and
+// shared, like the file's lines, by every tag that names the file.
+class ValueTextTable {
+public:
+    using Map = std::unordered_map<std::string, std::string>;
+    ValueTextTable() = default;
+    explicit ValueTextTable(Map texts) : texts_(std::make_shared<const Map>(std::move(texts))) {}
+
+    // As the map's own: the value's text, or end() when it has none.
+    Map::const_iterator find(const std::string& value) const {
+        return texts_ ? texts_->find(value) : Map::const_iterator();
+    }
+    Map::const_iterator end() const { return texts_ ? texts_->end() : Map::const_iterator(); }
+    std::size_t size() const { return texts_ ? texts_->size() : 0; }
+
+private:
+    std::shared_ptr<const Map> texts_;
+};
+
 struct BitReading {
     int Byte = 0;           // from 1
     int Bit = 0;            // 1 to 8
@@ -70,7 +89,7 @@ struct TagInterDef {
     InterpretationLines InterData;  // for "FILE": all its lines, the type line included
     // For a VALUES file: the text of each value, from its first line; built
     // when the file is read, as every analysed element of the tag looks here.
-    std::unordered_map<std::string, std::string> ValueTexts = {};
+    ValueTextTable ValueTexts = {};
     // For a BITS file: its usable "byte/bit=text" lines in file order, as the
     // analysis shows a set bit; built when the file is read, like ValueTexts.
     std::vector<BitReading> BitReadings = {};

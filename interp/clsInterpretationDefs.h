@@ -164,12 +164,13 @@ private:
     int32_t ReadTagLines(const std::string& filename, Table<TagDef>* tags, Table<TagDescDef>* descs, IssueSlot slot,
                          bool keepRows);
     // An interpretation file as read once: its path, its lines, the notes on
-    // the lines its type cannot use and a BITS file's readings (the same for
-    // every tag naming it).
+    // the lines its type cannot use, a VALUES file's texts and a BITS file's
+    // readings (the same for every tag naming it).
     struct InterpretationFile {
         std::string path;
         InterpretationLines lines;
         std::vector<DefinitionIssue> notes;
+        ValueTextTable valueTexts;
         std::vector<BitReading> bitReadings;
     };
     // The interpretation files already read by one ReadTagInterDef, by the name
