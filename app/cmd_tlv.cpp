@@ -26,21 +26,29 @@ namespace {
 // and reading it whole (/dev/zero, a binary file) would only grow memory.
 constexpr std::size_t kMaxBatchLine = 1024 * 1024;
 
-enum class LineRead { Line, End, TooLong };
+enum class LineRead { Line, End, TooLong, Failed };
 
-// One line of in without its LF, read no further than kMaxBatchLine.
-LineRead ReadBatchLine(std::istream& in, std::string& line) {
+// One line of in without its LF, read no further than kMaxBatchLine. The
+// buffer is read directly, so a failed read (a closed standard input, a
+// folder) comes as the buffer's exception: it ends the reading with its
+// reason in failure.
+LineRead ReadBatchLine(std::istream& in, std::string& line, std::string& failure) {
     line.clear();
     std::streambuf& from = *in.rdbuf();
-    for (;;) {
-        const int c = from.sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            in.setstate(std::ios::eofbit);
-            return line.empty() ? LineRead::End : LineRead::Line;
+    try {
+        for (;;) {
+            const int c = from.sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+                in.setstate(std::ios::eofbit);
+                return line.empty() ? LineRead::End : LineRead::Line;
+            }
+            if (c == '\n') return LineRead::Line;
+            if (line.size() == kMaxBatchLine) return LineRead::TooLong;
+            line.push_back(static_cast<char>(c));
         }
-        if (c == '\n') return LineRead::Line;
-        if (line.size() == kMaxBatchLine) return LineRead::TooLong;
-        line.push_back(static_cast<char>(c));
+    } catch (const std::ios_base::failure& e) {
+        failure = e.code().message();
+        return LineRead::Failed;
     }
 }
 
@@ -64,14 +72,23 @@ std::string BatchItem(TavroServer::clsInterpretationDefs& defs, const TlvBatchIt
 
 // Each response's analysis; with --json one array of them, laid out as
 // JsonArray lays it out but written as it goes. A line that is not a response
-// is named on standard error and the rest still read; the exit status then
-// says that one was left out.
+// is named on standard error and the rest still read; a read that fails ends
+// the batch, named the same way. The exit status then says that something
+// was left out.
 int DecodeEach(TavroServer::clsInterpretationDefs& defs, std::istream& in, const std::string& name,
                TlvBatchReader reader, bool json) {
     std::string line, out = json ? "[" : "";
     std::size_t number = 0, decoded = 0;
     bool skipped = false;
-    for (LineRead read; (read = ReadBatchLine(in, line)) != LineRead::End;) {
+    std::string failure;
+    for (LineRead read; (read = ReadBatchLine(in, line, failure)) != LineRead::End;) {
+        if (read == LineRead::Failed) {
+            // What was read before is still shown; the status says the rest is missing.
+            std::fprintf(stderr, "tavro tlv: reading %s failed after line %zu: %s\n", name.c_str(), number,
+                         failure.c_str());
+            skipped = true;
+            break;
+        }
         ++number;
         if (read == LineRead::TooLong) {
             std::fprintf(stderr, "tavro tlv: %s:%zu: a line of more than %zu bytes is no response; reading stops\n",
@@ -93,10 +110,6 @@ int DecodeEach(TavroServer::clsInterpretationDefs& defs, std::istream& in, const
             if (!WriteOut(out)) break;
             out.clear();
         }
-    }
-    if (in.bad()) {
-        std::fprintf(stderr, "tavro tlv: reading %s failed after line %zu\n", name.c_str(), number);
-        return 1;
     }
     if (json) out += decoded ? "\n]\n" : "]\n";
     if (!WriteOut(out) || std::fflush(stdout) != 0) {

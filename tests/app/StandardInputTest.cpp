@@ -114,6 +114,16 @@ TEST(StandardInputOnce, TlvStopsAtALineLongerThanAnyResponse) {
     EXPECT_NE(r.err.find("/dev/zero:1: a line of more than 1048576 bytes is no response"), std::string::npos) << r.err;
 }
 
+// A read that fails (here a folder, which opens but cannot be read) is one
+// line naming the input and the system's reason, not the stream library's
+// words.
+TEST(StandardInputOnce, TlvNamesAnInputItCannotRead) {
+    const std::string folder = TAVRO_SOURCE_DIR "/samples";
+    const auto r = RunTavro({"tlv", folder});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tavro tlv: reading " + folder + " failed after line 0: Is a directory\n");
+}
+
 TEST(Decrypt, UnderAWrongKeySaysTheBytesAreNoText) {
     const std::string cipher = Enciphered();
     const std::vector<std::string> wrongKey = {"TAVRO_SCRIPT_KEY=FEDCBA9876543210"};
