@@ -1,5 +1,6 @@
 // The six readers of the definition files. Each reads its file whole, replaces
 // its table and notes every line it had to skip.
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,20 @@
 namespace TavroServer {
 
 using namespace TextHelpers;
+
+InterpretationLines::InterpretationLines(std::string text) {
+    auto storage = std::make_shared<Storage>();
+    storage->texts.push_back(std::move(text));
+    storage->views = SplitLineViews(storage->texts.front());
+    lines_ = std::move(storage);
+}
+
+InterpretationLines::InterpretationLines(std::initializer_list<std::string> lines) {
+    auto storage = std::make_shared<Storage>();
+    storage->texts.assign(lines);
+    storage->views.assign(storage->texts.begin(), storage->texts.end());
+    lines_ = std::move(storage);
+}
 
 clsInterpretationDefs::clsInterpretationDefs(std::filesystem::path interpretationFileDir)
     : interpretationFileDir_(std::move(interpretationFileDir)) {}
@@ -206,7 +221,7 @@ namespace {
 // analysis meets.
 void CheckInterpretationLines(const InterpretationLines& lines, const std::string& path,
                               std::vector<DefinitionIssue>& issues, std::vector<BitReading>& bitReadings) {
-    const std::string& type = lines.front();
+    const std::string_view type = lines.front();
     const bool bits = type == "BITS";
     const bool construct = type == "CONSTRUCT";
     if (!bits && !construct && type != "VALUES") {
@@ -216,7 +231,7 @@ void CheckInterpretationLines(const InterpretationLines& lines, const std::strin
         return;
     }
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string_view line = lines[i];
         if (!Contains(line, "=")) continue;
         const int lineNo = static_cast<int>(i) + 1;
         if (construct) {
@@ -239,9 +254,10 @@ void CheckInterpretationLines(const InterpretationLines& lines, const std::strin
 // The text of each value of a VALUES file, from the first line that gives it.
 ValueTextTable ValueTextsOf(const InterpretationLines& lines) {
     ValueTextTable::Map texts;
-    for (const std::string& line : lines)
-        if (Contains(line, "=")) texts.try_emplace(std::string(BeforeFirst(line, '=')), FieldAfterFirst(line, '='));
-    return ValueTextTable(std::move(texts));
+    texts.reserve(lines.size());
+    for (const std::string_view line : lines)
+        if (Contains(line, "=")) texts.try_emplace(BeforeFirst(line, '='), FieldAfterFirst(line, '='));
+    return ValueTextTable(lines, std::move(texts));
 }
 
 }  // namespace
@@ -258,7 +274,7 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
                                   " not found; the tag gets the bare label"});
             return;
         }
-        InterpretationFile file{path.string(), InterpretationLines(SplitLines(ReadWholeFile(path))), {}, {}, {}};
+        InterpretationFile file{path.string(), InterpretationLines(ReadWholeFile(path)), {}, {}, {}};
         if (!file.lines.empty()) {
             if (file.lines.front() == "VALUES") file.valueTexts = ValueTextsOf(file.lines);
             CheckInterpretationLines(file.lines, file.path, file.notes, file.bitReadings);
@@ -273,7 +289,7 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
              "interpretation file for tag " + Tavro::Quoted(entry.Tag) + " is empty; the tag gets the bare label"});
         return;
     }
-    entry.InterType = lines.front();
+    entry.InterType = std::string(lines.front());
     entry.InterData = lines;
     // Each tag that names the file gets its texts, readings and notes, as
     // when each read it.

@@ -14,24 +14,29 @@ namespace TavroServer {
 
 // The lines of one interpretation file, read-only. Several tags name the same
 // file (currencies, countries, TVR bits): they share one copy of its lines
-// instead of each holding its own.
+// instead of each holding its own. The lines are views into the file's text,
+// kept whole here, so that reading a file allocates once, not once a line.
 class InterpretationLines {
 public:
     InterpretationLines() = default;
-    explicit InterpretationLines(std::vector<std::string> lines)
-        : lines_(std::make_shared<const std::vector<std::string>>(std::move(lines))) {}
-    InterpretationLines(std::initializer_list<std::string> lines)
-        : InterpretationLines(std::vector<std::string>(lines)) {}
+    // The lines of a file's text, split at CR LF, CR or LF as the readers split.
+    explicit InterpretationLines(std::string text);
+    // Lines given one by one, as a caller building an entry by hand has them.
+    InterpretationLines(std::initializer_list<std::string> lines);
 
-    const std::string* begin() const { return lines_ ? lines_->data() : nullptr; }
-    const std::string* end() const { return begin() + size(); }
-    std::size_t size() const { return lines_ ? lines_->size() : 0; }
+    const std::string_view* begin() const { return lines_ ? lines_->views.data() : nullptr; }
+    const std::string_view* end() const { return begin() + size(); }
+    std::size_t size() const { return lines_ ? lines_->views.size() : 0; }
     bool empty() const { return size() == 0; }
-    const std::string& operator[](std::size_t i) const { return (*lines_)[i]; }
-    const std::string& front() const { return (*lines_).front(); }
+    std::string_view operator[](std::size_t i) const { return lines_->views[i]; }
+    std::string_view front() const { return lines_->views.front(); }
 
 private:
-    std::shared_ptr<const std::vector<std::string>> lines_;
+    struct Storage {
+        std::vector<std::string> texts;       // the file's whole text, or the lines given one by one
+        std::vector<std::string_view> views;  // into texts, which never change after
+    };
+    std::shared_ptr<const Storage> lines_;
 };
 
 struct CommandDef {
@@ -56,26 +61,32 @@ struct TagDescDef {
     std::string Description;
 };
 
-// A line "byte/bit=text" of a BITS interpretation file.
 // The text of each value of a VALUES interpretation file, read-only and
-// shared, like the file's lines, by every tag that names the file.
+// shared, like the file's lines, by every tag that names the file. Values and
+// texts are views into those lines, which the table holds.
 class ValueTextTable {
 public:
-    using Map = std::unordered_map<std::string, std::string>;
+    using Map = std::unordered_map<std::string_view, std::string_view>;
     ValueTextTable() = default;
-    explicit ValueTextTable(Map texts) : texts_(std::make_shared<const Map>(std::move(texts))) {}
+    ValueTextTable(InterpretationLines lines, Map texts)
+        : texts_(std::make_shared<const Held>(Held{std::move(lines), std::move(texts)})) {}
 
     // As the map's own: the value's text, or end() when it has none.
-    Map::const_iterator find(const std::string& value) const {
-        return texts_ ? texts_->find(value) : Map::const_iterator();
+    Map::const_iterator find(std::string_view value) const {
+        return texts_ ? texts_->texts.find(value) : Map::const_iterator();
     }
-    Map::const_iterator end() const { return texts_ ? texts_->end() : Map::const_iterator(); }
-    std::size_t size() const { return texts_ ? texts_->size() : 0; }
+    Map::const_iterator end() const { return texts_ ? texts_->texts.end() : Map::const_iterator(); }
+    std::size_t size() const { return texts_ ? texts_->texts.size() : 0; }
 
 private:
-    std::shared_ptr<const Map> texts_;
+    struct Held {
+        InterpretationLines lines;  // what the views of texts point into
+        Map texts;
+    };
+    std::shared_ptr<const Held> texts_;
 };
 
+// A line "byte/bit=text" of a BITS interpretation file.
 struct BitReading {
     int Byte = 0;           // from 1
     int Bit = 0;            // 1 to 8

@@ -168,7 +168,7 @@ std::size_t OpenTemplateEnd(std::vector<std::size_t>& ends, std::size_t pos) {
 // The usable "byte/bit=text" lines of a BITS file, in file order.
 std::vector<BitReading> BitReadingsOf(const InterpretationLines& lines) {
     std::vector<BitReading> readings;
-    for (const std::string& line : lines)
+    for (const std::string_view line : lines)
         if (auto reading = clsInterpretationDefs::ReadBitLine(line)) readings.push_back(*reading);
     return readings;
 }
@@ -316,7 +316,8 @@ std::string clsInterpretationDefs::InterpretTag(const std::string& csTag, const 
     if (source == "FILE") {
         const std::string& type = entry->InterType;
         if (type == "VALUES") {
-            if (auto text = entry->ValueTexts.find(csValue); text != entry->ValueTexts.end()) return text->second;
+            if (auto text = entry->ValueTexts.find(csValue); text != entry->ValueTexts.end())
+                return std::string(text->second);
         } else if (type == "BITS") {
             return SetBitsText(entry->BitReadings, csValue);
         } else if (type == "CONSTRUCT") {
@@ -331,7 +332,7 @@ std::string clsInterpretationDefs::ConstructPartsWalk(const TagInterDef& entry, 
     if (csTag == "9F10" && EMVFields.IAD.empty()) EMVFields.IAD = csValue;
     std::string out;
     std::size_t pos = 0;
-    for (const std::string& line : entry.InterData) {
+    for (const std::string_view line : entry.InterData) {
         if (!Contains(line, "=")) continue;
         if (pos >= csValue.size()) break;
         const std::string name(BeforeFirst(line, '='));
