@@ -51,15 +51,41 @@ LineEndCounts CountLineEnds(std::string_view text) {
 
 }  // namespace
 
-std::size_t CountLines(std::string_view text) {
-    // Each LF, CR and CR LF ends a line; what follows the last line end, if anything, is one more.
-    const LineEndCounts ends = CountLineEnds(text);
-    std::size_t lines = ends.lineFeeds;
-    if (ends.carriageReturns > 0) {
-        lines += ends.carriageReturns;
-        for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2)) --lines;
+std::size_t CountLines(std::string_view text) { return LinesOf(LineEndsOf(text)); }
+
+LineEnds LineEndsOf(std::string_view text) {
+    const LineEndCounts counts = CountLineEnds(text);
+    LineEnds ends;
+    ends.lineFeeds = counts.lineFeeds;
+    ends.carriageReturns = counts.carriageReturns;
+    if (counts.carriageReturns > 0) {
+        for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2)) {
+            ++ends.carriageReturnLineFeeds;
+        }
     }
-    if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;
+    ends.bytes = text.size();
+    if (!text.empty()) {
+        ends.first = text.front();
+        ends.last = text.back();
+    }
+    return ends;
+}
+
+void AppendLineEnds(LineEnds& ends, const LineEnds& next) {
+    if (next.bytes == 0) return;
+    const bool lineEndAcross = ends.bytes > 0 && ends.last == '\r' && next.first == '\n';
+    ends.lineFeeds += next.lineFeeds;
+    ends.carriageReturns += next.carriageReturns;
+    ends.carriageReturnLineFeeds += next.carriageReturnLineFeeds + (lineEndAcross ? 1 : 0);
+    if (ends.bytes == 0) ends.first = next.first;
+    ends.bytes += next.bytes;
+    ends.last = next.last;
+}
+
+std::size_t LinesOf(const LineEnds& ends) {
+    // Each LF, CR and CR LF ends a line; what follows the last line end, if anything, is one more.
+    std::size_t lines = ends.lineFeeds + ends.carriageReturns - ends.carriageReturnLineFeeds;
+    if (ends.bytes > 0 && ends.last != '\n' && ends.last != '\r') ++lines;
     return lines;
 }
 

@@ -53,6 +53,22 @@ void ForEachLine(std::string_view text, Take&& take) {
 // whole.
 std::size_t CountLines(std::string_view text);
 
+// The line ends of a stretch of bytes, kept so that stretches read apart (a
+// CR LF may fall across the place where one ends) give the count of the whole.
+struct LineEnds {
+    std::size_t lineFeeds = 0;
+    std::size_t carriageReturns = 0;
+    std::size_t carriageReturnLineFeeds = 0;  // each one line end, not two
+    std::size_t bytes = 0;
+    char first = 0;
+    char last = 0;
+};
+LineEnds LineEndsOf(std::string_view text);
+// Adds the ends of the stretch that comes right after the ones in ends.
+void AppendLineEnds(LineEnds& ends, const LineEnds& next);
+// The number of lines CountLines finds in the stretches' bytes taken whole.
+std::size_t LinesOf(const LineEnds& ends);
+
 // Reads a file from where it stands, at most limit bytes, a block at a time.
 class LineBlockReader {
 public:

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "hostlog/FileLineCount.h"
 #include "hostlog/HostLogLines.h"
 #include "hostlog/HostLogRow.h"
 #include "hostlog/HostLogText.h"
@@ -46,6 +47,21 @@ std::string ReadWhole(std::FILE* file, const std::string& path) {
     return text;
 }
 
+// The lines of a regular file from its start, read without moving its position.
+FileLineCount CountLinesOf(std::FILE* file, std::uintmax_t size, std::uintmax_t limit) {
+#ifndef _WIN32
+    return CountFileLines(fileno(file), size, limit);
+#else
+    // No positioned reads: one pass through the stream, which the scan rewinds.
+    LineBlockReader reader(file, limit, size);
+    FileLineCount count;
+    for (std::string_view run = reader.Next(); !run.empty(); run = reader.Next()) count.lines += CountLines(run);
+    count.bytes = reader.BytesRead();
+    if (reader.Failed()) count.error = errno;
+    return count;
+#endif
+}
+
 }  // namespace
 
 TrafficSplitter::TrafficSplitter(const std::string& HostLog) : TrafficSplitter(HostLog, MakeDefaultPleaseWaitView()) {}
@@ -64,11 +80,11 @@ TrafficSplitter::TrafficSplitter(const std::string& HostLog, std::shared_ptr<Ple
     const std::uintmax_t size = std::filesystem::file_size(HostLog, noSize);
     if (!noSize && size > kMaxHostLogBytes) TooLarge(HostLog);
     // One byte past the bound tells a file that grew past it while read.
-    LineBlockReader reader(m_File.get(), kMaxHostLogBytes + 1, noSize ? 0 : size);
-    for (std::string_view run = reader.Next(); !run.empty(); run = reader.Next()) m_LineCount += CountLines(run);
-    if (reader.Failed()) CannotRead(HostLog, errno);
-    if (reader.BytesRead() > kMaxHostLogBytes) TooLarge(HostLog);
-    m_Bytes = reader.BytesRead();
+    const FileLineCount count = CountLinesOf(m_File.get(), noSize ? 0 : size, kMaxHostLogBytes + 1);
+    if (count.error != 0) CannotRead(HostLog, count.error);
+    if (count.bytes > kMaxHostLogBytes) TooLarge(HostLog);
+    m_LineCount = count.lines;
+    m_Bytes = count.bytes;
 }
 
 namespace {

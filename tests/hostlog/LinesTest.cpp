@@ -1,12 +1,17 @@
 // The lines of a host log on their way to the scan: text held whole handed
 // out in runs of whole lines, and the blocks the preparing thread makes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hostlog/FileLineCount.h"
 #include "hostlog/HostLogLines.h"
 #include "hostlog/HostLogRow.h"
 #include "hostlog/PreparedLines.h"
@@ -71,6 +76,76 @@ TEST(HostLogTextRuns, RunsOfWholeLinesGiveTheLinesOfTheWhole) {
             EXPECT_GE(count, 2u) << "held as one run";
         }
     }
+}
+
+// A file written for one test, removed after it.
+class TempFile {
+public:
+    explicit TempFile(const std::string& text)
+        : m_Path(std::filesystem::temp_directory_path() / ("tavro-lines-" + std::to_string(::getpid()) + ".txt")) {
+        std::FILE* file = std::fopen(m_Path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+        std::fclose(file);
+        m_Fd = ::open(m_Path.c_str(), O_RDONLY);
+    }
+    ~TempFile() {
+        ::close(m_Fd);
+        std::filesystem::remove(m_Path);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    int Fd() const { return m_Fd; }
+
+private:
+    std::filesystem::path m_Path;
+    int m_Fd = -1;
+};
+
+// The parts read at once give the count and the bytes of one read of the
+// whole: a CR LF across the place where one part ends is one line end, a file
+// grown or shortened since its size was taken is read to its end, and the
+// limit stops the read.
+TEST(HostLogFileLineCount, PartsReadAtOnceCountAsTheWhole) {
+    // Large enough for three parts, with a CR LF across the end of each of the first two.
+    std::string parted = TextEndingLinesWith("\r\n", 50 * kMiB);
+    for (std::size_t part = 1; part < 3; ++part) {
+        const std::size_t end = parted.size() / 3 * part;
+        parted[end - 1] = '\r';
+        parted[end] = '\n';
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        std::uintmax_t size;   // as the caller last knew it
+        std::uintmax_t limit;  // the most to read
+    };
+    const std::uintmax_t noLimit = std::uintmax_t{1} << 40;
+    const Case cases[] = {
+        {"empty", "", 0, noLimit},
+        {"one line without an end", "abc", 3, noLimit},
+        {"lone CRs and a last line without an end", "a\rb\r\rc\r\nd", 10, noLimit},
+        {"parts with CR LF across their ends", parted, parted.size(), noLimit},
+        {"line feeds in parts", TextEndingLinesWith("\n", 40 * kMiB) + "last", 0, noLimit},
+        {"grown since its size was taken", parted, parted.size() - 3 * kMiB - 1, noLimit},
+        {"size unknown", TextEndingLinesWith("\n", 3 * kMiB), 0, noLimit},
+        {"shorter than its size was", TextEndingLinesWith("\r", 40 * kMiB), 41 * kMiB, noLimit},
+        {"stopped by the limit inside a CR LF", parted, parted.size(), parted.size() / 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file(c.text);
+        const FileLineCount count = CountFileLines(file.Fd(), c.size, c.limit);
+        const std::string_view read = std::string_view(c.text).substr(0, c.limit);
+        EXPECT_EQ(count.error, 0);
+        EXPECT_EQ(count.bytes, read.size());
+        EXPECT_EQ(count.lines, CountLines(read));
+        EXPECT_EQ(::lseek(file.Fd(), 0, SEEK_CUR), 0) << "the offset moved";
+    }
+    const int folder = ::open(std::filesystem::temp_directory_path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    EXPECT_EQ(CountFileLines(folder, 0, noLimit).error, EISDIR);
+    ::close(folder);
 }
 
 TEST(HostLogPreparedLines, BlocksHoldEachLineWithItsMarksAndCleanedText) {
