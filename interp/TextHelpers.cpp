@@ -8,24 +8,22 @@
 namespace TavroServer::TextHelpers {
 
 std::vector<std::string_view> SplitLineViews(std::string_view text) {
-    // The breaks are found with find (memchr) rather than a test at every
-    // byte: the definition files are read by every command at start-up.
+    // The next LF and the next CR are each found with find (memchr) and kept
+    // until a line passes them, rather than a test at every byte or a search
+    // in every line: the definition files are read by every command at
+    // start-up, and most hold no CR at all.
     std::vector<std::string_view> lines;
     std::size_t start = 0;
-    std::size_t lf = text.find('\n');  // the first LF at or after start, kept between lines
+    std::size_t lf = text.find('\n');
+    std::size_t cr = text.find('\r');
     while (start < text.size()) {
-        if (lf != std::string_view::npos && lf < start) lf = text.find('\n', start);
-        const std::size_t stop = lf == std::string_view::npos ? text.size() : lf;
-        const std::size_t cr = text.substr(start, stop - start).find('\r');
-        if (cr == std::string_view::npos) {
-            lines.push_back(text.substr(start, stop - start));
-            start = stop + 1;
-        } else {
-            // A CR ends the line; with the LF right after it, the two are one break.
-            lines.push_back(text.substr(start, cr));
-            start += cr + 1;
-            if (start == lf) ++start;
-        }
+        if (lf < start) lf = text.find('\n', start);
+        if (cr < start) cr = text.find('\r', start);
+        const std::size_t stop = std::min({lf, cr, text.size()});
+        lines.push_back(text.substr(start, stop - start));
+        start = stop + 1;
+        // A CR with the LF right after it: the two are one break.
+        if (stop == cr && cr + 1 == lf) ++start;
     }
     return lines;
 }

@@ -36,6 +36,11 @@ TEST(SplitLinesTest, BreaksEmptyLinesAndTheLastLine) {
         {"a\n\rb", {"a", "", "b"}},
         {"a\r\rb\n", {"a", "", "b"}},
         {"CR only\rlines\rmixed\r\nwith\nLF", {"CR only", "lines", "mixed", "with", "LF"}},
+        {"\r", {""}},
+        {"\r\r\n\n", {"", "", ""}},
+        // Breaks of one kind far from those of the other.
+        {"a\nb\nc\rd\r\ne", {"a", "b", "c", "d", "e"}},
+        {"a\rb\rc\nd\n\re", {"a", "b", "c", "d", "", "e"}},
         {"no break at the end\r\nlast", {"no break at the end", "last"}},
         {std::string_view("nul\0inside\n", 11), {std::string("nul\0inside", 10)}},
     };
