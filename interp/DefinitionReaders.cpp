@@ -73,7 +73,8 @@ int32_t clsInterpretationDefs::ReadCommandLines(const std::string& filename, boo
                 if (!Contains(line, "=")) {
                     issues.push_back(
                         {filename, lineNo, "key " + std::string(key) + " without \"=\" and a value; line skipped"});
-                } else {
+                } else if (keepRows) {
+                    // A file that is only checked drops each entry at its END: no texts for it.
                     std::string value(FieldAfterFirst(line, '='));
                     if (key == "CLA") entry->CLA = std::move(value);
                     else if (key == "INS") entry->INS = std::move(value);
