@@ -374,8 +374,7 @@ const PrimDef* clsInterpretationDefs::FindPrimBlock(const std::string& csCommand
     std::size_t best = PrimDefs.rows.size();
     for (const auto& ins : {current, previous}) {
         if (!ins) continue;
-        auto it = PrimDefs.first.find(*ins);
-        if (it != PrimDefs.first.end()) best = std::min(best, it->second);
+        best = std::min(best, PrimDefs.FirstRow(*ins));
     }
     return best < PrimDefs.rows.size() ? &PrimDefs.rows[best] : nullptr;
 }

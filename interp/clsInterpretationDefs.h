@@ -123,28 +123,60 @@ public:
 
 private:
     // A table in file order with the index of each key's first row.
+    //
+    // Keys of up to seven characters (every tag, status word and command
+    // prefix the files hold) are indexed by one word holding their bytes and
+    // length, so the analysis's look-ups of each element need neither a string
+    // hash nor a string compare; equal words mean equal keys, so both indexes
+    // answer exactly as one string-keyed index would.
     template <typename Record>
     struct Table {
         std::vector<Record> rows;
-        std::unordered_map<std::string, std::size_t> first;
+        std::unordered_map<std::uint64_t, std::size_t> firstShort;
+        std::unordered_map<std::string, std::size_t> firstLong;
         void Clear() {
             rows.clear();
-            first.clear();
+            firstShort.clear();
+            firstLong.clear();
         }
         // Room for a file's rows at once (a reader knows its line count).
         void Reserve(std::size_t n) {
             rows.reserve(n);
-            first.reserve(n);
+            firstShort.reserve(n);
         }
         void Add(Record r, const std::string& key) {
-            first.try_emplace(key, rows.size());
+            if (auto packed = PackShortKey(key)) {
+                firstShort.try_emplace(*packed, rows.size());
+            } else {
+                firstLong.try_emplace(key, rows.size());
+            }
             rows.push_back(std::move(r));
         }
+        // The index of key's first row, or rows.size() for a key no row has.
+        std::size_t FirstRow(const std::string& key) const {
+            if (auto packed = PackShortKey(key)) {
+                auto it = firstShort.find(*packed);
+                return it == firstShort.end() ? rows.size() : it->second;
+            }
+            auto it = firstLong.find(key);
+            return it == firstLong.end() ? rows.size() : it->second;
+        }
         const Record* Find(const std::string& key) const {
-            auto it = first.find(key);
-            return it == first.end() ? nullptr : &rows[it->second];
+            const std::size_t row = FirstRow(key);
+            return row < rows.size() ? &rows[row] : nullptr;
         }
     };
+    // The word of a key of at most seven characters: its bytes from the low
+    // end, its length in the top byte (so "A" and "A\0" differ); none for longer keys.
+    static std::optional<std::uint64_t> PackShortKey(const std::string& key) {
+        constexpr std::size_t kMaxShortKey = 7;
+        if (key.size() > kMaxShortKey) return std::nullopt;
+        std::uint64_t packed = static_cast<std::uint64_t>(key.size()) << 56U;
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])) << (8U * i);
+        }
+        return packed;
+    }
 
     enum IssueSlot : std::size_t {
         kCommandIssues,
