@@ -59,6 +59,7 @@ void clsInterpretationDefs::AddSchemeRule(const std::string& aidPrefix, std::str
     SchemeRule rule;
     rule.aidPrefix = aidPrefix;
     rule.tag = Trim(BeforeFirst(key, '/'));
+    rule.tagWord = PackShortKey(rule.tag);
     rule.valuePrefix = Contains(key, "/") ? Trim(key.substr(key.find('/') + 1)) : "";
     if (rule.tag.empty() || !IsHexText(rule.valuePrefix)) {
         issues.push_back(
@@ -75,11 +76,12 @@ void clsInterpretationDefs::AddSchemeRule(const std::string& aidPrefix, std::str
 const TagInterDef* clsInterpretationDefs::FindReading(const std::string& csTag, const std::string& csValue) const {
     // The selected application's own sections first, then those for any: one
     // pass over the rules keeps the first of each. Every element comes here,
-    // and most rules are for other tags: their size and first digit (a rule's
-    // tag is never empty) tell at once.
+    // and most rules are for other tags: a short tag's word tells at once
+    // (equal words mean equal tags; a short and a long tag always differ).
     const TagInterDef* forAny = nullptr;
+    const auto tagWord = PackShortKey(csTag);
     for (const SchemeRule& r : schemeRules_) {
-        if (r.tag.size() != csTag.size() || r.tag.front() != csTag.front() || r.tag != csTag) continue;
+        if (r.tagWord != tagWord || (!tagWord && r.tag != csTag)) continue;
         if (!csValue.starts_with(r.valuePrefix)) continue;
         if (r.aidPrefix != kAnyApplication) {
             if (csSelectedAID_.starts_with(r.aidPrefix)) return &r.reading;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -166,15 +167,16 @@ private:
             return row < rows.size() ? &rows[row] : nullptr;
         }
     };
-    // The word of a key of at most seven characters: its bytes from the low
-    // end, its length in the top byte (so "A" and "A\0" differ); none for longer keys.
+    // The word of a key of at most seven characters: its bytes, then its
+    // length in the last byte (so "A" and "A\0" differ); none for longer keys.
     static std::optional<std::uint64_t> PackShortKey(const std::string& key) {
         constexpr std::size_t kMaxShortKey = 7;
         if (key.size() > kMaxShortKey) return std::nullopt;
-        std::uint64_t packed = static_cast<std::uint64_t>(key.size()) << 56U;
-        for (std::size_t i = 0; i < key.size(); ++i) {
-            packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])) << (8U * i);
-        }
+        std::array<unsigned char, sizeof(std::uint64_t)> bytes{};
+        std::memcpy(bytes.data(), key.data(), key.size());
+        bytes.back() = static_cast<unsigned char>(key.size());
+        std::uint64_t packed = 0;
+        std::memcpy(&packed, bytes.data(), bytes.size());
         return packed;
     }
 
@@ -214,6 +216,7 @@ private:
     // ("*": any, also none), values of tag that begin with valuePrefix.
     struct SchemeRule {
         std::string aidPrefix, tag, valuePrefix;
+        std::optional<std::uint64_t> tagWord;  // PackShortKey(tag), set with tag
         TagInterDef reading;
     };
     void ReadSchemeReadings(InterpretationFileCache& files, std::vector<DefinitionIssue>& issues);
