@@ -135,6 +135,31 @@ TEST(TagsDefTest, SkipRulesNamesAndFirstMatch) {
     EXPECT_TRUE(HasIssue(t.defs, 7, "no space"));
 }
 
+TEST(TagsDefTest, KeysOfEveryLengthMatchExactlyAndFirst) {
+    // Keys of up to seven characters and longer ones are indexed apart: each
+    // side must still match only its own exact key, first row first.
+    DefsUnderTest t({{"Tags.def",
+                      "9F0 Three\n9F02 Four\nDF8101 Six\nDF81011 Seven\nDF818101 Eight\nDF818101 Eight again\n"
+                      "DF81818101 Ten\n9f02 Lower\n"}});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"9F0", "Three"},
+        {"9F02", "Four"},
+        {"9f02", "Lower"},
+        {"DF8101", "Six"},
+        {"DF81011", "Seven"},
+        {"DF818101", "Eight"},
+        {"DF81818101", "Ten"},
+        {"9F", "9F * UNDEFINED TAG *"},
+        {"DF81", "DF81 * UNDEFINED TAG *"},
+        {"DF8181", "DF8181 * UNDEFINED TAG *"},
+        {"DF81810", "DF81810 * UNDEFINED TAG *"},
+        {"DF8181010", "DF8181010 * UNDEFINED TAG *"},
+        {"", " * UNDEFINED TAG *"},
+        {std::string("9F0\0", 4), std::string("9F0\0", 4) + " * UNDEFINED TAG *"},
+    };
+    for (const auto& [tag, name] : cases) EXPECT_EQ(t.defs.GetTagName(tag), name) << tag;
+}
+
 TEST(TagsDefTest, RereadReplacesAndMissingFileKeeps) {
     DefsUnderTest t({{"Tags.def", "82 Application Interchange Profile\n94 Application File Locator\n"}});
     const std::string shorter = t.dir.Write("Tags2.def", "94 AFL\n");
