@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PairedRatio.h"
 #include "hostlog/TrafficSplitter.h"
 #include "samples/hostlogs/generator/HostLogGenerator.h"
 
@@ -133,23 +134,17 @@ void BM_ReadAndSplitLargestAgainstSmallest(benchmark::State& state) {
     const auto& small = Logs().Of(*std::min_element(sizes.begin(), sizes.end()));
     const auto& large = Logs().Of(*std::max_element(sizes.begin(), sizes.end()));
     auto view = std::make_shared<KestrixTavroTIP::SilentPleaseWaitView>();
-    double smallTotal = 0, largeTotal = 0, ratioMin = 1e300, ratioMax = 0;
+    TavroBench::PairedRatio ratio;
     for (auto _ : state) {
         const double smallSeconds = ReadAndSplitSeconds(small, view, state);
         const double largeSeconds = ReadAndSplitSeconds(large, view, state);
         state.SetIterationTime(largeSeconds);
-        smallTotal += smallSeconds;
-        largeTotal += largeSeconds;
-        ratioMin = std::min(ratioMin, largeSeconds / smallSeconds);
-        ratioMax = std::max(ratioMax, largeSeconds / smallSeconds);
+        ratio.Add(largeSeconds, smallSeconds);
     }
-    const double n = static_cast<double>(state.iterations());
     state.counters["small_MB"] = static_cast<double>(small.written.bytes) / 1e6;
     state.counters["large_MB"] = static_cast<double>(large.written.bytes) / 1e6;
-    state.counters["small_ms"] = smallTotal / n * 1e3;
-    state.counters["ratio"] = largeTotal / smallTotal;
-    state.counters["ratio_min"] = ratioMin;
-    state.counters["ratio_max"] = ratioMax;
+    state.counters["small_ms"] = ratio.FloorMeanMs(state);
+    ratio.WriteTo(state);
 }
 
 void RegisterAll() {

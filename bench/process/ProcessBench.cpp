@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PairedRatio.h"
 #include "samples/hostlogs/generator/HostLogGenerator.h"
 
 extern char** environ;
@@ -103,7 +104,7 @@ Workspace& Space() {
 // Subject and floor one after the other in every iteration.
 void Paired(benchmark::State& state, const std::vector<std::string>& subject, const Io& subjectIo,
             const std::vector<std::string>& floor, const Io& floorIo, double inputBytes = 0) {
-    double subjectTotal = 0, floorTotal = 0, ratioMin = 1e300, ratioMax = 0;
+    TavroBench::PairedRatio ratio;
     long maxRss = 0;
     for (auto _ : state) {
         const Outcome f = Spawn(floor, floorIo);
@@ -113,18 +114,12 @@ void Paired(benchmark::State& state, const std::vector<std::string>& subject, co
             return;
         }
         state.SetIterationTime(s.seconds);
-        subjectTotal += s.seconds;
-        floorTotal += f.seconds;
-        ratioMin = std::min(ratioMin, s.seconds / f.seconds);
-        ratioMax = std::max(ratioMax, s.seconds / f.seconds);
+        ratio.Add(s.seconds, f.seconds);
         maxRss = std::max(maxRss, s.maxRssKb);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["subject_ms"] = subjectTotal / n * 1e3;
-    state.counters["floor_ms"] = floorTotal / n * 1e3;
-    state.counters["ratio"] = subjectTotal / floorTotal;
-    state.counters["ratio_min"] = ratioMin;
-    state.counters["ratio_max"] = ratioMax;
+    state.counters["subject_ms"] = ratio.SubjectMeanMs(state);
+    state.counters["floor_ms"] = ratio.FloorMeanMs(state);
+    ratio.WriteTo(state);
     state.counters["max_rss_MB"] = static_cast<double>(maxRss) / 1024.0;
     if (inputBytes > 0) {
         state.counters["input_MB"] = inputBytes / 1e6;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PairedRatio.h"
 #include "core/Settings.h"
 #include "core/Sleeper.h"
 #include "interp/DefinitionFiles.h"
@@ -167,7 +168,7 @@ BENCHMARK(BM_PrepareLog)
 void BM_PrepareLog100kAgainst10k(benchmark::State& state) {
     const RecordedTransaction small = GeneratedRecord(10000);
     const RecordedTransaction large = GeneratedRecord(100000);
-    double smallTotal = 0, largeTotal = 0, ratioMin = 1e300, ratioMax = 0;
+    TavroBench::PairedRatio ratio;
     long peakGrowthKb = 0;
     std::size_t logBytes = 0;
     for (auto _ : state) {
@@ -175,18 +176,12 @@ void BM_PrepareLog100kAgainst10k(benchmark::State& state) {
         const Generation l = Generate(large);
         if (s.failed || l.failed) state.SkipWithError((s.problem + l.problem).c_str());
         state.SetIterationTime(l.cpuSeconds);
-        smallTotal += s.cpuSeconds;
-        largeTotal += l.cpuSeconds;
-        ratioMin = std::min(ratioMin, l.cpuSeconds / s.cpuSeconds);
-        ratioMax = std::max(ratioMax, l.cpuSeconds / s.cpuSeconds);
+        ratio.Add(l.cpuSeconds, s.cpuSeconds);
         peakGrowthKb = std::max(peakGrowthKb, l.peakGrowthKb);
         logBytes = l.logBytes;
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["small_ms"] = smallTotal / n * 1e3;
-    state.counters["ratio"] = largeTotal / smallTotal;
-    state.counters["ratio_min"] = ratioMin;
-    state.counters["ratio_max"] = ratioMax;
+    state.counters["small_ms"] = ratio.FloorMeanMs(state);
+    ratio.WriteTo(state);
     state.counters["log_bytes"] = static_cast<double>(logBytes);
     state.counters["peak_per_log_byte"] = PeakPerLogByte(peakGrowthKb, logBytes);
 }
