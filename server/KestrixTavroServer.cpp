@@ -175,6 +175,9 @@ bool KestrixTavroServer::CheckForCardPresence() {
     auto isNoCard = [](int32_t code) {
         return code == SC::SCARD_E_NO_SMARTCARD_CODE || code == SC::SCARD_W_REMOVED_CARD_CODE;
     };
+    // STOP breaks off the reader's call in the middle: that is the operator's
+    // doing, not the card's, and no reason to tell them to re-present it.
+    auto isStopped = [](int32_t code) { return code == SC::SCARD_E_CANCELLED_CODE; };
     int32_t lastCode = 0;
     bool found = false;
     // The list may change under us only through DiscoverDevices, which a
@@ -184,6 +187,8 @@ bool KestrixTavroServer::CheckForCardPresence() {
         lastCode = m_SmartCard->Connect(name, static_cast<int>(SC::ShareMode::Shared));
         if (lastCode == 0) {
             found = true;
+        } else if (isStopped(lastCode)) {
+            break;
         } else if (!isNoCard(lastCode)) {
             // Neither a card nor "no card": a reset of what is connected may
             // still bring the card up before this reader is given up.
@@ -194,7 +199,7 @@ bool KestrixTavroServer::CheckForCardPresence() {
                 m_SmartCard->DisConnect();
                 m_ActiveDevice.clear();
                 if (!isNoCard(lastCode)) {
-                    ShowPowerOnFailure(name, lastCode);
+                    if (!isStopped(lastCode)) ShowPowerOnFailure(name, lastCode);
                     break;
                 }
             }

@@ -13,6 +13,7 @@ constexpr int32_t kRemoved = SC::SCARD_W_REMOVED_CARD_CODE;
 constexpr int32_t kSharing = SC::SCARD_E_SHARING_VIOLATION_CODE;
 constexpr int32_t kUnresponsive = SC::SCARD_W_UNRESPONSIVE_CARD_CODE;
 constexpr int32_t kInternal = SC::SCARD_F_INTERNAL_ERROR_CODE;
+constexpr int32_t kCancelled = SC::SCARD_E_CANCELLED_CODE;
 
 struct SearchCase {
     const char* name;
@@ -55,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
             "RefusedAndResetFindsNoCard", kSharing, 0, kRemoved, true, "Reader B", {"Reader A", "Reader B"}, false},
         // A card that will not power on stops the search: the next reader is never tried.
         SearchCase{"PowerOnFailureStops", kSharing, 0, kUnresponsive, false, "", {"Reader A"}, true},
-        SearchCase{"InternalErrorStops", kSharing, 0, kInternal, false, "", {"Reader A"}, true}),
+        SearchCase{"InternalErrorStops", kSharing, 0, kInternal, false, "", {"Reader A"}, true},
+        // STOP broke off the call: the search ends, and the card is not blamed.
+        SearchCase{"StoppedConnectEndsTheSearchUntold", kCancelled, 0, 0, false, "", {"Reader A"}, false},
+        SearchCase{"StoppedResetEndsTheSearchUntold", kSharing, 0, kCancelled, false, "", {"Reader A"}, false}),
     [](const testing::TestParamInfo<SearchCase>& p) { return std::string(p.param.name); });
 
 TEST(CardSearch, PowerOnFailureBoxNamesTheCode) {
