@@ -1,6 +1,8 @@
 #include "interp/TextHelpers.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <system_error>
 
 #include "core/BoundedRead.h"
@@ -109,6 +111,26 @@ void AppendHexDump(std::string& out, std::string_view hex) {
         *to++ = hex[2 * i + 1];
         *to++ = ' ';
     }
+}
+
+bool AllHexDigits(std::string_view hex) {
+    return std::all_of(hex.begin(), hex.end(), [](char c) { return HexDigit(c) >= 0; });
+}
+
+bool AppendHexAsChars(std::string& out, std::string_view hex) {
+    if (hex.size() % 2 != 0 || !AllHexDigits(hex)) return false;
+    const std::size_t start = out.size();
+    out.resize(start + hex.size() / 2);
+    char* to = out.data() + start;
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        *to++ = static_cast<char>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1]));
+    return true;
+}
+
+void AppendDecimal(std::string& out, int n) {
+    std::array<char, 16> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), n);
+    out.append(digits.data(), result.ptr);
 }
 
 bool FileExists(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 // Small text tools shared by the readers and the analysis.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,29 @@ std::string ReplaceAll(std::string s, std::string_view from, std::string_view to
 // A decimal number of at most nine digits, with optional blanks around it;
 // nothing for anything else (signs, other characters, an empty text).
 std::optional<int> ParseDecimal(std::string_view s);
+
+// The value of a hex digit of either case, or -1 for any other character
+// (CMiscFx::HexDigitValue's rule), from a table: the analysis reads every
+// digit of every response through it.
+inline constexpr auto kHexDigitValues = [] {
+    std::array<std::int8_t, 256> values{};
+    for (auto& v : values) v = -1;
+    for (int d = 0; d < 10; ++d) values[static_cast<std::size_t>('0' + d)] = static_cast<std::int8_t>(d);
+    for (int d = 0; d < 6; ++d) {
+        values[static_cast<std::size_t>('A' + d)] = static_cast<std::int8_t>(10 + d);
+        values[static_cast<std::size_t>('a' + d)] = static_cast<std::int8_t>(10 + d);
+    }
+    return values;
+}();
+inline int HexDigit(char c) { return kHexDigitValues[static_cast<unsigned char>(c)]; }
+// Whether every character of hex is a hex digit.
+bool AllHexDigits(std::string_view hex);
+// The characters whose codes the hex text holds, appended to out (what
+// CMiscFx::ConvertHexStrToAscChars gives); false, with out as it was, for an
+// odd count of digits or a character that is not hex.
+bool AppendHexAsChars(std::string& out, std::string_view hex);
+// The decimal digits of n appended to out (std::to_string's text).
+void AppendDecimal(std::string& out, int n);
 
 // Each byte (digit pair) followed by a space; "\n*\t\t" before the 17th, 33rd,
 // ... byte. A final odd digit is left out.

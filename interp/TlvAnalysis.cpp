@@ -75,8 +75,8 @@ std::optional<std::size_t> PartDigits(std::string_view sizeText, std::size_t lef
 // the transaction log, laid out by the Log Format 9F4F (Book 3, Annex D), or a
 // proprietary file's: read as TLV it would be misread.
 bool IsRecordOutsideTemplate(const std::string& data, const std::string& command) {
-    const auto ins = Instruction(command);
-    return ins == "B2" && data.size() >= 2 && !data.starts_with("70") && !data.starts_with("77");
+    const bool readRecord = command.size() >= 4 && command.compare(2, 2, "B2") == 0;
+    return readRecord && data.size() >= 2 && !data.starts_with("70") && !data.starts_with("77");
 }
 
 // The whole value under a heading line, for data that is not TLV.
@@ -95,8 +95,8 @@ std::string WholeValue(const char* heading, const std::string& data) {
 // are not both there or not both hex: where data stops being TLV.
 std::optional<uint8_t> ByteAt(const std::string& data, std::size_t pos) {
     if (data.size() < 2 || pos > data.size() - 2) return std::nullopt;
-    const int high = CMiscFx::HexDigitValue(data[pos]);
-    const int low = CMiscFx::HexDigitValue(data[pos + 1]);
+    const int high = HexDigit(data[pos]);
+    const int low = HexDigit(data[pos + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     return static_cast<uint8_t>(high << 4 | low);
 }
@@ -173,22 +173,32 @@ std::vector<BitReading> BitReadingsOf(const InterpretationLines& lines) {
     return readings;
 }
 
-// The lines of the bits set in a value (hex), in the readings' order.
-std::string SetBitsText(const std::vector<BitReading>& readings, const std::string& value) {
-    // Converted first: a value that is not hex fails even where no line reads it.
-    const auto bytes = CMiscFx::HexStrToBinArray(value, static_cast<int32_t>(value.size() / 2));
-    std::string out;
+// The lines of the bits set in a value (hex), in the readings' order,
+// appended to out; the value's bytes are read from its digits in place.
+void AppendSetBits(std::string& out, const std::vector<BitReading>& readings, const std::string& value) {
+    const std::size_t bytes = value.size() / 2;
+    // Checked first: a value that is not hex fails even where no line reads
+    // it, with the converter's own error.
+    if (!AllHexDigits(std::string_view(value).substr(0, 2 * bytes)))
+        (void)CMiscFx::HexStrToBinArray(value, static_cast<int32_t>(bytes));
     for (const BitReading& reading : readings) {
         const auto index = static_cast<std::size_t>(reading.Byte) - 1;
-        if (index >= bytes.size() || ((bytes[index] >> (reading.Bit - 1)) & 1) == 0) continue;
+        if (index >= bytes) continue;
+        const int byte = HexDigit(value[2 * index]) * 16 + HexDigit(value[2 * index + 1]);
+        if (((byte >> (reading.Bit - 1)) & 1) == 0) continue;
         out += "\n*\t\tByte ";
-        out += std::to_string(reading.Byte);
+        AppendDecimal(out, reading.Byte);
         out += " Bit ";
-        out += std::to_string(reading.Bit);
+        AppendDecimal(out, reading.Bit);
         out += ' ';
         out += reading.Text;
     }
-    return out;
+}
+
+// The characters of an ASCII value appended to out; a value that is not hex
+// throws the converter's own error.
+void AppendAscii(std::string& out, const std::string& value) {
+    if (!AppendHexAsChars(out, value)) (void)CMiscFx::ConvertHexStrToAscChars(value);
 }
 
 }  // namespace
@@ -260,30 +270,37 @@ bool clsInterpretationDefs::AnalyseElements(const std::string& data, const std::
             continue;
         }
         value.assign(data, pos, 2 * *length);
-        AppendValueText(out, *tag, lengthText, value, csCommandData, csResponseData);
+        AppendValueText(out, *tag, value, csCommandData, csResponseData);
         pos += value.size();
     }
     return true;
 }
 
-void clsInterpretationDefs::AppendValueText(std::string& out, const std::string& tag, const std::string& lengthText,
-                                            const std::string& value, const std::string& csCommandData,
-                                            const std::string& csResponseData) {
-    // Whatever throws does so before out grows: a failed element shows no value line.
-    std::string interpretation = InterpretTag(tag, lengthText, value, csCommandData);
-    ObtainEMVFields(tag, value, csCommandData, csResponseData);
-    if (tag == "94") interpretation += EMVInterpretAFL();
-    else if (tag == "9F27") interpretation += EMVInterpretCID();
-    // A value split into its parts shows the parts alone.
-    if (bPrimitiveDone) {
-        out += interpretation;
-        return;
-    }
+void clsInterpretationDefs::AppendValueText(std::string& out, const std::string& tag, const std::string& value,
+                                            const std::string& csCommandData, const std::string& csResponseData) {
+    // Written in place: the value line, then the interpretation after its
+    // label, each taken back when it turns out not to be shown. Whatever
+    // throws leaves out as it was: a failed element shows no value line.
+    const std::size_t valueLine = out.size();
     out += kValueLine;
     AppendHexDump(out, value);
-    if (!interpretation.empty()) {
-        out += kInterLabel;
-        out += interpretation;
+    const std::size_t label = out.size();
+    out += kInterLabel;
+    const std::size_t interpretation = out.size();
+    try {
+        AppendInterpretation(out, tag, value, csCommandData);
+        ObtainEMVFields(tag, value, csCommandData, csResponseData);
+        if (tag == "94") out += EMVInterpretAFL();
+        else if (tag == "9F27") out += EMVInterpretCID();
+    } catch (...) {
+        out.resize(valueLine);
+        throw;
+    }
+    if (bPrimitiveDone) {
+        // A value split into its parts shows the parts alone.
+        out.erase(valueLine, interpretation - valueLine);
+    } else if (out.size() == interpretation) {
+        out.resize(label);
     }
 }
 
@@ -294,76 +311,91 @@ std::string clsInterpretationDefs::DepthLimitText(const std::string& csTag) cons
 
 std::string clsInterpretationDefs::InterpretTag(const std::string& csTag, const std::string& /*csLength*/,
                                                 const std::string& csValue, const std::string& csCommandData) {
+    std::string out;
+    AppendInterpretation(out, csTag, csValue, csCommandData);
+    return out;
+}
+
+void clsInterpretationDefs::AppendInterpretation(std::string& out, const std::string& csTag, const std::string& csValue,
+                                                 const std::string& csCommandData) {
     // Cleared first: an empty value after a split one still gets its value line.
     bPrimitiveDone = false;
-    if (csValue.empty()) return {};
+    if (csValue.empty()) return;
     const TagInterDef* entry = FindReading(csTag, csValue);
-    if (!entry) return {};
+    if (!entry) return;
 
     // Parts may name tags whose interpretation splits them again; a definition
     // that leads back to itself would otherwise never end.
     DepthGuard depth(nInterpretDepth_);
-    if (nInterpretDepth_ > kMaxInterpretationDepth) return DepthLimitText(csTag);
+    if (nInterpretDepth_ > kMaxInterpretationDepth) {
+        out += DepthLimitText(csTag);
+        return;
+    }
 
     const std::string& source = entry->InterSourceType;
-    if (source == "NONE") return kNoInterpretation;
-    if (source == "ASCII") return CMiscFx::ConvertHexStrToAscChars(csValue);
-    if (source == "PRIMITIVES") {
-        std::string parts = PrimitiveTag("", csCommandData, csValue);
+    if (source == "NONE") {
+        out += kNoInterpretation;
+    } else if (source == "ASCII") {
+        AppendAscii(out, csValue);
+    } else if (source == "PRIMITIVES") {
+        AppendPrimitiveParts(out, csCommandData, csValue);
         bPrimitiveDone = true;
-        return parts;
+    } else if (source != "FILE" || !AppendFileReading(out, *entry, csTag, csValue, csCommandData)) {
+        out += kInterLabel;
     }
-    if (source == "FILE") {
-        const std::string& type = entry->InterType;
-        if (type == "VALUES") {
-            if (auto text = entry->ValueTexts.find(csValue); text != entry->ValueTexts.end())
-                return std::string(text->second);
-        } else if (type == "BITS") {
-            return SetBitsText(entry->BitReadings, csValue);
-        } else if (type == "CONSTRUCT") {
-            return ConstructPartsWalk(*entry, csTag, csValue, csCommandData);
-        }
-    }
-    return std::string(kInterLabel);
 }
 
-std::string clsInterpretationDefs::ConstructPartsWalk(const TagInterDef& entry, const std::string& csTag,
-                                                      const std::string& csValue, const std::string& csCommandData) {
+bool clsInterpretationDefs::AppendFileReading(std::string& out, const TagInterDef& entry, const std::string& csTag,
+                                              const std::string& csValue, const std::string& csCommandData) {
+    const std::string& type = entry.InterType;
+    if (type == "VALUES") {
+        const auto text = entry.ValueTexts.find(csValue);
+        if (text == entry.ValueTexts.end()) return false;
+        out += text->second;
+    } else if (type == "BITS") {
+        AppendSetBits(out, entry.BitReadings, csValue);
+    } else if (type == "CONSTRUCT") {
+        AppendConstructParts(out, entry, csTag, csValue, csCommandData);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void clsInterpretationDefs::AppendConstructParts(std::string& out, const TagInterDef& entry, const std::string& csTag,
+                                                 const std::string& csValue, const std::string& csCommandData) {
     if (csTag == "9F10" && EMVFields.IAD.empty()) EMVFields.IAD = csValue;
-    std::string out;
     std::size_t pos = 0;
+    // Kept across the parts, so that their buffers are made once a value.
+    std::string name;
+    std::string part;
     for (const std::string_view line : entry.InterData) {
         if (!Contains(line, "=")) continue;
         if (pos >= csValue.size()) break;
-        const std::string name(BeforeFirst(line, '='));
+        name.assign(BeforeFirst(line, '='));
         const std::string_view sizeText = FieldAfterFirst(line, '=');
         const std::size_t left = csValue.size() - pos;
         const auto digits = PartDigits(sizeText, left);
         if (!digits) continue;  // noted when the file was read
         // A part longer than what is left takes the rest and says so.
         const bool shortPart = *digits > left;
-        std::string part = Tavro::Mid(csValue, pos, shortPart ? left : *digits);
-        const std::string lengthText = LengthText(part.size() / 2);
+        part.assign(csValue, pos, shortPart ? left : *digits);
         out += kTagLine;
         AppendTag(out, name);
         if (shortPart) out += kShortPart;
         out += kLenLine;
-        out += lengthText;
+        out += LengthText(part.size() / 2);
         pos += part.size();
 
         ObtainEMVFields(name, part, csCommandData, "");
-        std::string sub = InterpretTag(name, lengthText, part, csCommandData);
-        if (name == "IsDD") {
-            out += sub;
-        } else {
+        if (name != "IsDD") {
             // No label: a VALUES or ASCII text continues the value line.
             out += kValueLine;
             AppendHexDump(out, part);
-            out += sub;
         }
+        AppendInterpretation(out, name, part, csCommandData);
     }
     bPrimitiveDone = true;
-    return out;
 }
 
 const PrimDef* clsInterpretationDefs::FindPrimBlock(const std::string& csCommandData) const {
@@ -381,46 +413,62 @@ const PrimDef* clsInterpretationDefs::FindPrimBlock(const std::string& csCommand
 
 std::string clsInterpretationDefs::PrimitiveTag(const std::string& csTagInterpretation,
                                                 const std::string& csCommandData, const std::string& csValue) {
-    const PrimDef* block = FindPrimBlock(csCommandData);
-    if (!block) return csTagInterpretation;
     std::string out = csTagInterpretation;
+    AppendPrimitiveParts(out, csCommandData, csValue);
+    return out;
+}
+
+void clsInterpretationDefs::AppendPrimitiveParts(std::string& out, const std::string& csCommandData,
+                                                 const std::string& csValue) {
+    const PrimDef* block = FindPrimBlock(csCommandData);
+    if (!block) return;
     std::size_t pos = 0;
+    // Kept across the parts, so that their buffers are made once a value.
+    std::string name;
+    std::string part;
     for (const std::string& line : block->InterData) {
         if (!Contains(line, "=")) continue;  // noted when Prim.def was read
-        const std::string name(BeforeFirst(line, '='));
+        name.assign(BeforeFirst(line, '='));
         const std::string_view sizeText = FieldAfterFirst(line, '=');
         const std::size_t left = csValue.size() - pos;
         const auto digits = PartDigits(sizeText, left);
         if (!digits) continue;
-        if (*digits > left) return out + kPartFailure + name;
-        std::string part = Tavro::Mid(csValue, pos, *digits);
-        const std::string lengthText = LengthText(part.size() / 2);
+        if (*digits > left) {
+            out += kPartFailure;
+            out += name;
+            return;
+        }
+        part.assign(csValue, pos, *digits);
         out += kTagLine;
         AppendTag(out, name);
         out += kLenLine;
-        out += lengthText;
+        out += LengthText(part.size() / 2);
         pos += part.size();
-
-        std::string sub = InterpretTag(name, lengthText, part, csCommandData);
-        const bool iad = name == "9F10";
-        if (iad) {
-            // The Issuer Application Data is kept, not shown as a value line.
-            if (EMVFields.IAD.empty()) EMVFields.IAD = part;
-            part.clear();
-        }
-        ObtainEMVFields(name, part, csCommandData, "");
-        if (name == "94") sub += EMVInterpretAFL();
-        else if (name == "9F27") sub += EMVInterpretCID();
-        if (part.size() >= 2) {
-            out += kValueLine;
-            AppendHexDump(out, part);
-        }
-        if (!sub.empty()) {
-            if (!iad) out += kInterLabel;
-            out += sub;
-        }
+        AppendPrimitivePart(out, name, part, csCommandData);
     }
-    return out;
+}
+
+void clsInterpretationDefs::AppendPrimitivePart(std::string& out, const std::string& name, std::string& part,
+                                                const std::string& csCommandData) {
+    // The Issuer Application Data is kept, not shown as a value line; the
+    // label of another part is taken back when nothing follows it.
+    const bool iad = name == "9F10";
+    if (!iad && part.size() >= 2) {
+        out += kValueLine;
+        AppendHexDump(out, part);
+    }
+    const std::size_t label = out.size();
+    if (!iad) out += kInterLabel;
+    const std::size_t text = out.size();
+    AppendInterpretation(out, name, part, csCommandData);
+    if (iad) {
+        if (EMVFields.IAD.empty()) EMVFields.IAD = part;
+        part.clear();
+    }
+    ObtainEMVFields(name, part, csCommandData, "");
+    if (name == "94") out += EMVInterpretAFL();
+    else if (name == "9F27") out += EMVInterpretCID();
+    if (out.size() == text) out.resize(label);
 }
 
 std::optional<BitReading> clsInterpretationDefs::ReadBitLine(std::string_view line) {
@@ -435,7 +483,9 @@ std::optional<BitReading> clsInterpretationDefs::ReadBitLine(std::string_view li
 
 std::string clsInterpretationDefs::DoBITSInterp(const TagInterDef& entry, const std::string& csValue) const {
     // From the entry's lines as they stand: a caller may have made it by hand.
-    return SetBitsText(BitReadingsOf(entry.InterData), csValue);
+    std::string out;
+    AppendSetBits(out, BitReadingsOf(entry.InterData), csValue);
+    return out;
 }
 
 }  // namespace TavroServer

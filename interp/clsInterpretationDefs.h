@@ -226,8 +226,21 @@ private:
     // The reading of a tag's value: the first rule of Schemes.def that fits,
     // else TagInter.def's entry (or nothing).
     const TagInterDef* FindReading(const std::string& csTag, const std::string& csValue) const;
-    std::string ConstructPartsWalk(const TagInterDef& entry, const std::string& csTag, const std::string& csValue,
-                                   const std::string& csCommandData);
+    // InterpretTag's text appended to out, and PrimitiveTag's parts: the
+    // analysis writes every reading into its one text in place.
+    void AppendInterpretation(std::string& out, const std::string& csTag, const std::string& csValue,
+                              const std::string& csCommandData);
+    // A FILE entry's reading of the value appended to out; false where the
+    // file's type has none for it (the bare label is shown then).
+    bool AppendFileReading(std::string& out, const TagInterDef& entry, const std::string& csTag,
+                           const std::string& csValue, const std::string& csCommandData);
+    void AppendConstructParts(std::string& out, const TagInterDef& entry, const std::string& csTag,
+                              const std::string& csValue, const std::string& csCommandData);
+    void AppendPrimitiveParts(std::string& out, const std::string& csCommandData, const std::string& csValue);
+    // One part of a Prim.def block after its length line: value line, reading
+    // and EMV fields (part is emptied for the Issuer Application Data).
+    void AppendPrimitivePart(std::string& out, const std::string& name, std::string& part,
+                             const std::string& csCommandData);
     std::string DepthLimitText(const std::string& csTag) const;
     // The elements of TLV data appended to out, as AnalyseTLV shows them;
     // false where the data stops being TLV.
@@ -236,8 +249,8 @@ private:
     // What the log shows for one primitive element's value, appended to out:
     // its interpretation (which also fills the EMV field store), under the
     // value's bytes unless the value was split into parts.
-    void AppendValueText(std::string& out, const std::string& tag, const std::string& lengthText,
-                         const std::string& value, const std::string& csCommandData, const std::string& csResponseData);
+    void AppendValueText(std::string& out, const std::string& tag, const std::string& value,
+                         const std::string& csCommandData, const std::string& csResponseData);
     struct DolElement {
         std::string tag, lengthText, value;
     };
