@@ -153,8 +153,12 @@ int32_t clsInterpretationDefs::ReadTagLines(const std::string& filename, Table<T
         if (!keepRows) continue;
         std::string tag(line.substr(0, space));
         std::string name(line.substr(space + 1));
-        if (tags) tags->Add(TagDef{tag, std::move(name)}, tag);
-        else descs->Add(TagDescDef{tag, std::move(name)}, tag);
+        if (tags) {
+            const bool undefined = Contains(name, kUndefinedTagMark);
+            tags->Add(TagDef{tag, std::move(name), undefined}, tag);
+        } else {
+            descs->Add(TagDescDef{tag, std::move(name)}, tag);
+        }
     }
     issues_[slot] = std::move(issues);
     return 0;

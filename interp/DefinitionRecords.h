@@ -51,9 +51,15 @@ struct SW1SW2Def {
     std::string Description;
 };
 
+// What a Tags.def name holds to say that the tag is not defined.
+inline constexpr std::string_view kUndefinedTagMark = "* UNDEFINED TAG *";
+
 struct TagDef {
     std::string Tag;
     std::string Name;
+    // The name holds "* UNDEFINED TAG *": the tag is shown as undefined.
+    // Worked out when the file is read, as every analysed element looks here.
+    bool NamedUndefined = false;
 };
 
 struct TagDescDef {

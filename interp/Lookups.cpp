@@ -75,11 +75,7 @@ std::string clsInterpretationDefs::GetTagName(int32_t Tag) const { return GetTag
 
 const std::string* clsInterpretationDefs::KnownTagName(const std::string& Tag) const {
     const TagDef* d = TagsDefs.Find(Tag);
-    if (!d) return nullptr;
-    // Most names hold no '*' at all: that is looked for first.
-    const bool star = d->Name.find('*') != std::string::npos;
-    if (star && TextHelpers::Contains(d->Name, "* UNDEFINED TAG *")) return nullptr;
-    return &d->Name;
+    return d && !d->NamedUndefined ? &d->Name : nullptr;
 }
 
 std::string clsInterpretationDefs::GetTag(const std::string& Tag) const {

@@ -28,8 +28,8 @@ constexpr const char* kTlvFailure = " Failed to interpret TLV message";
 constexpr const char* kPartFailure = "\n*** TLV Parse Failure - Insufficient data to extract ";
 constexpr const char* kShortPart = "  ** Insufficient data for field size **";
 constexpr const char* kNoInterpretation = "** none **";
-constexpr const char* kGetChallenge = "\n* Response from Get Challenge command";
-constexpr const char* kRecordNotTlv =
+constexpr std::string_view kGetChallenge = "\n* Response from Get Challenge command";
+constexpr std::string_view kRecordNotTlv =
     "\n* Record outside template 70, not TLV: a transaction log record laid out by the Log Format (9F4F), "
     "or a proprietary record";
 
@@ -80,9 +80,11 @@ bool IsRecordOutsideTemplate(const std::string& data, const std::string& command
 }
 
 // The whole value under a heading line, for data that is not TLV.
-std::string WholeValue(const char* heading, const std::string& data) {
+std::string WholeValue(std::string_view heading, const std::string& data) {
     std::string out;
-    out.reserve(64 + data.size() * 2);
+    // The heading, the length line and the dump (three characters a byte, a
+    // break a line of sixteen) in one allocation.
+    out.reserve(heading.size() + 64 + data.size() * 2);
     out += heading;
     out += kLenLine;
     out += LengthText(data.size() / 2);
@@ -216,8 +218,9 @@ std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, cons
 
     std::string out;
     // The text is about seven times the data's digits (names, labels, the
-    // value's bytes again): one allocation for most responses.
-    out.reserve(csTLVData.size() * 8);
+    // value's bytes again), more for short data, whose names weigh most: one
+    // allocation for most responses.
+    out.reserve(csTLVData.size() * 8 + 512);
     bool whole = false;
     try {
         whole = AnalyseElements(csTLVData, csCommandData, csResponseData, out);

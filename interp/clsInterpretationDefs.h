@@ -172,11 +172,11 @@ private:
     static std::optional<std::uint64_t> PackShortKey(const std::string& key) {
         constexpr std::size_t kMaxShortKey = 7;
         if (key.size() > kMaxShortKey) return std::nullopt;
-        std::array<unsigned char, sizeof(std::uint64_t)> bytes{};
-        std::memcpy(bytes.data(), key.data(), key.size());
-        bytes.back() = static_cast<unsigned char>(key.size());
-        std::uint64_t packed = 0;
-        std::memcpy(&packed, bytes.data(), bytes.size());
+        // Byte by byte: a copy of a variable length would call memcpy, for
+        // every element of every response.
+        std::uint64_t packed = static_cast<std::uint64_t>(key.size()) << (8 * kMaxShortKey);
+        for (std::size_t i = 0; i < key.size(); ++i)
+            packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])) << (8 * i);
         return packed;
     }
 
