@@ -25,6 +25,8 @@ bool IsHexText(std::string_view s) {
 
 void clsInterpretationDefs::ReadSchemeReadings(InterpretationFileCache& files, std::vector<DefinitionIssue>& issues) {
     schemeRules_.clear();
+    schemeTagWords_.clear();
+    schemeLongTags_ = false;
     const std::filesystem::path path = interpretationFileDir_ / kSchemesFileName;
     if (!FileExists(path.string())) return;  // a host's own set may have none: TagInter.def alone applies
     const auto lines = SplitLines(ReadWholeFile(path));
@@ -70,16 +72,25 @@ void clsInterpretationDefs::AddSchemeRule(const std::string& aidPrefix, std::str
     rule.reading.InterSourceType = std::string(BeforeFirst(source, '='));
     if (rule.reading.InterSourceType == "FILE")
         ReadInterpretationFile(rule.reading, std::string(FieldAfterFirst(source, '=')), files, issues);
+    if (!rule.tagWord) schemeLongTags_ = true;
+    else if (!MayHaveSchemeRule(rule.tagWord)) schemeTagWords_.push_back(*rule.tagWord);
     schemeRules_.push_back(std::move(rule));
 }
 
+bool clsInterpretationDefs::MayHaveSchemeRule(std::optional<std::uint64_t> tagWord) const {
+    if (!tagWord) return schemeLongTags_;
+    return std::find(schemeTagWords_.begin(), schemeTagWords_.end(), *tagWord) != schemeTagWords_.end();
+}
+
 const TagInterDef* clsInterpretationDefs::FindReading(const std::string& csTag, const std::string& csValue) const {
-    // The selected application's own sections first, then those for any: one
-    // pass over the rules keeps the first of each. Every element comes here,
-    // and most rules are for other tags: a short tag's word tells at once
-    // (equal words mean equal tags; a short and a long tag always differ).
-    const TagInterDef* forAny = nullptr;
+    // Every element comes here, and most tags have no rule at all.
     const auto tagWord = PackShortKey(csTag);
+    if (!MayHaveSchemeRule(tagWord)) return TagInterDefs.Find(csTag, tagWord);
+    // The selected application's own sections first, then those for any: one
+    // pass over the rules keeps the first of each. Most rules are for other
+    // tags: a short tag's word tells at once (equal words mean equal tags; a
+    // short and a long tag always differ).
+    const TagInterDef* forAny = nullptr;
     for (const SchemeRule& r : schemeRules_) {
         if (r.tagWord != tagWord || (!tagWord && r.tag != csTag)) continue;
         if (!csValue.starts_with(r.valuePrefix)) continue;
@@ -89,7 +100,7 @@ const TagInterDef* clsInterpretationDefs::FindReading(const std::string& csTag, 
             forAny = &r.reading;
         }
     }
-    return forAny ? forAny : TagInterDefs.Find(csTag);
+    return forAny ? forAny : TagInterDefs.Find(csTag, tagWord);
 }
 
 }  // namespace TavroServer

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 
 #include "core/BoundedRead.h"
@@ -105,11 +106,15 @@ void AppendHexDump(std::string& out, std::string_view hex) {
     const std::size_t start = out.size();
     out.resize(start + 3 * bytes + kBreak.size() * ((bytes - 1) / 16));
     char* to = out.data() + start;
-    for (std::size_t i = 0; i < bytes; ++i) {
-        if (i > 0 && i % 16 == 0) to = std::copy(kBreak.begin(), kBreak.end(), to);
-        *to++ = hex[2 * i];
-        *to++ = hex[2 * i + 1];
-        *to++ = ' ';
+    const char* from = hex.data();
+    // A row of sixteen bytes at a time, each byte's two digits copied as one.
+    for (std::size_t done = 0; done < bytes; done += 16) {
+        if (done > 0) to = std::copy(kBreak.begin(), kBreak.end(), to);
+        const std::size_t row = std::min<std::size_t>(16, bytes - done);
+        for (std::size_t i = 0; i < row; ++i, from += 2, to += 3) {
+            std::memcpy(to, from, 2);
+            to[2] = ' ';
+        }
     }
 }
 

@@ -15,6 +15,7 @@ namespace TavroServer {
 
 using Norvane::MiscFxClasses::CMiscFx;
 using namespace TextHelpers;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -293,8 +294,8 @@ void clsInterpretationDefs::AppendValueText(std::string& out, const std::string&
     try {
         AppendInterpretation(out, tag, value, csCommandData);
         ObtainEMVFields(tag, value, csCommandData, csResponseData);
-        if (tag == "94") out += EMVInterpretAFL();
-        else if (tag == "9F27") out += EMVInterpretCID();
+        if (tag == "94"sv) out += EMVInterpretAFL();
+        else if (tag == "9F27"sv) out += EMVInterpretCID();
     } catch (...) {
         out.resize(valueLine);
         throw;
@@ -335,29 +336,29 @@ void clsInterpretationDefs::AppendInterpretation(std::string& out, const std::st
         return;
     }
 
-    const std::string& source = entry->InterSourceType;
-    if (source == "NONE") {
+    const std::string_view source = entry->InterSourceType;
+    if (source == "NONE"sv) {
         out += kNoInterpretation;
-    } else if (source == "ASCII") {
+    } else if (source == "ASCII"sv) {
         AppendAscii(out, csValue);
-    } else if (source == "PRIMITIVES") {
+    } else if (source == "PRIMITIVES"sv) {
         AppendPrimitiveParts(out, csCommandData, csValue);
         bPrimitiveDone = true;
-    } else if (source != "FILE" || !AppendFileReading(out, *entry, csTag, csValue, csCommandData)) {
+    } else if (source != "FILE"sv || !AppendFileReading(out, *entry, csTag, csValue, csCommandData)) {
         out += kInterLabel;
     }
 }
 
 bool clsInterpretationDefs::AppendFileReading(std::string& out, const TagInterDef& entry, const std::string& csTag,
                                               const std::string& csValue, const std::string& csCommandData) {
-    const std::string& type = entry.InterType;
-    if (type == "VALUES") {
+    const std::string_view type = entry.InterType;
+    if (type == "VALUES"sv) {
         const auto text = entry.ValueTexts.find(csValue);
         if (text == entry.ValueTexts.end()) return false;
         out += text->second;
-    } else if (type == "BITS") {
+    } else if (type == "BITS"sv) {
         AppendSetBits(out, entry.BitReadings, csValue);
-    } else if (type == "CONSTRUCT") {
+    } else if (type == "CONSTRUCT"sv) {
         AppendConstructParts(out, entry, csTag, csValue, csCommandData);
     } else {
         return false;
@@ -367,7 +368,7 @@ bool clsInterpretationDefs::AppendFileReading(std::string& out, const TagInterDe
 
 void clsInterpretationDefs::AppendConstructParts(std::string& out, const TagInterDef& entry, const std::string& csTag,
                                                  const std::string& csValue, const std::string& csCommandData) {
-    if (csTag == "9F10" && EMVFields.IAD.empty()) EMVFields.IAD = csValue;
+    if (csTag == "9F10"sv && EMVFields.IAD.empty()) EMVFields.IAD = csValue;
     std::size_t pos = 0;
     // Kept across the parts, so that their buffers are made once a value.
     std::string name;
@@ -391,7 +392,7 @@ void clsInterpretationDefs::AppendConstructParts(std::string& out, const TagInte
         pos += part.size();
 
         ObtainEMVFields(name, part, csCommandData, "");
-        if (name != "IsDD") {
+        if (name != "IsDD"sv) {
             // No label: a VALUES or ASCII text continues the value line.
             out += kValueLine;
             AppendHexDump(out, part);
@@ -455,7 +456,7 @@ void clsInterpretationDefs::AppendPrimitivePart(std::string& out, const std::str
                                                 const std::string& csCommandData) {
     // The Issuer Application Data is kept, not shown as a value line; the
     // label of another part is taken back when nothing follows it.
-    const bool iad = name == "9F10";
+    const bool iad = name == "9F10"sv;
     if (!iad && part.size() >= 2) {
         out += kValueLine;
         AppendHexDump(out, part);
@@ -469,8 +470,8 @@ void clsInterpretationDefs::AppendPrimitivePart(std::string& out, const std::str
         part.clear();
     }
     ObtainEMVFields(name, part, csCommandData, "");
-    if (name == "94") out += EMVInterpretAFL();
-    else if (name == "9F27") out += EMVInterpretCID();
+    if (name == "94"sv) out += EMVInterpretAFL();
+    else if (name == "9F27"sv) out += EMVInterpretCID();
     if (out.size() == text) out.resize(label);
 }
 

@@ -154,16 +154,19 @@ private:
             rows.push_back(std::move(r));
         }
         // The index of key's first row, or rows.size() for a key no row has.
-        std::size_t FirstRow(const std::string& key) const {
-            if (auto packed = PackShortKey(key)) {
+        std::size_t FirstRow(const std::string& key) const { return FirstRow(key, PackShortKey(key)); }
+        // The same for a key already packed (packed is PackShortKey(key)).
+        std::size_t FirstRow(const std::string& key, std::optional<std::uint64_t> packed) const {
+            if (packed) {
                 auto it = firstShort.find(*packed);
                 return it == firstShort.end() ? rows.size() : it->second;
             }
             auto it = firstLong.find(key);
             return it == firstLong.end() ? rows.size() : it->second;
         }
-        const Record* Find(const std::string& key) const {
-            const std::size_t row = FirstRow(key);
+        const Record* Find(const std::string& key) const { return Find(key, PackShortKey(key)); }
+        const Record* Find(const std::string& key, std::optional<std::uint64_t> packed) const {
+            const std::size_t row = FirstRow(key, packed);
             return row < rows.size() ? &rows[row] : nullptr;
         }
     };
@@ -266,6 +269,11 @@ private:
     Table<TagDescDef> TagsDescDefs;
     Table<TagInterDef> TagInterDefs;
     std::vector<SchemeRule> schemeRules_;
+    // The words of the rules' short tags, each once, and whether a rule has a
+    // longer tag: most elements' tags have no rule, which these tell at once.
+    std::vector<std::uint64_t> schemeTagWords_;
+    bool schemeLongTags_ = false;
+    bool MayHaveSchemeRule(std::optional<std::uint64_t> tagWord) const;
     std::string csSelectedAID_;
     Table<PrimDef> PrimDefs;
     bool bPrimitiveDone = false;
