@@ -73,7 +73,7 @@ std::string clsInterpretationDefs::GetTagName(const std::string& Tag) const {
 
 std::string clsInterpretationDefs::GetTagName(int32_t Tag) const { return GetTagName(CMiscFx::BinToHexStr(Tag)); }
 
-const std::string* clsInterpretationDefs::KnownTagName(const std::string& Tag) const {
+const std::string* clsInterpretationDefs::KnownTagName(std::string_view Tag) const {
     const TagDef* d = TagsDefs.Find(Tag);
     return d && !d->NamedUndefined ? &d->Name : nullptr;
 }
@@ -84,7 +84,7 @@ std::string clsInterpretationDefs::GetTag(const std::string& Tag) const {
     return text;
 }
 
-void clsInterpretationDefs::AppendTag(std::string& out, const std::string& Tag) const {
+void clsInterpretationDefs::AppendTag(std::string& out, std::string_view Tag) const {
     // Every element of every analysed response comes here: one look-up, and
     // no name text built only to be searched again or copied.
     out += Tag;

@@ -82,7 +82,7 @@ bool clsInterpretationDefs::MayHaveSchemeRule(std::optional<std::uint64_t> tagWo
     return std::find(schemeTagWords_.begin(), schemeTagWords_.end(), *tagWord) != schemeTagWords_.end();
 }
 
-const TagInterDef* clsInterpretationDefs::FindReading(const std::string& csTag, const std::string& csValue) const {
+const TagInterDef* clsInterpretationDefs::FindReading(std::string_view csTag, std::string_view csValue) const {
     // Every element comes here, and most tags have no rule at all.
     const auto tagWord = PackShortKey(csTag);
     if (!MayHaveSchemeRule(tagWord)) return TagInterDefs.Find(csTag, tagWord);

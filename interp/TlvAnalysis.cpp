@@ -108,13 +108,13 @@ std::optional<uint8_t> ByteAt(const std::string& data, std::size_t pos) {
 // five low bits set (ISO/IEC 8825-1); a third tag byte is not read, and the
 // second is shown as it is. Nothing for a cut past the end or a first byte
 // that is not hex. constructed tells a template (bit 6 of the first byte).
-std::optional<std::string> ReadTag(const std::string& data, std::size_t& pos, bool& constructed) {
+std::optional<std::string_view> ReadTag(const std::string& data, std::size_t& pos, bool& constructed) {
     const auto first = ByteAt(data, pos);
     if (!first) return std::nullopt;
     const std::size_t digits = (*first & 0x1F) == 0x1F ? 4 : 2;
     if (digits > data.size() - pos) return std::nullopt;
     constructed = (*first & 0x20) != 0;
-    std::string tag = data.substr(pos, digits);
+    const std::string_view tag = std::string_view(data).substr(pos, digits);
     pos += digits;
     return tag;
 }
@@ -123,12 +123,12 @@ std::optional<std::string> ReadTag(const std::string& data, std::size_t& pos, bo
 // them: one byte, or 81 to 8F followed by that many bytes of length (up to
 // fifteen, every one hex), kept to its low 32 bits. Nothing for a cut past
 // the end or a digit that is not hex.
-std::optional<uint64_t> ReadLength(const std::string& data, std::size_t& pos, std::string& lengthText) {
+std::optional<uint64_t> ReadLength(const std::string& data, std::size_t& pos, std::string_view& lengthText) {
     const auto first = ByteAt(data, pos);
     if (!first) return std::nullopt;
     pos += 2;
     if (*first < 0x81 || *first > 0x8F) {
-        lengthText.assign(data, pos - 2, 2);
+        lengthText = std::string_view(data).substr(pos - 2, 2);
         return *first;
     }
     const std::size_t digits = 2 * static_cast<std::size_t>(*first & 0x0F);
@@ -139,7 +139,7 @@ std::optional<uint64_t> ReadLength(const std::string& data, std::size_t& pos, st
         if (!byte) return std::nullopt;
         length = ((length << 8) | *byte) & 0xFFFFFFFFu;
     }
-    lengthText.assign(data, pos, digits);
+    lengthText = std::string_view(data).substr(pos, digits);
     pos += digits;
     return length;
 }
@@ -178,12 +178,11 @@ std::vector<BitReading> BitReadingsOf(const InterpretationLines& lines) {
 
 // The lines of the bits set in a value (hex), in the readings' order,
 // appended to out; the value's bytes are read from its digits in place.
-void AppendSetBits(std::string& out, const std::vector<BitReading>& readings, const std::string& value) {
+void AppendSetBits(std::string& out, const std::vector<BitReading>& readings, std::string_view value) {
     const std::size_t bytes = value.size() / 2;
     // Checked first: a value that is not hex fails even where no line reads
     // it, with the converter's own error.
-    if (!AllHexDigits(std::string_view(value).substr(0, 2 * bytes)))
-        (void)CMiscFx::HexStrToBinArray(value, static_cast<int32_t>(bytes));
+    if (!AllHexDigits(value.substr(0, 2 * bytes))) (void)CMiscFx::HexStrToBinArray(value, static_cast<int32_t>(bytes));
     for (const BitReading& reading : readings) {
         const auto index = static_cast<std::size_t>(reading.Byte) - 1;
         if (index >= bytes) continue;
@@ -200,7 +199,7 @@ void AppendSetBits(std::string& out, const std::vector<BitReading>& readings, co
 
 // The characters of an ASCII value appended to out; a value that is not hex
 // throws the converter's own error.
-void AppendAscii(std::string& out, const std::string& value) {
+void AppendAscii(std::string& out, std::string_view value) {
     if (!AppendHexAsChars(out, value)) (void)CMiscFx::ConvertHexStrToAscChars(value);
 }
 
@@ -213,7 +212,7 @@ const char* clsInterpretationDefs::NotTlvReason(const std::string& csTLVData, co
 }
 
 std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, const std::string& csCommandData,
-                                              const std::string& csResponseData) {
+                                              const std::string& /*csResponseData*/) {
     if (csCommandData == kGetChallengeCommand) return WholeValue(kGetChallenge, csTLVData);
     if (IsRecordOutsideTemplate(csTLVData, csCommandData)) return WholeValue(kRecordNotTlv, csTLVData);
 
@@ -224,7 +223,7 @@ std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, cons
     out.reserve(csTLVData.size() * 8 + 512);
     bool whole = false;
     try {
-        whole = AnalyseElements(csTLVData, csCommandData, csResponseData, out);
+        whole = AnalyseElements(csTLVData, csCommandData, out);
     } catch (const std::logic_error&) {
         // A value's interpretation met a cut past its end or a digit that is
         // not hex: the data is not TLV.
@@ -234,7 +233,7 @@ std::string clsInterpretationDefs::AnalyseTLV(const std::string& csTLVData, cons
 }
 
 bool clsInterpretationDefs::AnalyseElements(const std::string& data, const std::string& csCommandData,
-                                            const std::string& csResponseData, std::string& out) {
+                                            std::string& out) {
     const std::size_t end = data.size();
     std::size_t pos = 0;
     // An element ends inside its template (ISO/IEC 8825-1 8.1.1): the log shows
@@ -242,9 +241,8 @@ bool clsInterpretationDefs::AnalyseElements(const std::string& data, const std::
     std::vector<std::size_t> templateEnds;
     templateEnds.reserve(8);  // real data nests two or three templates deep
     templateEnds.push_back(end);
-    // Kept across the elements, so that their buffers are made once.
-    std::string lengthText;
-    std::string value;
+    // Views into data: the analysis reads the elements in place.
+    std::string_view lengthText;
     while (pos < end) {
         const std::size_t limit = OpenTemplateEnd(templateEnds, pos);
         if (IsZeroByteAt(data, pos)) {
@@ -273,15 +271,15 @@ bool clsInterpretationDefs::AnalyseElements(const std::string& data, const std::
             templateEnds.push_back(pos + 2 * *length);
             continue;
         }
-        value.assign(data, pos, 2 * *length);
-        AppendValueText(out, *tag, value, csCommandData, csResponseData);
+        const std::string_view value = std::string_view(data).substr(pos, 2 * *length);
+        AppendValueText(out, *tag, value, csCommandData);
         pos += value.size();
     }
     return true;
 }
 
-void clsInterpretationDefs::AppendValueText(std::string& out, const std::string& tag, const std::string& value,
-                                            const std::string& csCommandData, const std::string& csResponseData) {
+void clsInterpretationDefs::AppendValueText(std::string& out, std::string_view tag, std::string_view value,
+                                            const std::string& csCommandData) {
     // Written in place: the value line, then the interpretation after its
     // label, each taken back when it turns out not to be shown. Whatever
     // throws leaves out as it was: a failed element shows no value line.
@@ -293,7 +291,7 @@ void clsInterpretationDefs::AppendValueText(std::string& out, const std::string&
     const std::size_t interpretation = out.size();
     try {
         AppendInterpretation(out, tag, value, csCommandData);
-        ObtainEMVFields(tag, value, csCommandData, csResponseData);
+        EMVFields.Collect(tag, value);
         if (tag == "94"sv) out += EMVInterpretAFL();
         else if (tag == "9F27"sv) out += EMVInterpretCID();
     } catch (...) {
@@ -308,8 +306,8 @@ void clsInterpretationDefs::AppendValueText(std::string& out, const std::string&
     }
 }
 
-std::string clsInterpretationDefs::DepthLimitText(const std::string& csTag) const {
-    return "\n*** Interpretation stopped - the definitions of " + csTag + " nest more than " +
+std::string clsInterpretationDefs::DepthLimitText(std::string_view csTag) const {
+    return "\n*** Interpretation stopped - the definitions of " + std::string(csTag) + " nest more than " +
            std::to_string(kMaxInterpretationDepth) + " levels deep";
 }
 
@@ -320,7 +318,7 @@ std::string clsInterpretationDefs::InterpretTag(const std::string& csTag, const 
     return out;
 }
 
-void clsInterpretationDefs::AppendInterpretation(std::string& out, const std::string& csTag, const std::string& csValue,
+void clsInterpretationDefs::AppendInterpretation(std::string& out, std::string_view csTag, std::string_view csValue,
                                                  const std::string& csCommandData) {
     // Cleared first: an empty value after a split one still gets its value line.
     bPrimitiveDone = false;
@@ -349,8 +347,8 @@ void clsInterpretationDefs::AppendInterpretation(std::string& out, const std::st
     }
 }
 
-bool clsInterpretationDefs::AppendFileReading(std::string& out, const TagInterDef& entry, const std::string& csTag,
-                                              const std::string& csValue, const std::string& csCommandData) {
+bool clsInterpretationDefs::AppendFileReading(std::string& out, const TagInterDef& entry, std::string_view csTag,
+                                              std::string_view csValue, const std::string& csCommandData) {
     const std::string_view type = entry.InterType;
     if (type == "VALUES"sv) {
         const auto text = entry.ValueTexts.find(csValue);
@@ -366,24 +364,21 @@ bool clsInterpretationDefs::AppendFileReading(std::string& out, const TagInterDe
     return true;
 }
 
-void clsInterpretationDefs::AppendConstructParts(std::string& out, const TagInterDef& entry, const std::string& csTag,
-                                                 const std::string& csValue, const std::string& csCommandData) {
+void clsInterpretationDefs::AppendConstructParts(std::string& out, const TagInterDef& entry, std::string_view csTag,
+                                                 std::string_view csValue, const std::string& csCommandData) {
     if (csTag == "9F10"sv && EMVFields.IAD.empty()) EMVFields.IAD = csValue;
     std::size_t pos = 0;
-    // Kept across the parts, so that their buffers are made once a value.
-    std::string name;
-    std::string part;
     for (const std::string_view line : entry.InterData) {
         if (!Contains(line, "=")) continue;
         if (pos >= csValue.size()) break;
-        name.assign(BeforeFirst(line, '='));
+        const std::string_view name = BeforeFirst(line, '=');
         const std::string_view sizeText = FieldAfterFirst(line, '=');
         const std::size_t left = csValue.size() - pos;
         const auto digits = PartDigits(sizeText, left);
         if (!digits) continue;  // noted when the file was read
         // A part longer than what is left takes the rest and says so.
         const bool shortPart = *digits > left;
-        part.assign(csValue, pos, shortPart ? left : *digits);
+        const std::string_view part = csValue.substr(pos, shortPart ? left : *digits);
         out += kTagLine;
         AppendTag(out, name);
         if (shortPart) out += kShortPart;
@@ -391,7 +386,7 @@ void clsInterpretationDefs::AppendConstructParts(std::string& out, const TagInte
         out += LengthText(part.size() / 2);
         pos += part.size();
 
-        ObtainEMVFields(name, part, csCommandData, "");
+        EMVFields.Collect(name, part);
         if (name != "IsDD"sv) {
             // No label: a VALUES or ASCII text continues the value line.
             out += kValueLine;
@@ -423,16 +418,13 @@ std::string clsInterpretationDefs::PrimitiveTag(const std::string& csTagInterpre
 }
 
 void clsInterpretationDefs::AppendPrimitiveParts(std::string& out, const std::string& csCommandData,
-                                                 const std::string& csValue) {
+                                                 std::string_view csValue) {
     const PrimDef* block = FindPrimBlock(csCommandData);
     if (!block) return;
     std::size_t pos = 0;
-    // Kept across the parts, so that their buffers are made once a value.
-    std::string name;
-    std::string part;
     for (const std::string& line : block->InterData) {
         if (!Contains(line, "=")) continue;  // noted when Prim.def was read
-        name.assign(BeforeFirst(line, '='));
+        const std::string_view name = BeforeFirst(line, '=');
         const std::string_view sizeText = FieldAfterFirst(line, '=');
         const std::size_t left = csValue.size() - pos;
         const auto digits = PartDigits(sizeText, left);
@@ -442,7 +434,7 @@ void clsInterpretationDefs::AppendPrimitiveParts(std::string& out, const std::st
             out += name;
             return;
         }
-        part.assign(csValue, pos, *digits);
+        const std::string_view part = csValue.substr(pos, *digits);
         out += kTagLine;
         AppendTag(out, name);
         out += kLenLine;
@@ -452,7 +444,7 @@ void clsInterpretationDefs::AppendPrimitiveParts(std::string& out, const std::st
     }
 }
 
-void clsInterpretationDefs::AppendPrimitivePart(std::string& out, const std::string& name, std::string& part,
+void clsInterpretationDefs::AppendPrimitivePart(std::string& out, std::string_view name, std::string_view part,
                                                 const std::string& csCommandData) {
     // The Issuer Application Data is kept, not shown as a value line; the
     // label of another part is taken back when nothing follows it.
@@ -467,9 +459,9 @@ void clsInterpretationDefs::AppendPrimitivePart(std::string& out, const std::str
     AppendInterpretation(out, name, part, csCommandData);
     if (iad) {
         if (EMVFields.IAD.empty()) EMVFields.IAD = part;
-        part.clear();
+        part = {};
     }
-    ObtainEMVFields(name, part, csCommandData, "");
+    EMVFields.Collect(name, part);
     if (name == "94"sv) out += EMVInterpretAFL();
     else if (name == "9F27"sv) out += EMVInterpretCID();
     if (out.size() == text) out.resize(label);

@@ -89,14 +89,14 @@ constexpr auto kRulesAt = [] {
     return sets;
 }();
 
-RuleSet RulesBegunBy(const std::string& tag) {
+RuleSet RulesBegunBy(std::string_view tag) {
     RuleSet rules = ~RuleSet{0};
     for (std::size_t at = 0; at < kLongestRuleTag; ++at)
         rules &= kRulesAt[at][at < tag.size() ? static_cast<unsigned char>(tag[at]) : kEnded];
     return rules;
 }
 
-void Apply(const FieldRule& r, clsEMVFields& fields, const std::string& value) {
+void Apply(const FieldRule& r, clsEMVFields& fields, std::string_view value) {
     std::string& field = fields.*r.field;
     switch (r.rule) {
         case Rule::Replace: field = value; break;
@@ -105,7 +105,7 @@ void Apply(const FieldRule& r, clsEMVFields& fields, const std::string& value) {
             break;
         case Rule::Append:
             if (field.empty()) field = value;
-            else field += "\n" + value;
+            else field.append("\n").append(value);
             break;
     }
 }
@@ -132,7 +132,7 @@ void AppendReadRecords(std::string& out, int sfi, int firstRecord, int lastRecor
 
 }  // namespace
 
-void clsEMVFields::Collect(const std::string& csTag, const std::string& csValue) {
+void clsEMVFields::Collect(std::string_view csTag, std::string_view csValue) {
     // "Begins with": for hex tags this is equality; a part name such as
     // "CVR0" may carry more after it. The rules apply in their order.
     for (RuleSet rules = RulesBegunBy(csTag); rules != 0; rules &= rules - 1)

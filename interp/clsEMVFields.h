@@ -4,6 +4,7 @@
 // the server); nothing clears it between logs, so "first" fields keep the first
 // value ever seen and "replace" fields the latest one.
 #include <string>
+#include <string_view>
 
 namespace TavroServer {
 
@@ -48,7 +49,7 @@ public:
 
     // Applies the rule of every field whose tag or part name csTag begins with.
     // TVR, TSI and the templates are not filled this way.
-    void Collect(const std::string& csTag, const std::string& csValue);
+    void Collect(std::string_view csTag, std::string_view csValue);
 };
 
 }  // namespace TavroServer

@@ -83,9 +83,9 @@ public:
     std::string GetTagName(int32_t Tag) const;
     std::string GetTag(const std::string& Tag) const;
     // GetTag's text appended to out.
-    void AppendTag(std::string& out, const std::string& Tag) const;
+    void AppendTag(std::string& out, std::string_view Tag) const;
     // The name GetTag shows after the tag, or nullptr for a tag it calls undefined.
-    const std::string* KnownTagName(const std::string& Tag) const;
+    const std::string* KnownTagName(std::string_view Tag) const;
     std::string GetTag(int32_t Tag) const;
     std::string GetTagDesc(const std::string& Tag) const;
     std::string GetTagDesc(int32_t Tag) const;
@@ -145,34 +145,35 @@ private:
             rows.reserve(n);
             firstShort.reserve(n);
         }
-        void Add(Record r, const std::string& key) {
+        void Add(Record r, std::string_view key) {
             if (auto packed = PackShortKey(key)) {
                 firstShort.try_emplace(*packed, rows.size());
             } else {
-                firstLong.try_emplace(key, rows.size());
+                firstLong.try_emplace(std::string(key), rows.size());
             }
             rows.push_back(std::move(r));
         }
         // The index of key's first row, or rows.size() for a key no row has.
-        std::size_t FirstRow(const std::string& key) const { return FirstRow(key, PackShortKey(key)); }
+        std::size_t FirstRow(std::string_view key) const { return FirstRow(key, PackShortKey(key)); }
         // The same for a key already packed (packed is PackShortKey(key)).
-        std::size_t FirstRow(const std::string& key, std::optional<std::uint64_t> packed) const {
+        std::size_t FirstRow(std::string_view key, std::optional<std::uint64_t> packed) const {
             if (packed) {
                 auto it = firstShort.find(*packed);
                 return it == firstShort.end() ? rows.size() : it->second;
             }
-            auto it = firstLong.find(key);
+            // Keys this long are rare: the string built here costs little.
+            auto it = firstLong.find(std::string(key));
             return it == firstLong.end() ? rows.size() : it->second;
         }
-        const Record* Find(const std::string& key) const { return Find(key, PackShortKey(key)); }
-        const Record* Find(const std::string& key, std::optional<std::uint64_t> packed) const {
+        const Record* Find(std::string_view key) const { return Find(key, PackShortKey(key)); }
+        const Record* Find(std::string_view key, std::optional<std::uint64_t> packed) const {
             const std::size_t row = FirstRow(key, packed);
             return row < rows.size() ? &rows[row] : nullptr;
         }
     };
     // The word of a key of at most seven characters: its bytes, then its
     // length in the last byte (so "A" and "A\0" differ); none for longer keys.
-    static std::optional<std::uint64_t> PackShortKey(const std::string& key) {
+    static std::optional<std::uint64_t> PackShortKey(std::string_view key) {
         constexpr std::size_t kMaxShortKey = 7;
         if (key.size() > kMaxShortKey) return std::nullopt;
         // Byte by byte: a copy of a variable length would call memcpy, for
@@ -228,32 +229,32 @@ private:
                        const DefinitionIssue& where);
     // The reading of a tag's value: the first rule of Schemes.def that fits,
     // else TagInter.def's entry (or nothing).
-    const TagInterDef* FindReading(const std::string& csTag, const std::string& csValue) const;
+    const TagInterDef* FindReading(std::string_view csTag, std::string_view csValue) const;
     // InterpretTag's text appended to out, and PrimitiveTag's parts: the
     // analysis writes every reading into its one text in place.
-    void AppendInterpretation(std::string& out, const std::string& csTag, const std::string& csValue,
+    void AppendInterpretation(std::string& out, std::string_view csTag, std::string_view csValue,
                               const std::string& csCommandData);
     // A FILE entry's reading of the value appended to out; false where the
     // file's type has none for it (the bare label is shown then).
-    bool AppendFileReading(std::string& out, const TagInterDef& entry, const std::string& csTag,
-                           const std::string& csValue, const std::string& csCommandData);
-    void AppendConstructParts(std::string& out, const TagInterDef& entry, const std::string& csTag,
-                              const std::string& csValue, const std::string& csCommandData);
-    void AppendPrimitiveParts(std::string& out, const std::string& csCommandData, const std::string& csValue);
+    bool AppendFileReading(std::string& out, const TagInterDef& entry, std::string_view csTag, std::string_view csValue,
+                           const std::string& csCommandData);
+    void AppendConstructParts(std::string& out, const TagInterDef& entry, std::string_view csTag,
+                              std::string_view csValue, const std::string& csCommandData);
+    void AppendPrimitiveParts(std::string& out, const std::string& csCommandData, std::string_view csValue);
     // One part of a Prim.def block after its length line: value line, reading
     // and EMV fields (part is emptied for the Issuer Application Data).
-    void AppendPrimitivePart(std::string& out, const std::string& name, std::string& part,
+    void AppendPrimitivePart(std::string& out, std::string_view name, std::string_view part,
                              const std::string& csCommandData);
-    std::string DepthLimitText(const std::string& csTag) const;
+    std::string DepthLimitText(std::string_view csTag) const;
     // The elements of TLV data appended to out, as AnalyseTLV shows them;
     // false where the data stops being TLV.
-    bool AnalyseElements(const std::string& data, const std::string& csCommandData, const std::string& csResponseData,
-                         std::string& out);
+    bool AnalyseElements(const std::string& data, const std::string& csCommandData, std::string& out);
     // What the log shows for one primitive element's value, appended to out:
     // its interpretation (which also fills the EMV field store), under the
-    // value's bytes unless the value was split into parts.
-    void AppendValueText(std::string& out, const std::string& tag, const std::string& value,
-                         const std::string& csCommandData, const std::string& csResponseData);
+    // value's bytes unless the value was split into parts. The EMV fields are
+    // filled as ObtainEMVFields does, which needs no response text.
+    void AppendValueText(std::string& out, std::string_view tag, std::string_view value,
+                         const std::string& csCommandData);
     struct DolElement {
         std::string tag, lengthText, value;
     };
