@@ -13,6 +13,7 @@
 #include "hostlog/HostLogLines.h"
 #include "hostlog/HostLogRow.h"
 #include "hostlog/HostLogText.h"
+#include "hostlog/HostMessages.h"
 #include "hostlog/PreparedLines.h"
 
 namespace KestrixTavroTIP {
@@ -125,108 +126,6 @@ std::shared_ptr<HostPair> TrafficSplitter::GetHostPair(const std::string& AC) co
 
 namespace {
 
-// The scan's state between lines.
-struct ScanState {
-    std::shared_ptr<HostPair> building = std::make_shared<HostPair>();
-    MessageKind capturing = MessageKind::None;
-    MessageKind lastMark = MessageKind::None;
-    // The trace number of the message just stored or merged: a message of the
-    // same direction right after it with that number is the host's repeat.
-    std::string skipTraceNumber;
-    RowNames names;
-    // The rows of the message being built, each ended by a line feed: given to
-    // the pair whole when the message ends, so that each message is one
-    // allocation of its own size rather than a string grown row by row.
-    std::string rows;
-    // The buffer of the row being shaped, reused from line to line.
-    std::string row;
-};
-
-// The rows collected go to the message they belong to.
-void TakeRows(ScanState& state) {
-    if (state.rows.empty()) return;
-    if (state.capturing == MessageKind::Request) {
-        state.building->Request0100.append(state.rows);
-    } else if (state.capturing == MessageKind::Response) {
-        state.building->Response0110.append(state.rows);
-    }
-    state.rows.clear();
-}
-
-// At a message mark the message built so far is finished: a request is
-// stored unless a pair with its trace number already is, and a response
-// completes the stored pair with its trace number (it is dropped when there is
-// none). kind is the direction of the mark that ends it.
-void FinishMessage(ScanState& state, HostPairsList& pairs, MessageKind kind) {
-    TakeRows(state);
-    HostPair& built = *state.building;
-    const MessageKind opposite = kind == MessageKind::Request ? MessageKind::Response : MessageKind::Request;
-    if (!built.Request0100.empty() && !pairs.FindHostPair("-", built.TraceAuditNumber)) {
-        pairs.Add(state.building);
-        if (kind == MessageKind::Request) {
-            state.skipTraceNumber = built.TraceAuditNumber;
-        } else {
-            state.skipTraceNumber.clear();
-        }
-    }
-    if (!built.Response0110.empty()) {
-        if (std::shared_ptr<HostPair> stored = pairs.FindHostPair("-", built.TraceAuditNumber)) {
-            // The message built is dropped below, so its rows can move.
-            if (stored == state.building) {
-                stored->Response0110 = built.Response0110;
-            } else {
-                stored->Response0110 = std::move(built.Response0110);
-            }
-            stored->AuthCode = built.AuthCode;  // empty when the response has no data element 38
-            pairs.UpdateHostPair(stored);
-            if (kind == MessageKind::Request) {
-                state.skipTraceNumber.clear();
-            } else {
-                state.skipTraceNumber = built.TraceAuditNumber;
-            }
-        }
-    }
-    if (state.lastMark == opposite) state.skipTraceNumber.clear();
-    state.lastMark = kind;
-    state.building = std::make_shared<HostPair>();
-    state.capturing = kind;
-    state.names = RowNames{};
-}
-
-// Takes the value cell of a row that carries one of the pair's fields. A row
-// without its value cell sets nothing; its text is still kept in the message.
-// The field a row carries, by the start of its name; none for the other rows.
-std::string HostPair::*FieldOfRow(std::string_view text) {
-    if (text.starts_with("DE011")) return &HostPair::TraceAuditNumber;
-    if (text.starts_with("DE055.9F26")) return &HostPair::AppCryptogram;
-    if (text.starts_with("DE002")) return &HostPair::PAN;
-    if (text.starts_with("DE004")) return &HostPair::AmountTrans;
-    if (text.starts_with("DE038")) return &HostPair::AuthCode;
-    if (text.starts_with("DE007")) return &HostPair::DateTime;
-    if (text.starts_with("DE022\t")) return &HostPair::POSEntryMode;
-    return nullptr;
-}
-
-void CaptureField(ScanState& state, std::string_view text) {
-    std::string HostPair::*field = FieldOfRow(text);
-    if (!field) return;
-    std::optional<std::string_view> value = CellAt(text, 2);
-    if (!value) return;
-    HostPair& built = *state.building;
-    (built.*field).assign(*value);
-    if (field == &HostPair::TraceAuditNumber && !state.skipTraceNumber.empty() &&
-        built.TraceAuditNumber == state.skipTraceNumber) {
-        // The host's repeat of the message before: dropped whole.
-        state.building = std::make_shared<HostPair>();
-        state.capturing = MessageKind::None;
-        state.rows.clear();
-    }
-}
-
-}  // namespace
-
-namespace {
-
 // 100 * i / lines for i = 0, 1, 2 and on, without a division a line: the
 // percent moves a hundred times over a log of a million lines.
 class LinePercent {
@@ -252,7 +151,7 @@ private:
 class LineScan {
 public:
     LineScan(frmPleaseWait& window, HostPairsList& pairs, std::size_t lineCount)
-        : m_Window(window), m_Pairs(pairs), m_Percent(lineCount) {}
+        : m_Window(window), m_Percent(lineCount), m_Pairing(pairs) {}
 
     void Take(const PreparedLine& line, const PreparedBlock& block) {
         const std::size_t i = m_Next++;
@@ -260,33 +159,24 @@ public:
         m_Window.SetDots(tenth <= 1 ? 0 : tenth - 1);
         m_Window.SetProgress(m_Percent.Of(i));
         m_Window.Refresh();
-
-        const LineMarks& marks = line.marks;
-        const bool endOfLog = line.raw == "</BODY>";
-        // A request mark is dealt with before a response mark on the same line;
-        // the end of the log finishes both.
-        for (const MessageKind kind : {MessageKind::Request, MessageKind::Response}) {
-            const bool request = kind == MessageKind::Request;
-            if (!(request ? marks.request : marks.response) && !endOfLog) continue;
-            if (!endOfLog) {
-                m_Window.SetStatusHead(
-                    m_Head.assign(marks.firstMessageType).append(request ? " Request" : " Response"));
-                m_Window.Refresh();
-            }
-            FinishMessage(m_State, m_Pairs, kind);
-        }
-        if (marks.outside && !marks.request && !marks.response) {
-            TakeRows(m_State);
-            m_State.capturing = MessageKind::None;
-            m_Window.SetStatusHead("Scanning");
-            m_Window.SetStatus("Processing");
-            m_Window.Refresh();
-            return;
-        }
-        if (m_State.capturing == MessageKind::None) return;
+        const auto ended = [this](MessageKind kind, BuiltMessage message) {
+            m_Pairing.Finish(kind, std::move(message));
+        };
+        if (!TakeMarks(m_Builder, line.raw, line.marks, ended, *this)) return;
         m_Window.SetStatus(LineStatus(i));
         m_Window.Refresh();
-        TakeRow(block.Cleaned(line), marks);
+        m_Builder.TakeRow(block.Cleaned(line), line.marks);
+    }
+
+    // What the window shows at a mark and after a line outside any message.
+    void Mark(MessageKind kind, std::string_view type) {
+        m_Window.SetStatusHead(m_Head.assign(type).append(kind == MessageKind::Request ? " Request" : " Response"));
+        m_Window.Refresh();
+    }
+    void Outside() {
+        m_Window.SetStatusHead("Scanning");
+        m_Window.SetStatus("Processing");
+        m_Window.Refresh();
     }
 
 private:
@@ -298,20 +188,12 @@ private:
         return {m_Status.data(), static_cast<std::size_t>(written.ptr - m_Status.data())};
     }
 
-    // A line of the message being captured becomes one of its rows.
-    void TakeRow(std::string_view cleaned, const LineMarks& marks) {
-        const std::string_view trimmed = TrimWhite(cleaned);
-        if (trimmed.empty()) return;
-        ShapeRowInto(trimmed, marks, m_State.names, m_State.row);
-        CaptureField(m_State, m_State.row);
-        if (m_State.capturing != MessageKind::None) m_State.rows.append(m_State.row).push_back('\n');
-    }
-
     frmPleaseWait& m_Window;
-    HostPairsList& m_Pairs;
     LinePercent m_Percent;
     std::size_t m_Next = 0;
-    ScanState m_State;
+    MessagePairing m_Pairing;
+    // Drops the host's repeats as they show, so that the window shows no line of them.
+    MessageBuilder m_Builder{&m_Pairing.RepeatOf()};
     std::string m_Head;
     std::array<char, 32> m_Status{};
 };
