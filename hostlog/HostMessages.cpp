@@ -1,6 +1,7 @@
 #include "hostlog/HostMessages.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -10,119 +11,140 @@ namespace KestrixTavroTIP {
 
 namespace {
 
-// The field a row carries, by the start of its name; none for the other rows.
-std::string HostPair::*FieldOfRow(std::string_view text) {
-    if (text.starts_with("DE011")) return &HostPair::TraceAuditNumber;
-    if (text.starts_with("DE055.9F26")) return &HostPair::AppCryptogram;
-    if (text.starts_with("DE002")) return &HostPair::PAN;
-    if (text.starts_with("DE004")) return &HostPair::AmountTrans;
-    if (text.starts_with("DE038")) return &HostPair::AuthCode;
-    if (text.starts_with("DE007")) return &HostPair::DateTime;
-    if (text.starts_with("DE022\t")) return &HostPair::POSEntryMode;
-    return nullptr;
+// Each field by the start of the name of the row that carries it, and the
+// member of the pair it fills, in the order of PairField.
+struct FieldRow {
+    std::string_view namePrefix;
+    std::string HostPair::*member;
+};
+constexpr std::array<FieldRow, kPairFields> kFieldRows = {{
+    {"DE011", &HostPair::TraceAuditNumber},
+    {"DE055.9F26", &HostPair::AppCryptogram},
+    {"DE002", &HostPair::PAN},
+    {"DE004", &HostPair::AmountTrans},
+    {"DE038", &HostPair::AuthCode},
+    {"DE007", &HostPair::DateTime},
+    {"DE022\t", &HostPair::POSEntryMode},
+}};
+
+std::optional<std::size_t> FieldOfRow(std::string_view row) {
+    for (std::size_t field = 0; field < kFieldRows.size(); ++field) {
+        if (row.starts_with(kFieldRows[field].namePrefix)) return field;
+    }
+    return std::nullopt;
+}
+
+constexpr auto kTraceNumber = static_cast<std::size_t>(PairField::TraceNumber);
+constexpr auto kAuthCode = static_cast<std::size_t>(PairField::AuthCode);
+
+std::string_view TextOf(const std::string& text, TextSpan span) {
+    return std::string_view(text).substr(span.at, span.size);
 }
 
 }  // namespace
 
-// The rows collected go to the message they belong to.
-void MessageBuilder::TakeRows() {
-    if (m_Rows.empty()) return;
-    if (m_Capturing == MessageKind::Request) {
-        m_Building.pair->Request0100.append(m_Rows);
-    } else if (m_Capturing == MessageKind::Response) {
-        m_Building.pair->Response0110.append(m_Rows);
-    }
-    m_Rows.clear();
-}
-
 BuiltMessage MessageBuilder::End(MessageKind kind) {
-    TakeRows();
     BuiltMessage ended = std::exchange(m_Building, BuiltMessage{});
+    ended.rows = {m_MessageAt, m_Text.size() - m_MessageAt};
+    m_Building.kind = kind;
+    m_MessageAt = m_Text.size();
     m_Capturing = kind;
     m_TraceNumberTaken = false;
     m_Names = RowNames{};
+    // The pairing has taken the message before the next row comes.
+    m_ClearBeforeRow = m_RepeatOf != nullptr;
     return ended;
-}
-
-void MessageBuilder::Leave() {
-    TakeRows();
-    m_Capturing = MessageKind::None;
 }
 
 // The host's repeat of the message before: dropped whole, and nothing more
 // is taken up to the next mark.
 void MessageBuilder::Drop() {
+    m_Text.resize(m_MessageAt);
     m_Building = BuiltMessage{};
     m_Capturing = MessageKind::None;
     m_TraceNumberTaken = false;
-    m_Rows.clear();
 }
 
-// Takes the value cell of a row that carries one of the pair's fields. A row
-// without its value cell sets nothing; its text is still kept in the message.
-void MessageBuilder::CaptureField() {
-    std::string HostPair::*field = FieldOfRow(m_Row);
+// Takes the value cell of a row that carries one of the pair's fields; the
+// row lies in the text from rowAt. A row without its value cell sets
+// nothing; its text is still kept in the message.
+void MessageBuilder::CaptureField(std::size_t rowAt) {
+    const std::optional<std::size_t> field = FieldOfRow(m_Row);
     if (!field) return;
-    std::optional<std::string_view> value = CellAt(m_Row, 2);
+    const std::optional<std::string_view> value = CellAt(m_Row, 2);
     if (!value) return;
-    HostPair& built = *m_Building.pair;
-    if (field != &HostPair::TraceAuditNumber) {
-        (built.*field).assign(*value);
+    const TextSpan span{rowAt + static_cast<std::size_t>(value->data() - m_Row.data()), value->size()};
+    TextSpan& held = m_Building.fields[*field];
+    if (*field != kTraceNumber) {
+        held = span;
         return;
     }
-    if (m_TraceNumberTaken && !m_RepeatOf) m_Building.earlierTraceNumbers.push_back(built.TraceAuditNumber);
-    built.TraceAuditNumber.assign(*value);
+    if (m_TraceNumberTaken && !m_RepeatOf) m_Building.earlierTraceNumbers.emplace_back(TextOf(m_Text, held));
+    held = span;
     m_TraceNumberTaken = true;
-    if (m_RepeatOf && !m_RepeatOf->empty() && built.TraceAuditNumber == *m_RepeatOf) Drop();
+    if (m_RepeatOf && !m_RepeatOf->empty() && *value == *m_RepeatOf) Drop();
 }
 
 // A line of the message being captured becomes one of its rows.
 void MessageBuilder::TakeRow(std::string_view cleaned, const LineMarks& marks) {
     const std::string_view trimmed = TrimWhite(cleaned);
     if (trimmed.empty()) return;
+    if (m_ClearBeforeRow) {
+        m_Text.clear();
+        m_MessageAt = 0;
+        m_ClearBeforeRow = false;
+    }
     ShapeRowInto(trimmed, marks, m_Names, m_Row);
-    CaptureField();
-    if (m_Capturing != MessageKind::None) m_Rows.append(m_Row).push_back('\n');
+    const std::size_t rowAt = m_Text.size();
+    m_Text.append(m_Row).push_back('\n');
+    CaptureField(rowAt);
 }
 
-bool MessagePairing::IsRepeat(const BuiltMessage& message) const {
+bool MessagePairing::IsRepeat(std::string_view traceNumber, const BuiltMessage& message) const {
     if (m_RepeatOf.empty()) return false;
     const auto& earlier = message.earlierTraceNumbers;
-    return message.pair->TraceAuditNumber == m_RepeatOf ||
-           std::find(earlier.begin(), earlier.end(), m_RepeatOf) != earlier.end();
+    return traceNumber == m_RepeatOf || std::find(earlier.begin(), earlier.end(), m_RepeatOf) != earlier.end();
 }
 
-void MessagePairing::Finish(MessageKind kind, BuiltMessage message) {
+void MessagePairing::Store(MessageKind kind, const std::string& text, const BuiltMessage& message) {
+    if (m_Pairs.FindHostPair("-", m_TraceNumber)) return;
+    auto pair = std::make_shared<HostPair>();
+    pair->Request0100.assign(TextOf(text, message.rows));
+    for (std::size_t field = 0; field < kFieldRows.size(); ++field) {
+        ((*pair).*kFieldRows[field].member).assign(TextOf(text, message.fields[field]));
+    }
+    m_Pairs.Add(std::move(pair));
+    if (kind == MessageKind::Request) {
+        m_RepeatOf = m_TraceNumber;
+    } else {
+        m_RepeatOf.clear();
+    }
+}
+
+void MessagePairing::Complete(MessageKind kind, const std::string& text, const BuiltMessage& message) {
+    std::shared_ptr<HostPair> stored = m_Pairs.FindHostPair("-", m_TraceNumber);
+    if (!stored) return;
+    stored->Response0110.assign(TextOf(text, message.rows));
+    // Empty when the response has no data element 38.
+    stored->AuthCode.assign(TextOf(text, message.fields[kAuthCode]));
+    m_Pairs.UpdateHostPair(stored);
+    if (kind == MessageKind::Request) {
+        m_RepeatOf.clear();
+    } else {
+        m_RepeatOf = m_TraceNumber;
+    }
+}
+
+void MessagePairing::Finish(MessageKind kind, const std::string& text, const BuiltMessage& message) {
+    m_TraceNumber.assign(TextOf(text, message.fields[kTraceNumber]));
     // A repeat the builder kept whole is dropped here as it would have been
-    // while it was built: as a message with nothing in it.
-    const bool repeat = IsRepeat(message);
-    HostPair& built = *message.pair;
+    // while it was built. The rows are the request's or the response's by
+    // the mark that began the message, not the one that ends it.
+    if (message.rows.size > 0 && !IsRepeat(m_TraceNumber, message)) {
+        if (message.kind == MessageKind::Request) Store(kind, text, message);
+        if (message.kind == MessageKind::Response) Complete(kind, text, message);
+    }
     const MessageKind opposite = kind == MessageKind::Request ? MessageKind::Response : MessageKind::Request;
-    if (!repeat && !built.Request0100.empty() && !m_Pairs.FindHostPair("-", built.TraceAuditNumber)) {
-        m_Pairs.Add(message.pair);
-        if (kind == MessageKind::Request) {
-            m_RepeatOf = built.TraceAuditNumber;
-        } else {
-            m_RepeatOf.clear();
-        }
-    }
-    if (!repeat && !built.Response0110.empty()) {
-        if (std::shared_ptr<HostPair> stored = m_Pairs.FindHostPair("-", built.TraceAuditNumber)) {
-            // The message is dropped once finished, so its rows can move.
-            if (stored == message.pair) {
-                stored->Response0110 = built.Response0110;
-            } else {
-                stored->Response0110 = std::move(built.Response0110);
-            }
-            stored->AuthCode = built.AuthCode;  // empty when the response has no data element 38
-            m_Pairs.UpdateHostPair(stored);
-            if (kind == MessageKind::Request) {
-                m_RepeatOf.clear();
-            } else {
-                m_RepeatOf = built.TraceAuditNumber;
-            }
-        }
-    }
     if (m_LastMark == opposite) m_RepeatOf.clear();
     m_LastMark = kind;
 }

@@ -5,7 +5,8 @@
 // more than the lines after a message's mark, so parts of a log that begin at
 // a mark can be built apart; pairing is what ties each message to the ones
 // before it.
-#include <memory>
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +16,28 @@
 
 namespace KestrixTavroTIP {
 
-// A message as the lines after its mark built it: its rows in the pair's
-// Request0100 or Response0110, by its direction.
+// A stretch of a builder's text.
+struct TextSpan {
+    std::size_t at = 0;
+    std::size_t size = 0;
+};
+
+// The fields a pair takes from its messages' rows.
+enum class PairField { TraceNumber, Cryptogram, Pan, Amount, AuthCode, DateTime, PosEntryMode };
+constexpr std::size_t kPairFields = 7;
+
+// A message as the lines after its mark built it, its texts in the builder's
+// text: no pair is made for a message the pairing drops, and the threads
+// that build parts of a log allocate no pairs (a thread's own heap grows a
+// page at a time, each growth a system call that stops every other thread's).
 struct BuiltMessage {
-    std::shared_ptr<HostPair> pair = std::make_shared<HostPair>();
+    MessageKind kind = MessageKind::None;  // of the mark that began it: whose rows it has
+    TextSpan rows;                         // each row ended by a line feed
+    // The value cells of the rows that carry the pair's fields, the last of
+    // each; inside rows. Empty for a field no row gave.
+    std::array<TextSpan, kPairFields> fields{};
     // The trace numbers its rows gave before the last one, which is the
-    // pair's (a message rarely has two): the host's repeat of the message
+    // field's (a message rarely has two): the host's repeat of the message
     // before is known by any of them.
     std::vector<std::string> earlierTraceNumbers;
 };
@@ -29,33 +46,37 @@ class MessageBuilder {
 public:
     // repeatOf: the trace number by which the pairing knows the host's
     // repeat, read at each trace number row so that a repeat is dropped as
-    // soon as it shows (the scan of a whole log in order). Null when the
-    // pairing comes later: the message is then kept whole and the pairing
-    // drops it by its trace numbers.
+    // soon as it shows; the pairing takes each message as it ends, so the
+    // text holds no more than the last message ended and the one being
+    // built. Null when the pairing comes later (a part of a log built apart):
+    // every message is kept whole, the pairing drops repeats by their trace
+    // numbers, and the text holds all the messages.
     explicit MessageBuilder(const std::string* repeatOf = nullptr) : m_RepeatOf(repeatOf) {}
 
-    // The message built so far, ended by a mark; the next one has the mark's direction.
+    // The message built so far, ended by a mark; the next one has the mark's
+    // direction. Its spans hold until the next row is taken.
     BuiltMessage End(MessageKind kind);
-    // A line outside any message: the rows so far go to the message, which takes no more.
-    void Leave();
+    // A line outside any message: the message takes no more rows.
+    void Leave() { m_Capturing = MessageKind::None; }
     MessageKind Capturing() const { return m_Capturing; }
     // A line of the message being captured, its markup removed.
     void TakeRow(std::string_view cleaned, const LineMarks& marks);
 
+    const std::string& Text() const { return m_Text; }
+    std::string& Text() { return m_Text; }
+
 private:
-    void TakeRows();
-    void CaptureField();
+    void CaptureField(std::size_t rowAt);
     void Drop();
 
     const std::string* m_RepeatOf;
+    std::string m_Text;
+    std::size_t m_MessageAt = 0;  // where the rows of the message being built begin
+    bool m_ClearBeforeRow = false;
     BuiltMessage m_Building;
     MessageKind m_Capturing = MessageKind::None;
     bool m_TraceNumberTaken = false;
     RowNames m_Names;
-    // The rows of the message being built, each ended by a line feed: given to
-    // the pair whole when the message ends, so that each message is one
-    // allocation of its own size rather than a string grown row by row.
-    std::string m_Rows;
     // The buffer of the row being shaped, reused from line to line.
     std::string m_Row;
 };
@@ -88,18 +109,21 @@ class MessagePairing {
 public:
     explicit MessagePairing(HostPairsList& pairs) : m_Pairs(pairs) {}
 
-    // The message ended by a mark of direction kind.
-    void Finish(MessageKind kind, BuiltMessage message);
+    // The message, its spans in text, ended by a mark of direction kind.
+    void Finish(MessageKind kind, const std::string& text, const BuiltMessage& message);
     // The trace number of the message just stored or merged: a message of the
     // same direction right after it with that number is the host's repeat.
     const std::string& RepeatOf() const { return m_RepeatOf; }
 
 private:
-    bool IsRepeat(const BuiltMessage& message) const;
+    bool IsRepeat(std::string_view traceNumber, const BuiltMessage& message) const;
+    void Store(MessageKind kind, const std::string& text, const BuiltMessage& message);
+    void Complete(MessageKind kind, const std::string& text, const BuiltMessage& message);
 
     HostPairsList& m_Pairs;
     MessageKind m_LastMark = MessageKind::None;
     std::string m_RepeatOf;
+    std::string m_TraceNumber;  // of the message being finished, reused
 };
 
 }  // namespace KestrixTavroTIP

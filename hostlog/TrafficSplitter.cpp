@@ -9,6 +9,11 @@
 #include <filesystem>
 #include <utility>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "hostlog/ChunkedScan.h"
 #include "hostlog/FileLineCount.h"
 #include "hostlog/HostLogLines.h"
 #include "hostlog/HostLogRow.h"
@@ -32,6 +37,10 @@ constexpr std::uintmax_t kMaxHostLogBytes = std::uintmax_t{1} << 30;
 
 [[noreturn]] void CannotRead(const std::string& path, int error) {
     throw HostLogFileError("cannot read host log file '" + path + "': " + std::strerror(error));
+}
+
+[[noreturn]] void BecameShorter(const std::string& path) {
+    throw HostLogFileError("host log file '" + path + "' became shorter while it was read");
 }
 
 // The rest of input that is no regular file (a pipe), in blocks, up to the bound.
@@ -62,6 +71,51 @@ FileLineCount CountLinesOf(std::FILE* file, std::uintmax_t size, std::uintmax_t 
     return count;
 #endif
 }
+
+#ifndef _WIN32
+// The bytes of a regular file up to those counted, read by position: the
+// parts of a log are read at once from several threads.
+class FileBytes : public LogBytes {
+public:
+    FileBytes(int fd, std::uintmax_t size, const std::string& path) : m_Fd(fd), m_Size(size), m_Path(path) {}
+    std::uintmax_t Size() const override { return m_Size; }
+
+    std::string_view LinesAt(std::uintmax_t from, std::size_t want, std::vector<char>& buffer) const override {
+        std::size_t filled = 0;
+        for (std::size_t more = Bounded(from, std::max<std::size_t>(want, 1));; more = Bounded(from + filled, filled)) {
+            if (buffer.size() < filled + more) buffer.resize(filled + more);
+            ReadExactly(from + filled, buffer.data() + filled, more);
+            const std::string_view fresh(buffer.data() + filled, more);
+            filled += more;
+            if (from + filled == m_Size) return {buffer.data(), filled};
+            // A line longer than what is read so far: read as much again.
+            if (const std::size_t lineFeed = fresh.rfind('\n'); lineFeed != std::string_view::npos) {
+                return {buffer.data(), filled - more + lineFeed + 1};
+            }
+        }
+    }
+
+private:
+    std::size_t Bounded(std::uintmax_t at, std::size_t want) const {
+        return static_cast<std::size_t>(std::min<std::uintmax_t>(want, m_Size - at));
+    }
+    void ReadExactly(std::uintmax_t at, char* into, std::size_t count) const {
+        while (count > 0) {
+            const ssize_t got = ::pread(m_Fd, into, count, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) CannotRead(m_Path, errno);
+            if (got == 0) BecameShorter(m_Path);
+            into += got;
+            at += static_cast<std::uintmax_t>(got);
+            count -= static_cast<std::size_t>(got);
+        }
+    }
+
+    int m_Fd;
+    std::uintmax_t m_Size;
+    const std::string& m_Path;
+};
+#endif
 
 }  // namespace
 
@@ -112,9 +166,7 @@ void TrafficSplitter::ForEachLogLine(const std::function<void(const PreparedLine
     PreparedLines lines([this, &reader] {
         const std::string_view run = reader.Next();
         if (run.empty() && reader.Failed()) CannotRead(m_HostLog, errno);
-        if (run.empty() && reader.BytesRead() < m_Bytes) {
-            throw HostLogFileError("host log file '" + m_HostLog + "' became shorter while it was read");
-        }
+        if (run.empty() && reader.BytesRead() < m_Bytes) BecameShorter(m_HostLog);
         return run;
     });
     TakeAll(lines, take);
@@ -159,8 +211,8 @@ public:
         m_Window.SetDots(tenth <= 1 ? 0 : tenth - 1);
         m_Window.SetProgress(m_Percent.Of(i));
         m_Window.Refresh();
-        const auto ended = [this](MessageKind kind, BuiltMessage message) {
-            m_Pairing.Finish(kind, std::move(message));
+        const auto ended = [this](MessageKind kind, const BuiltMessage& message) {
+            m_Pairing.Finish(kind, m_Builder.Text(), message);
         };
         if (!TakeMarks(m_Builder, line.raw, line.marks, ended, *this)) return;
         m_Window.SetStatus(LineStatus(i));
@@ -205,9 +257,28 @@ void TrafficSplitter::SplitFullLogIntoPairs() {
     window.SetTitle("Scanning Host Log for transactions");
     window.SetStatusHead("Scanning");
     window.Show();
+    if (ShowsNothing(*m_View) && ScanInParts()) {
+        window.Close();
+        return;
+    }
     LineScan scan(window, FullHostLogPairs, m_LineCount);
     ForEachLogLine([&scan](const PreparedLine& line, const PreparedBlock& block) { scan.Take(line, block); });
     window.Close();
+}
+
+bool TrafficSplitter::ScanInParts() {
+    if (!m_File) {
+        const TextBytes text(m_Text);
+        ScanInChunks(text, FullHostLogPairs, DefaultChunkPlan(text.Size()));
+        return true;
+    }
+#ifndef _WIN32
+    const FileBytes file(fileno(m_File.get()), m_Bytes, m_HostLog);
+    ScanInChunks(file, FullHostLogPairs, DefaultChunkPlan(file.Size()));
+    return true;
+#else
+    return false;  // no positioned reads: the file is read through in order
+#endif
 }
 
 }  // namespace KestrixTavroTIP

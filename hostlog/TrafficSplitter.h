@@ -62,6 +62,9 @@ private:
     struct FileCloser {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
+    // The scan in parts on threads of their own, when the window shows
+    // nothing; false when the log cannot be read in parts here.
+    bool ScanInParts();
     // Calls take for each line of the log, in order, with the block that holds it.
     void ForEachLogLine(const std::function<void(const PreparedLine&, const PreparedBlock&)>& take);
 

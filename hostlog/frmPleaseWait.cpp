@@ -47,6 +47,10 @@ PleaseWaitViewKind ChoosePleaseWaitView(bool qtWidgetsOnThisThread, bool standar
     return PleaseWaitViewKind::Silent;
 }
 
+// Asked of the view's type, so that views built against the interface as it
+// has always been, without a question of their own, keep working.
+bool ShowsNothing(const PleaseWaitView& view) { return dynamic_cast<const SilentPleaseWaitView*>(&view) != nullptr; }
+
 std::shared_ptr<PleaseWaitView> MakeDefaultPleaseWaitView() {
     // Widgets belong to the thread of the QApplication; a caller on any other
     // thread, or a console program with no QApplication, gets no window.

@@ -68,6 +68,9 @@ private:
 // The view a splitter uses unless given one: the Qt window when this thread
 // runs a QApplication, a progress bar on standard error when that is a
 // terminal, nothing otherwise.
+// Whether the view shows nothing, so that a scan need not say where it is.
+bool ShowsNothing(const PleaseWaitView& view);
+
 enum class PleaseWaitViewKind { Window, Console, Silent };
 PleaseWaitViewKind ChoosePleaseWaitView(bool qtWidgetsOnThisThread, bool standardErrorIsTerminal);
 std::shared_ptr<PleaseWaitView> MakeDefaultPleaseWaitView();
