@@ -2,10 +2,17 @@
 // prints the pairs that a lookup or a set of criteria selects.
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/Args.h"
@@ -127,14 +134,15 @@ std::size_t FindUnprintable(std::string_view text, std::size_t from) {
 // a million rows would otherwise cost a formatted print a row.
 class Listing {
 public:
-    Listing() { m_Buffer.reserve(kFlushAt + 4096); }
+    // out: where the text goes as it grows; null keeps it all, for Text().
+    explicit Listing(std::FILE* out) : m_Out(out) { m_Buffer.reserve(kFlushAt + 4096); }
     ~Listing() { Flush(); }
     Listing(const Listing&) = delete;
     Listing& operator=(const Listing&) = delete;
 
     Listing& operator<<(std::string_view text) {
         m_Buffer.append(text);
-        if (m_Buffer.size() >= kFlushAt) Flush();
+        if (m_Buffer.size() >= kFlushAt && m_Out) Flush();
         return *this;
     }
     // A cell or message line from the host log: each control byte but tab
@@ -166,9 +174,12 @@ public:
         }
     }
     void Flush() {
-        std::fwrite(m_Buffer.data(), 1, m_Buffer.size(), stdout);
+        if (!m_Out) return;
+        std::fwrite(m_Buffer.data(), 1, m_Buffer.size(), m_Out);
         m_Buffer.clear();
     }
+    // The text kept, when there is nowhere to write it.
+    std::string& Text() { return m_Buffer; }
 
 private:
     void Escaped(char c) {
@@ -179,6 +190,7 @@ private:
     }
 
     static constexpr std::size_t kFlushAt = 1 << 16;
+    std::FILE* m_Out;
     std::string m_Buffer;
 };
 
@@ -191,10 +203,9 @@ void PrintMessage(Listing& out, const char* label, const std::string& text) {
     out.MessageRows(text, "    ");
 }
 
-void PrintReadable(const std::vector<std::shared_ptr<HostPair>>& pairs) {
-    Listing out;
-    out << std::to_string(pairs.size()) << (pairs.size() == 1 ? " pair\n" : " pairs\n");
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
+// Pairs [from, to) of the selection, numbered from from + 1.
+void ListPairs(Listing& out, const std::vector<std::shared_ptr<HostPair>>& pairs, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
         const HostPair& pair = *pairs[i];
         out << "\nPair " << std::to_string(i + 1) << "\n";
         for (const Field& field : kFields) {
@@ -208,6 +219,120 @@ void PrintReadable(const std::vector<std::shared_ptr<HostPair>>& pairs) {
         PrintMessage(out, "Request", pair.Request0100);
         PrintMessage(out, "Response", pair.Response0110);
     }
+}
+
+// The listing of a large selection made on several threads, a batch of
+// pairs each, and written in order by the caller as the batches are done: a
+// large host log's listing is tens of megabytes of text. Batches are made at
+// most two rounds of threads ahead of the writing, so that the text held
+// stays a few megabytes.
+class BatchListing {
+public:
+    static constexpr std::size_t kBatchPairs = 256;
+
+    explicit BatchListing(const std::vector<std::shared_ptr<HostPair>>& pairs, std::size_t threads)
+        : m_Pairs(pairs),
+          m_Batches((pairs.size() + kBatchPairs - 1) / kBatchPairs),
+          m_Ahead(2 * threads),
+          m_Texts(m_Batches),
+          m_Done(m_Batches, false),
+          m_Failures(m_Batches) {
+        try {
+            for (std::size_t i = 0; i < threads; ++i) m_Threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // The caller makes the batches that no thread takes.
+        }
+    }
+    ~BatchListing() {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Stopping = true;
+        }
+        m_Room.notify_all();
+        for (std::thread& thread : m_Threads) thread.join();
+    }
+    BatchListing(const BatchListing&) = delete;
+    BatchListing& operator=(const BatchListing&) = delete;
+
+    // Writes every batch to out, in order.
+    void WriteTo(std::FILE* out) {
+        for (std::size_t batch = 0; batch < m_Batches; ++batch) {
+            const std::string text = Take(batch);
+            std::fwrite(text.data(), 1, text.size(), out);
+        }
+    }
+
+private:
+    void Work() {
+        for (std::optional<std::size_t> batch = Claim(); batch; batch = Claim()) Make(*batch);
+    }
+    // The next batch once there is room for it; none when all are claimed or
+    // the listing stops. Claimed under the lock, so that any thread woken for
+    // the room can take the batch the room is for.
+    std::optional<std::size_t> Claim() {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Room.wait(lock, [this] { return m_Stopping || m_Next >= m_Batches || m_Next < m_Written + m_Ahead; });
+        if (m_Stopping || m_Next >= m_Batches) return std::nullopt;
+        return m_Next++;
+    }
+    void Make(std::size_t batch) {
+        Listing text(nullptr);
+        std::exception_ptr failure;
+        try {
+            ListPairs(text, m_Pairs, batch * kBatchPairs, std::min(m_Pairs.size(), (batch + 1) * kBatchPairs));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Texts[batch] = std::move(text.Text());
+            m_Failures[batch] = failure;
+            m_Done[batch] = true;
+        }
+        m_Ready.notify_one();
+    }
+    std::string Take(std::size_t batch) {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        const bool unclaimed = m_Next == batch;
+        if (unclaimed) ++m_Next;
+        m_Written = batch;  // each batch written makes room for one more
+        m_Room.notify_one();
+        if (unclaimed) {
+            lock.unlock();
+            Make(batch);
+            lock.lock();
+        }
+        m_Ready.wait(lock, [this, batch] { return m_Done[batch]; });
+        if (m_Failures[batch]) std::rethrow_exception(m_Failures[batch]);
+        return std::move(m_Texts[batch]);
+    }
+
+    const std::vector<std::shared_ptr<HostPair>>& m_Pairs;
+    const std::size_t m_Batches;
+    const std::size_t m_Ahead;
+    std::mutex m_Mutex;  // all below
+    std::condition_variable m_Room;
+    std::condition_variable m_Ready;
+    std::size_t m_Next = 0;  // the batch to be claimed next
+    std::size_t m_Written = 0;
+    bool m_Stopping = false;
+    std::vector<std::string> m_Texts;
+    std::vector<bool> m_Done;
+    std::vector<std::exception_ptr> m_Failures;
+    std::vector<std::thread> m_Threads;  // last: started once the rest is there
+};
+
+void PrintReadable(const std::vector<std::shared_ptr<HostPair>>& pairs) {
+    Listing out(stdout);
+    out << std::to_string(pairs.size()) << (pairs.size() == 1 ? " pair\n" : " pairs\n");
+    const std::size_t batches = (pairs.size() + BatchListing::kBatchPairs - 1) / BatchListing::kBatchPairs;
+    const std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), batches, 16});
+    if (threads <= 1) {
+        ListPairs(out, pairs, 0, pairs.size());
+        return;
+    }
+    out.Flush();
+    BatchListing(pairs, threads).WriteTo(stdout);
 }
 
 std::vector<std::shared_ptr<HostPair>> AllOf(const HostPairsList& list) {

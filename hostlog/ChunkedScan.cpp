@@ -1,7 +1,6 @@
 #include "hostlog/ChunkedScan.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -141,9 +140,7 @@ public:
     // Scans parts until none is left or the scans stop.
     void Work() {
         PartBuffers buffers;
-        for (std::size_t part = m_Next++; part < m_Parts && WaitForRoom(part); part = m_Next++) {
-            ScanOne(part, buffers);
-        }
+        for (std::optional<std::size_t> part = Claim(); part; part = Claim()) ScanOne(*part, buffers);
     }
     void Stop() {
         {
@@ -156,12 +153,17 @@ public:
     std::size_t Parts() const { return m_Parts; }
     // The scan of this part once it is done, the parts before it taken.
     PartScan Take(std::size_t part) {
-        std::size_t unclaimed = part;
-        if (m_Next.compare_exchange_strong(unclaimed, part + 1)) ScanOne(part, m_CallerBuffers);
         std::unique_lock<std::mutex> lock(m_Mutex);
-        // Each part taken makes room for one more: a wake-up costs the caller, which paces the scan.
+        const bool unclaimed = m_Next == part;
+        if (unclaimed) ++m_Next;
+        // Each part taken makes room for one more part: one thread to wake, if one waits.
         m_Taken = part + 1;
         if (m_WaitingForRoom > 0) m_Room.notify_one();
+        if (unclaimed) {
+            lock.unlock();
+            ScanOne(part, m_CallerBuffers);
+            lock.lock();
+        }
         m_Awaited = part;
         m_PartDone.wait(lock, [this, part] { return m_Done[part]; });
         return std::move(m_Scans[part]);
@@ -173,13 +175,16 @@ public:
     }
 
 private:
-    // False when the scans stop first.
-    bool WaitForRoom(std::size_t part) {
+    // The next part to scan once there is room for it; none when all are
+    // claimed or the scans stop. Claimed under the lock, so that any thread
+    // woken for the room can take the part the room is for.
+    std::optional<std::size_t> Claim() {
         std::unique_lock<std::mutex> lock(m_Mutex);
         ++m_WaitingForRoom;
-        m_Room.wait(lock, [this, part] { return m_Stopping || part < m_Taken + m_Ahead; });
+        m_Room.wait(lock, [this] { return m_Stopping || m_Next >= m_Parts || m_Next < m_Taken + m_Ahead; });
         --m_WaitingForRoom;
-        return !m_Stopping;
+        if (m_Stopping || m_Next >= m_Parts) return std::nullopt;
+        return m_Next++;
     }
 
     void ScanOne(std::size_t part, PartBuffers& buffers) {

@@ -8,6 +8,7 @@
 #include "HostLogFixture.h"
 #include "app/Args.h"
 #include "app/Commands.h"
+#include "samples/hostlogs/generator/HostLogGenerator.h"
 #include "support/FileText.h"
 
 namespace {
@@ -161,6 +162,38 @@ TEST(HostLogCommand, RefusesWrongOptionsWithTheirReason) {
         }
     }
     EXPECT_THROW(TavroApp::RunHostlog({kSample + ".missing"}), KestrixTavroTIP::HostLogFileError);
+}
+
+// The block of pair number (from 1) in a readable listing, without its number.
+std::string BlockOf(const std::string& listing, std::size_t number) {
+    const std::string head = "\nPair " + std::to_string(number) + "\n";
+    const std::size_t start = listing.find(head);
+    if (start == std::string::npos) return "missing";
+    const std::size_t end = listing.find("\nPair " + std::to_string(number + 1) + "\n", start);
+    return listing.substr(start + head.size(),
+                          end == std::string::npos ? std::string::npos : end - start - head.size());
+}
+
+// A listing of many pairs (made in batches, on several threads where there
+// are) holds each pair once, in order, as the listing of that pair alone
+// shows it; the pairs about the batches' borders among those looked at.
+TEST(HostLogCommand, AListingOfManyPairsIsEachPairsListingInOrder) {
+    HostLogTest::TempFile file("");
+    const auto written = HostLogSamples::WriteHostLogFile(file.Path(), 1'500'000, 12);
+    ASSERT_GT(written.storedPairs, 600u);
+    const std::string listing = RunCommand({file.Path()});
+    const std::size_t pairs = written.storedPairs;
+    ASSERT_EQ(listing.rfind(std::to_string(pairs) + " pairs\n\nPair 1\n", 0), 0u);
+    std::size_t at = 0;
+    for (std::size_t number = 1; number <= pairs; ++number) {
+        at = listing.find("\nPair " + std::to_string(number) + "\n", at);
+        ASSERT_NE(at, std::string::npos) << "pair " << number << " is missing or out of order";
+    }
+    for (std::size_t index : {std::size_t{0}, std::size_t{1}, std::size_t{255}, std::size_t{256}, std::size_t{257},
+                              std::size_t{511}, std::size_t{512}, pairs / 2, pairs - 2, pairs - 1}) {
+        const std::string alone = RunCommand({file.Path(), "--index", std::to_string(index)});
+        EXPECT_EQ(BlockOf(listing, index + 1), BlockOf(alone, 1)) << "pair at " << index;
+    }
 }
 
 TEST(HostLogCommand, HelpGoesToStandardOutput) {
