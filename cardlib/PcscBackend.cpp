@@ -9,6 +9,10 @@
 // stopped card action leaves that thread behind with the context it runs on:
 // the action goes on with a new context at once, and the thread releases the
 // old one when the service answers at last.
+//
+// pcsc-lite itself is loaded when the first backend is made
+// (PcscBackendLibrary.h). Without it no context can be had: every call fails
+// as with no reader service, and the error text names the library.
 #include <winscard.h>
 
 #include <algorithm>
@@ -20,17 +24,19 @@
 #include <mutex>
 #include <thread>
 
+#include "cardlib/PcscBackendLibrary.h"
 #include "cardlib/ReaderBackend.h"
 
 namespace Norvane::SmartCard {
 namespace {
 
 int32_t ToCode(LONG rv) { return static_cast<int32_t>(static_cast<uint32_t>(rv)); }
-LONG ToLong(int32_t code) { return static_cast<LONG>(static_cast<uint32_t>(code)); }
 
 // One call that can wait for the card, shared by its own thread and the
 // backend: whichever is last to need the context the call ran on releases it.
 struct StoppableCall {
+    explicit StoppableCall(const PcscFunctions& functions) : pcsc(functions) {}
+    const PcscFunctions& pcsc;
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
@@ -56,13 +62,13 @@ void RunCall(const std::shared_ptr<StoppableCall>& call, const CallBody& body) {
         return;
     }
     lock.unlock();
-    if (call->haveCard) SCardDisconnect(call->card, SCARD_LEAVE_CARD);
-    SCardReleaseContext(call->context);
+    if (call->haveCard) call->pcsc.disconnect(call->card, SCARD_LEAVE_CARD);
+    call->pcsc.releaseContext(call->context);
 }
 
 class PcscBackend final : public ReaderBackend {
 public:
-    PcscBackend() = default;
+    explicit PcscBackend(const PcscLibrary& library) : m_Library(library), m_Pcsc(library.functions) {}
     ~PcscBackend() override { ReleaseContext(); }
     PcscBackend(const PcscBackend&) = delete;
     PcscBackend& operator=(const PcscBackend&) = delete;
@@ -71,8 +77,9 @@ public:
         // A context does not survive a restart of the service, so a new one is
         // taken every time rather than keeping one that may have gone stale.
         ReleaseContext();
+        if (!Loaded()) return SCARD_E_NO_SERVICE_CODE;
         SCARDCONTEXT context = 0;
-        const LONG rv = SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context);
+        const LONG rv = m_Pcsc.establishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context);
         if (rv == SCARD_S_SUCCESS) {
             m_Context = context;
             m_HaveContext = true;
@@ -82,8 +89,9 @@ public:
 
     bool Open() override {
         SCARDCONTEXT probe = 0;
-        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &probe) != SCARD_S_SUCCESS) return false;
-        SCardReleaseContext(probe);
+        if (!Loaded()) return false;
+        if (m_Pcsc.establishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &probe) != SCARD_S_SUCCESS) return false;
+        m_Pcsc.releaseContext(probe);
         return true;
     }
 
@@ -91,7 +99,7 @@ public:
         Disconnect();
         if (!m_HaveContext) return SCARD_S_SUCCESS_CODE;
         m_HaveContext = false;
-        return ToCode(SCardReleaseContext(m_Context));
+        return ToCode(m_Pcsc.releaseContext(m_Context));
     }
 
     int32_t ListReaders(std::vector<std::string>& readers) override {
@@ -102,10 +110,10 @@ public:
         // The list can grow between asking its size and reading it.
         for (int attempt = 0; attempt < 3 && rv == SCARD_E_INSUFFICIENT_BUFFER; ++attempt) {
             DWORD length = 0;
-            rv = SCardListReaders(m_Context, nullptr, nullptr, &length);
+            rv = m_Pcsc.listReaders(m_Context, nullptr, nullptr, &length);
             if (rv != SCARD_S_SUCCESS) break;
             names.assign(length, '\0');
-            rv = SCardListReaders(m_Context, nullptr, names.data(), &length);
+            rv = m_Pcsc.listReaders(m_Context, nullptr, names.data(), &length);
             if (rv == SCARD_S_SUCCESS) names.resize(length);
         }
         if (rv != SCARD_S_SUCCESS) return ToCode(rv);
@@ -125,7 +133,7 @@ public:
         ClearCancel();  // a new connection: what a stopped card action broke off is over
         SCARDHANDLE card = 0;
         DWORD active = 0;
-        const LONG rv = SCardConnect(m_Context, reader.c_str(), static_cast<DWORD>(mode), protocols, &card, &active);
+        const LONG rv = m_Pcsc.connect(m_Context, reader.c_str(), static_cast<DWORD>(mode), protocols, &card, &active);
         if (rv != SCARD_S_SUCCESS) return ToCode(rv);
         m_Card = card;
         m_HaveCard = true;
@@ -147,7 +155,7 @@ public:
         // A reset starts the card afresh: what a stopped card action broke off is over.
         ClearCancel();
         const auto call = Stoppable([mode, protocols](StoppableCall& c) {
-            return SCardReconnect(c.card, static_cast<DWORD>(mode), protocols, SCARD_RESET_CARD, &c.length);
+            return c.pcsc.reconnect(c.card, static_cast<DWORD>(mode), protocols, SCARD_RESET_CARD, &c.length);
         });
         const LONG rv = call->rv;
         if (rv != SCARD_S_SUCCESS) return ToCode(rv);
@@ -168,7 +176,7 @@ public:
         DWORD protocol = 0;
         BYTE buffer[MAX_ATR_SIZE] = {};
         DWORD atrLength = sizeof buffer;
-        const LONG rv = SCardStatus(m_Card, nullptr, &readerLength, &state, &protocol, buffer, &atrLength);
+        const LONG rv = m_Pcsc.status(m_Card, nullptr, &readerLength, &state, &protocol, buffer, &atrLength);
         if (rv != SCARD_S_SUCCESS) return ToCode(rv);
         atr.assign(buffer, buffer + std::min<DWORD>(atrLength, sizeof buffer));
         activeProtocol = static_cast<uint32_t>(protocol);
@@ -180,13 +188,13 @@ public:
         response.clear();
         if (Cancelled()) return SCARD_E_CANCELLED_CODE;
         if (!m_HaveCard) return SCARD_E_INVALID_HANDLE_CODE;
-        const SCARD_IO_REQUEST* pci = SCARD_PCI_RAW;
-        if (m_Active == SCARD_PROTOCOL_T0) pci = SCARD_PCI_T0;
-        if (m_Active == SCARD_PROTOCOL_T1) pci = SCARD_PCI_T1;
+        const SCARD_IO_REQUEST* pci = m_Pcsc.pciRaw;
+        if (m_Active == SCARD_PROTOCOL_T0) pci = m_Pcsc.pciT0;
+        if (m_Active == SCARD_PROTOCOL_T1) pci = m_Pcsc.pciT1;
         const auto call = Stoppable([pci, command](StoppableCall& c) {
             c.receive.resize(MAX_BUFFER_SIZE_EXTENDED);
             c.length = static_cast<DWORD>(c.receive.size());
-            return SCardTransmit(c.card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
+            return c.pcsc.transmit(c.card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
                                  c.receive.data(), &c.length);
         });
         if (call->rv != SCARD_S_SUCCESS) return ToCode(call->rv);
@@ -199,27 +207,30 @@ public:
         if (Cancelled()) return SCARD_E_CANCELLED_CODE;
         if (!m_HaveCard) return SCARD_E_INVALID_HANDLE_CODE;
         // pcsc-lite waits while another handle holds a transaction on the card.
-        return ToCode(Stoppable([](StoppableCall& c) { return SCardBeginTransaction(c.card); })->rv);
+        return ToCode(Stoppable([](StoppableCall& c) { return c.pcsc.beginTransaction(c.card); })->rv);
     }
 
     int32_t EndTransaction() override {
         if (!m_HaveCard) return SCARD_E_INVALID_HANDLE_CODE;
-        return ToCode(SCardEndTransaction(m_Card, SCARD_LEAVE_CARD));
+        return ToCode(m_Pcsc.endTransaction(m_Card, SCARD_LEAVE_CARD));
     }
 
     int32_t Disconnect() override {
         if (!m_HaveCard) return SCARD_S_SUCCESS_CODE;
         m_HaveCard = false;
         m_Active = 0;
-        return ToCode(SCardDisconnect(m_Card, SCARD_LEAVE_CARD));
+        return ToCode(m_Pcsc.disconnect(m_Card, SCARD_LEAVE_CARD));
     }
 
     void CancelExchange() override;
     void WaitForReaderChange(const std::vector<std::string>& readers, std::chrono::milliseconds timeout) override;
-    std::string ErrorText(int32_t code) const override { return pcsc_stringify_error(ToLong(code)); }
+    std::string ErrorText(int32_t code) const override;
     std::string Kind() const override { return "pcsc"; }
 
 private:
+    // Whether pcsc-lite could be loaded; without it no context is ever had,
+    // so every call that needs one stops at that.
+    bool Loaded() const { return m_Library.failure.empty(); }
     // body on a thread of its own, over the connected card; its call once it
     // has ended, or with SCARD_E_CANCELLED once CancelExchange left it behind.
     std::shared_ptr<StoppableCall> Stoppable(const CallBody& body);
@@ -234,6 +245,8 @@ private:
         m_Cancelled = false;
     }
 
+    const PcscLibrary& m_Library;
+    const PcscFunctions& m_Pcsc;
     SCARDCONTEXT m_Context = 0;
     bool m_HaveContext = false;
     SCARDHANDLE m_Card = 0;
@@ -250,7 +263,7 @@ private:
 };
 
 std::shared_ptr<StoppableCall> PcscBackend::Stoppable(const CallBody& body) {
-    auto call = std::make_shared<StoppableCall>();
+    auto call = std::make_shared<StoppableCall>(m_Pcsc);
     call->context = m_Context;
     call->card = m_Card;
     call->haveCard = m_HaveCard;
@@ -276,7 +289,7 @@ std::shared_ptr<StoppableCall> PcscBackend::Stoppable(const CallBody& body) {
     }
     if (!leftBehind) return call;
     LeaveBehind();
-    auto cancelled = std::make_shared<StoppableCall>();
+    auto cancelled = std::make_shared<StoppableCall>(m_Pcsc);
     cancelled->rv = SCARD_E_CANCELLED;
     return cancelled;
 }
@@ -289,7 +302,7 @@ void PcscBackend::LeaveBehind() {
     // Later calls (a presence check, the next action) need a context that no
     // call waits on; the service gives one at once.
     SCARDCONTEXT context = 0;
-    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) == SCARD_S_SUCCESS) {
+    if (m_Pcsc.establishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) == SCARD_S_SUCCESS) {
         m_Context = context;
         m_HaveContext = true;
     }
@@ -329,7 +342,7 @@ void PcscBackend::WaitForReaderChange(const std::vector<std::string>& readers, s
     }
     // A first look at a reader returns at once; its answer is the state to wait from.
     const auto waitFor = known ? timeout : std::chrono::milliseconds(0);
-    const LONG rv = SCardGetStatusChange(m_Context, static_cast<DWORD>(waitFor.count()), states.data(),
+    const LONG rv = m_Pcsc.getStatusChange(m_Context, static_cast<DWORD>(waitFor.count()), states.data(),
                                          static_cast<DWORD>(states.size()));
     if (rv != SCARD_S_SUCCESS && rv != SCARD_E_TIMEOUT) {
         // A reader that is gone, or no service: nothing to wait on, so the time passes here.
@@ -343,8 +356,14 @@ void PcscBackend::WaitForReaderChange(const std::vector<std::string>& readers, s
         m_KnownStates[names[i]] = states[i].dwEventState & ~static_cast<DWORD>(SCARD_STATE_CHANGED);
 }
 
+std::string PcscBackend::ErrorText(int32_t code) const { return PcscErrorText(m_Library, code); }
+
 }  // namespace
 
-std::unique_ptr<ReaderBackend> MakePcscBackend() { return std::make_unique<PcscBackend>(); }
+std::unique_ptr<ReaderBackend> MakePcscBackend(const PcscLibrary& library) {
+    return std::make_unique<PcscBackend>(library);
+}
+
+std::unique_ptr<ReaderBackend> MakePcscBackend() { return MakePcscBackend(ProductPcscLibrary()); }
 
 }  // namespace Norvane::SmartCard

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cardlib/PcscBackendLibrary.h"
 #include "cardlib/ReaderBackend.h"
 
 namespace Norvane::SmartCard {
@@ -160,9 +161,8 @@ public:
         }
     }
 
-    std::string ErrorText(int32_t code) const override {
-        return pcsc_stringify_error(static_cast<LONG>(static_cast<uint32_t>(code)));
-    }
+    // pcsc-lite's words, as a real reader's: loaded only when a text is asked for.
+    std::string ErrorText(int32_t code) const override { return PcscErrorText(ProductPcscLibrary(), code); }
     std::string Kind() const override { return "virtual"; }
 
 private:

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "core/Sleeper.h"
+#include "token/TokenLibrary.h"
 
 namespace TavroServer {
 namespace {
@@ -59,8 +60,10 @@ CK_RV CreateRSAKeyPair(CK_SESSION_HANDLE hSession, const std::uint8_t* pbModulus
     };
     static_assert(std::size(publicTemplate) == 9 && std::size(privateTemplate) == 15);
 
-    C_CreateObject(hSession, publicTemplate, 9, phPubKey);
-    return C_CreateObject(hSession, privateTemplate, 15, phPrivKey);
+    const TokenLibrary& token = ProductTokenLibrary();
+    if (!token.failure.empty()) return CKR_GENERAL_ERROR;
+    token.functions.createObject(hSession, publicTemplate, 9, phPubKey);
+    return token.functions.createObject(hSession, privateTemplate, 15, phPrivKey);
 }
 
 std::int32_t RSA(const std::uint8_t* PublicKey, const std::uint8_t* PubExponent, const std::uint8_t* Exponent,
@@ -72,23 +75,28 @@ std::int32_t RSA(const std::uint8_t* PublicKey, const std::uint8_t* PubExponent,
     CK_USHORT outputLength = 123;  // not a limit: the token writes the modulus length
     CK_MECHANISM mechanism = {CKM_RSA_X_509, nullptr, 0};
 
+    // Without a token nothing is computed, as with numbers the token refuses;
+    // RsaTransform tells why.
+    const TokenLibrary& token = ProductTokenLibrary();
+    if (!token.failure.empty()) return 1;
+    const TokenFunctions& f = token.functions;
     // The results up to the encryption are not looked at: a failure there
     // shows as the encryption's own failure, and RSA reports none.
-    C_Initialize(nullptr);
-    C_OpenSession(0, CKF_RW_SESSION, nullptr, nullptr, &session);
+    f.initialize(nullptr);
+    f.openSession(0, CKF_RW_SESSION, nullptr, nullptr, &session);
     CreateRSAKeyPair(session, PublicKey, nModLen, PubExponent, nModLen, Exponent, nModLen, nullptr, 0, nullptr, 0,
                      nullptr, 0, nullptr, 0, nullptr, 0, &publicKey, &privateKey);
-    C_EncryptInit(session, &mechanism, publicKey);
-    C_GetFunctionStatus(session);
-    const CK_RV rc = C_Encrypt(session, const_cast<std::uint8_t*>(DataToSign), nModLen, ReturnData, &outputLength);
+    f.encryptInit(session, &mechanism, publicKey);
+    f.getFunctionStatus(session);
+    const CK_RV rc = f.encrypt(session, const_cast<std::uint8_t*>(DataToSign), nModLen, ReturnData, &outputLength);
     if (rc == CKR_FUNCTION_PARALLEL) {
         CK_RV status;
         do {
-            status = C_GetFunctionStatus(session);
+            status = f.getFunctionStatus(session);
             sleeper.Sleep(kStatusPollInterval);
         } while (status == CKR_FUNCTION_PARALLEL);
     }
-    C_CloseSession(session);
+    f.closeSession(session);
     return 1;
 }
 
@@ -115,6 +123,10 @@ RsaTransformResult RsaTransform(std::span<const std::uint8_t> modulus, std::span
         result.failure = "RSA exponent of " + std::to_string(exponent.size()) + " bytes and data of " +
                          std::to_string(data.size()) + " bytes do not match the modulus of " + std::to_string(n) +
                          " bytes";
+        return result;
+    }
+    if (const std::string& failure = ProductTokenLibrary().failure; !failure.empty()) {
+        result.failure = failure;
         return result;
     }
     std::array<std::uint8_t, kRsaNumberBufferSize> modulusBuffer{}, exponentBuffer{}, dataBuffer{}, outputBuffer{};

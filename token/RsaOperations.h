@@ -18,7 +18,8 @@ namespace TavroServer {
 // object (label "RSA Key"); the public one allows encryption. Either pointer
 // may be null with a length of 0. Returns the private key's creation result;
 // the public key's result is not looked at, its handle stays as it was when
-// that creation fails.
+// that creation fails. CKR_GENERAL_ERROR, with neither handle touched, when
+// the token library cannot be loaded.
 CK_RV CreateRSAKeyPair(CK_SESSION_HANDLE hSession, const std::uint8_t* pbModulus, CK_USHORT usModulusLen,
                        const std::uint8_t* pbPublicExponent, CK_USHORT usPublicExponentLen,
                        const std::uint8_t* pbPrivateExponent, CK_USHORT usPrivateExponentLen,
@@ -31,7 +32,8 @@ CK_RV CreateRSAKeyPair(CK_SESSION_HANDLE hSession, const std::uint8_t* pbModulus
 // big-endian; Exponent only goes into the private key object. ReturnData must
 // hold nModLen bytes. Always returns 1: when the token computes nothing (a
 // modulus outside 25 to 512 bytes, data not below the modulus) ReturnData is
-// left as it was. Waits for the token's worker by polling its status every
+// left as it was, and so it is when the token library cannot be loaded.
+// Waits for the token's worker by polling its status every
 // 100 ms through the sleeper.
 std::int32_t RSA(const std::uint8_t* PublicKey, const std::uint8_t* PubExponent, const std::uint8_t* Exponent,
                  const std::uint8_t* DataToSign, std::uint16_t nModLen, std::uint8_t* ReturnData,
@@ -57,8 +59,8 @@ struct RsaTransformResult {
 // copied into its own buffer with a zero byte after it, the output buffer
 // starts zeroed, and RSA is called with the exponent in both places.
 // Refused with a failure text, before any buffer is touched: an empty
-// modulus, one of more than 511 bytes, and an exponent or data whose length
-// is not the modulus length.
+// modulus, one of more than 511 bytes, an exponent or data whose length is
+// not the modulus length, and a token library that cannot be loaded.
 RsaTransformResult RsaTransform(std::span<const std::uint8_t> modulus, std::span<const std::uint8_t> exponent,
                                 std::span<const std::uint8_t> data, Tavro::Sleeper& sleeper);
 RsaTransformResult RsaTransform(std::span<const std::uint8_t> modulus, std::span<const std::uint8_t> exponent,

@@ -1,0 +1,39 @@
+#pragma once
+// The Zergo token's Cryptoki functions as the server library calls them: the
+// token library is loaded at run time, the first time a key is used, as a
+// PKCS#11 module is, so that a command that uses no key loads neither the
+// token nor the big-number libraries it pulls in.
+#include <string>
+
+#include "token/Cryptoki.h"
+
+namespace TavroServer {
+
+// The functions of one loaded token library, looked up once.
+struct TokenFunctions {
+    decltype(&::C_Initialize) initialize = nullptr;
+    decltype(&::C_OpenSession) openSession = nullptr;
+    decltype(&::C_CreateObject) createObject = nullptr;
+    decltype(&::C_EncryptInit) encryptInit = nullptr;
+    decltype(&::C_Encrypt) encrypt = nullptr;
+    decltype(&::C_GetFunctionStatus) getFunctionStatus = nullptr;
+    decltype(&::C_CloseSession) closeSession = nullptr;
+};
+
+struct TokenLibrary {
+    // Empty when the library is loaded and has every function; otherwise one
+    // line naming the library and why it cannot be used.
+    std::string failure;
+    TokenFunctions functions;
+};
+
+// Opens the token library file (a soname is found as the dynamic loader finds
+// it, through the caller's run path first) and looks its functions up. The
+// library stays loaded: the token it holds lives as long as the process.
+TokenLibrary OpenTokenLibrary(const std::string& file);
+
+// The product's token library, opened on the first call and kept; later
+// calls give the same result, also a failure.
+const TokenLibrary& ProductTokenLibrary();
+
+}  // namespace TavroServer
