@@ -1,57 +1,33 @@
 #include "cardlib/PcscBackendLibrary.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 
 #include "cardlib/ReaderBackend.h"
+#include "core/RuntimeLibrary.h"
 
 namespace Norvane::SmartCard {
-namespace {
-
-// Looks name up into entry; the first name not found is kept in missing.
-template <typename Entry>
-void LookUp(void* library, const char* name, Entry& entry, std::string& missing) {
-    entry = reinterpret_cast<Entry>(dlsym(library, name));
-    if (!entry && missing.empty()) missing = name;
-}
-
-std::string LookUpAll(void* library, PcscFunctions& f) {
-    std::string missing;
-    LookUp(library, "SCardEstablishContext", f.establishContext, missing);
-    LookUp(library, "SCardReleaseContext", f.releaseContext, missing);
-    LookUp(library, "SCardListReaders", f.listReaders, missing);
-    LookUp(library, "SCardConnect", f.connect, missing);
-    LookUp(library, "SCardReconnect", f.reconnect, missing);
-    LookUp(library, "SCardStatus", f.status, missing);
-    LookUp(library, "SCardTransmit", f.transmit, missing);
-    LookUp(library, "SCardBeginTransaction", f.beginTransaction, missing);
-    LookUp(library, "SCardEndTransaction", f.endTransaction, missing);
-    LookUp(library, "SCardDisconnect", f.disconnect, missing);
-    LookUp(library, "SCardGetStatusChange", f.getStatusChange, missing);
-    LookUp(library, "pcsc_stringify_error", f.stringifyError, missing);
-    LookUp(library, "g_rgSCardT0Pci", f.pciT0, missing);
-    LookUp(library, "g_rgSCardT1Pci", f.pciT1, missing);
-    LookUp(library, "g_rgSCardRawPci", f.pciRaw, missing);
-    return missing;
-}
-
-}  // namespace
 
 PcscLibrary OpenPcscLibrary(const std::string& file) {
+    Tavro::RuntimeLibrary opened(file, "PC/SC library");
     PcscLibrary library;
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        library.failure = "cannot load the PC/SC library " + file + ": " + (why ? why : "unknown reason");
-        return library;
-    }
-    const std::string missing = LookUpAll(handle, library.functions);
-    if (!missing.empty()) {
-        dlclose(handle);
-        library = PcscLibrary{};
-        library.failure = "the PC/SC library " + file + " has no " + missing;
-    }
+    PcscFunctions& f = library.functions;
+    opened.LookUp("SCardEstablishContext", f.establishContext);
+    opened.LookUp("SCardReleaseContext", f.releaseContext);
+    opened.LookUp("SCardListReaders", f.listReaders);
+    opened.LookUp("SCardConnect", f.connect);
+    opened.LookUp("SCardReconnect", f.reconnect);
+    opened.LookUp("SCardStatus", f.status);
+    opened.LookUp("SCardTransmit", f.transmit);
+    opened.LookUp("SCardBeginTransaction", f.beginTransaction);
+    opened.LookUp("SCardEndTransaction", f.endTransaction);
+    opened.LookUp("SCardDisconnect", f.disconnect);
+    opened.LookUp("SCardGetStatusChange", f.getStatusChange);
+    opened.LookUp("pcsc_stringify_error", f.stringifyError);
+    opened.LookUp("g_rgSCardT0Pci", f.pciT0);
+    opened.LookUp("g_rgSCardT1Pci", f.pciT1);
+    opened.LookUp("g_rgSCardRawPci", f.pciRaw);
+    library.failure = opened.Finish();
+    if (!library.failure.empty()) f = PcscFunctions{};
     return library;
 }
 

@@ -1,11 +1,9 @@
 #include "script/NorvaneCrypto.h"
 
-#include <nettle/cbc.h>
-#include <nettle/des.h>
-
 #include <exception>
 #include <stdexcept>
 
+#include "core/CipherLibraries.h"
 #include "core/Checked.h"
 #include "script/ScriptText.h"
 
@@ -20,10 +18,10 @@ int DigitValue(char c) {
 
 // Nettle's CBC helpers take a cipher function over an untyped context.
 void DesEncryptBlocks(const void* ctx, std::size_t length, std::uint8_t* dst, const std::uint8_t* src) {
-    des_encrypt(static_cast<const des_ctx*>(ctx), length, dst, src);
+    Tavro::Nettle().desEncrypt(static_cast<const des_ctx*>(ctx), length, dst, src);
 }
 void DesDecryptBlocks(const void* ctx, std::size_t length, std::uint8_t* dst, const std::uint8_t* src) {
-    des_decrypt(static_cast<const des_ctx*>(ctx), length, dst, src);
+    Tavro::Nettle().desDecrypt(static_cast<const des_ctx*>(ctx), length, dst, src);
 }
 
 // The key is the 8 bytes of its 16 characters. Nettle returns 0 for the weak
@@ -35,7 +33,7 @@ des_ctx KeyedContext(const std::string& key) {
                                     " characters, not " + std::to_string(key.size()));
     const std::vector<std::uint8_t> keyBytes = NorvaneCrypto::HexStrToBinArray(key, DES_KEY_SIZE);
     des_ctx ctx{};
-    des_set_key(&ctx, keyBytes.data());
+    Tavro::Nettle().desSetKey(&ctx, keyBytes.data());
     return ctx;
 }
 
@@ -73,7 +71,7 @@ std::string NorvaneCrypto::EncryptText(const std::string& strTextToEncrypt, cons
     plain.resize(plain.size() + DES_BLOCK_SIZE - plain.size() % DES_BLOCK_SIZE, 0);
     std::vector<std::uint8_t> cipher(plain.size());
     std::vector<std::uint8_t> iv = ZeroIv();
-    cbc_encrypt(&ctx, &DesEncryptBlocks, DES_BLOCK_SIZE, iv.data(), plain.size(), cipher.data(), plain.data());
+    Tavro::Nettle().cbcEncrypt(&ctx, &DesEncryptBlocks, DES_BLOCK_SIZE, iv.data(), plain.size(), cipher.data(), plain.data());
 
     std::string out;
     out.reserve(2 * cipher.size());
@@ -95,7 +93,7 @@ std::string NorvaneCrypto::DecryptTextOrThrow(const std::string& strTextToDecryp
                                     " bytes is not a whole number of 8-byte DES blocks");
     std::vector<std::uint8_t> plain(cipher.size());
     std::vector<std::uint8_t> iv = ZeroIv();
-    cbc_decrypt(&ctx, &DesDecryptBlocks, DES_BLOCK_SIZE, iv.data(), cipher.size(), plain.data(), cipher.data());
+    Tavro::Nettle().cbcDecrypt(&ctx, &DesDecryptBlocks, DES_BLOCK_SIZE, iv.data(), cipher.size(), plain.data(), cipher.data());
     // The last byte is always fill.
     return std::string(plain.begin(), plain.end() - 1);
 }

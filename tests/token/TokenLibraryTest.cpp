@@ -35,7 +35,7 @@ TEST(TokenLibrary, AnUnusableLibraryGivesOneLineNamingItAndNoFunction) {
         {"/nonexistent/libzergotoken.so.0", "cannot load the token library /nonexistent/libzergotoken.so.0: ",
          "No such file"},
         // A library that loads but is no token: the first missing function is named.
-        {"libm.so.6", "the token library libm.so.6 has no function C_Initialize", ""},
+        {"libm.so.6", "the token library libm.so.6 has no C_Initialize", ""},
     };
     for (const auto& c : cases) {
         const auto library = OpenTokenLibrary(c.file);
