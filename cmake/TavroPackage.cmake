@@ -34,9 +34,9 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pcscd")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "vsmartcard-vpcd, pcsc-tools, libqt6sql6-psql")
 # tavro campaign keeps its results through Qt SQL's SQLite driver, a plugin
 # that no library links, so shlibdeps cannot find it; PostgreSQL's is for labs.
-# pcsc-lite's library is loaded at run time by the PC/SC backend, so it is
-# named here too.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libpcsclite1")
+# The server library loads pcsc-lite, nettle and GMP at run time, the first
+# time it needs them (core/RuntimeLibrary.h), so they are named here too.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libpcsclite1, libnettle8, libgmp10")
 # ldconfig runs through dpkg's trigger, once for all packages installed together.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
 set(CPACK_STRIP_FILES ON)
