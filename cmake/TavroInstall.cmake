@@ -27,6 +27,14 @@ install(TARGETS KestrixTavroServer EXPORT KestrixTavroTargets
 file(RELATIVE_PATH tavro_bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
 set_target_properties(tavro PROPERTIES INSTALL_RPATH "$ORIGIN/${tavro_bin_to_lib}")
 set_target_properties(${tavro_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+# The libraries need nothing of the build tree at load time (what they load
+# later they find by path there), so they keep the installed run path in the
+# build tree too. Otherwise CMake pads their build run path with empty
+# entries, to rewrite it in place at install, and the dynamic loader reads
+# an empty entry as the current folder: every program of the build tree
+# looked for the C++ runtime and libc in a dozen folders under its working
+# folder at every start.
+set_target_properties(${tavro_libraries} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 # The headers are C++20 (std::span, std::stop_token): a host compiles them so.
 foreach(target ${tavro_libraries})
   target_compile_features(${target} INTERFACE cxx_std_20)
