@@ -1,19 +1,8 @@
 #include "token/TokenLibrary.h"
 
 #include "core/RuntimeLibrary.h"
-#include "core/RuntimeModule.h"
 
 namespace TavroServer {
-namespace {
-
-// The file to open: the build tree's own copy for code of the build tree, as
-// the server's other run-time modules; the soname otherwise, which the
-// installed server library finds beside itself through its run path.
-std::string ProductTokenFile() {
-    return Tavro::LoadedFromBuildTree() ? std::string(TAVRO_BUILD_TOKEN_LIBRARY) : std::string(TAVRO_TOKEN_SONAME);
-}
-
-}  // namespace
 
 TokenLibrary OpenTokenLibrary(const std::string& file) {
     Tavro::RuntimeLibrary opened(file, "token library");
@@ -32,7 +21,7 @@ TokenLibrary OpenTokenLibrary(const std::string& file) {
 }
 
 const TokenLibrary& ProductTokenLibrary() {
-    static const TokenLibrary library = OpenTokenLibrary(ProductTokenFile());
+    static const TokenLibrary library = OpenTokenLibrary(TAVRO_TOKEN_SONAME);
     return library;
 }
 

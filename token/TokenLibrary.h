@@ -32,8 +32,9 @@ struct TokenLibrary {
 // library stays loaded: the token it holds lives as long as the process.
 TokenLibrary OpenTokenLibrary(const std::string& file);
 
-// The product's token library, opened on the first call and kept; later
-// calls give the same result, also a failure.
+// The product's token library by its soname, opened on the first call and
+// kept; later calls give the same result, also a failure. The server
+// library finds it beside itself.
 const TokenLibrary& ProductTokenLibrary();
 
 }  // namespace TavroServer

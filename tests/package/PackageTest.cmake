@@ -128,6 +128,44 @@ loaded_libraries("installed tavro tlv" loaded ${prefix}/bin/tavro tlv --defs-dir
 if(loaded MATCHES "libQt6[A-Za-z]*")
   message(FATAL_ERROR "tavro tlv loads ${CMAKE_MATCH_0}")
 endif()
+# Nor any of the libraries loaded when first used: the token, pcsc-lite,
+# nettle and GMP.
+foreach(library libzergotoken libpcsclite libnettle libgmp)
+  if(loaded MATCHES "${library}")
+    message(FATAL_ERROR "tavro tlv loads ${library} at start-up:\n${loaded}")
+  endif()
+endforeach()
+
+# ---- The token, loaded where a key is used ----------------------------------------
+# The enciphered PIN of the VERIFY is deciphered through the token, which the
+# installed server library finds beside itself; with the token gone the log
+# says so in one line, naming it, and the rest of the log is still made.
+set(pin_script ${share}/samples/scripts/sample2-t0-enciphered-pin.txt)
+file(STRINGS ${pin_script} expected_commands REGEX "^\\* > EXPECT TERMINAL COMMAND DATA > ")
+set(pin_record "")
+foreach(line IN LISTS expected_commands)
+  string(REGEX REPLACE "^\\* > EXPECT TERMINAL COMMAND DATA > ([0-9A-Fa-f]+).*$" "\\1" command "${line}")
+  if(NOT command MATCHES "^00C0")  # a card records no GET RESPONSE
+    string(APPEND pin_record "${command}\n")
+  endif()
+endforeach()
+file(WRITE ${WORK_DIR}/pin-record.txt "${pin_record}")
+set(interpret_pin ${CMAKE_COMMAND} -E env KESTRIX50_HOME=${WORK_DIR}/pin-root XDG_CONFIG_HOME=${WORK_DIR}/config
+    ${prefix}/bin/tavro interpret --defs-dir ${share}/TermDef --script ${pin_script} --record ${WORK_DIR}/pin-record.txt)
+loaded_libraries("installed tavro interpret of the enciphered PIN" loaded ${interpret_pin})
+string(REGEX MATCH "calling init: [^\n]*libzergotoken\\.so\\.0" token_loaded "${loaded}")
+expect_contains("tavro interpret loads the installed token" "${token_loaded}" "${prefix}/")
+run("installed tavro interpret of the enciphered PIN" COMMAND ${interpret_pin} OUTPUT pin_log)
+expect_contains("tavro interpret of the enciphered PIN" "${pin_log}" "* Deciphered Verify Command Data")
+file(RENAME ${prefix}/lib/libzergotoken.so.0 ${WORK_DIR}/libzergotoken.so.0.hidden)
+execute_process(COMMAND ${interpret_pin} RESULT_VARIABLE rc OUTPUT_VARIABLE pin_log ERROR_VARIABLE pin_errors)
+file(RENAME ${WORK_DIR}/libzergotoken.so.0.hidden ${prefix}/lib/libzergotoken.so.0)
+expect_contains("tavro interpret without the token" "${pin_log}"
+  "* RSA FAIL - cannot load the token library libzergotoken.so.0: libzergotoken.so.0: cannot open shared object file")
+if(pin_log MATCHES "Deciphered Verify Command Data")
+  message(FATAL_ERROR "tavro interpret without the token still deciphers:\n${pin_log}")
+endif()
+
 # With --gui the window's module is found beside the installed library, and
 # it brings the widgets.
 loaded_libraries("installed tavro hostlog --gui" loaded ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
