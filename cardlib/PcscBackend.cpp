@@ -195,7 +195,7 @@ public:
             c.receive.resize(MAX_BUFFER_SIZE_EXTENDED);
             c.length = static_cast<DWORD>(c.receive.size());
             return c.pcsc.transmit(c.card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
-                                 c.receive.data(), &c.length);
+                                   c.receive.data(), &c.length);
         });
         if (call->rv != SCARD_S_SUCCESS) return ToCode(call->rv);
         response.assign(call->receive.begin(), call->receive.begin() + static_cast<std::ptrdiff_t>(std::min<DWORD>(
@@ -343,7 +343,7 @@ void PcscBackend::WaitForReaderChange(const std::vector<std::string>& readers, s
     // A first look at a reader returns at once; its answer is the state to wait from.
     const auto waitFor = known ? timeout : std::chrono::milliseconds(0);
     const LONG rv = m_Pcsc.getStatusChange(m_Context, static_cast<DWORD>(waitFor.count()), states.data(),
-                                         static_cast<DWORD>(states.size()));
+                                           static_cast<DWORD>(states.size()));
     if (rv != SCARD_S_SUCCESS && rv != SCARD_E_TIMEOUT) {
         // A reader that is gone, or no service: nothing to wait on, so the time passes here.
         m_KnownStates.clear();

@@ -34,7 +34,8 @@ PcscLibrary OpenPcscLibrary(const std::string& file) {
 // Without pcsc-lite a call gives no service, or no context, or success for
 // what needs none: those are told in pcsc-lite's words, then why it is missing.
 std::string PcscErrorText(const PcscLibrary& library, int32_t code) {
-    if (library.failure.empty()) return library.functions.stringifyError(static_cast<LONG>(static_cast<uint32_t>(code)));
+    if (library.failure.empty())
+        return library.functions.stringifyError(static_cast<LONG>(static_cast<uint32_t>(code)));
     std::string what;
     if (code == SCARD_S_SUCCESS_CODE) {
         what = "Command successfully completed.";

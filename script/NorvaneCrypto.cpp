@@ -3,8 +3,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "core/CipherLibraries.h"
 #include "core/Checked.h"
+#include "core/CipherLibraries.h"
 #include "script/ScriptText.h"
 
 namespace TavroServer {
@@ -71,7 +71,8 @@ std::string NorvaneCrypto::EncryptText(const std::string& strTextToEncrypt, cons
     plain.resize(plain.size() + DES_BLOCK_SIZE - plain.size() % DES_BLOCK_SIZE, 0);
     std::vector<std::uint8_t> cipher(plain.size());
     std::vector<std::uint8_t> iv = ZeroIv();
-    Tavro::Nettle().cbcEncrypt(&ctx, &DesEncryptBlocks, DES_BLOCK_SIZE, iv.data(), plain.size(), cipher.data(), plain.data());
+    Tavro::Nettle().cbcEncrypt(&ctx, &DesEncryptBlocks, DES_BLOCK_SIZE, iv.data(), plain.size(), cipher.data(),
+                               plain.data());
 
     std::string out;
     out.reserve(2 * cipher.size());
@@ -93,7 +94,8 @@ std::string NorvaneCrypto::DecryptTextOrThrow(const std::string& strTextToDecryp
                                     " bytes is not a whole number of 8-byte DES blocks");
     std::vector<std::uint8_t> plain(cipher.size());
     std::vector<std::uint8_t> iv = ZeroIv();
-    Tavro::Nettle().cbcDecrypt(&ctx, &DesDecryptBlocks, DES_BLOCK_SIZE, iv.data(), cipher.size(), plain.data(), cipher.data());
+    Tavro::Nettle().cbcDecrypt(&ctx, &DesDecryptBlocks, DES_BLOCK_SIZE, iv.data(), cipher.size(), plain.data(),
+                               cipher.data());
     // The last byte is always fill.
     return std::string(plain.begin(), plain.end() - 1);
 }

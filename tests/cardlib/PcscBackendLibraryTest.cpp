@@ -17,10 +17,11 @@ namespace {
 
 // Codes of every kind: success, the errors the backends give, a warning, and
 // one pcsc-lite does not know.
-const int32_t kCodes[] = {SCARD_S_SUCCESS_CODE,          SCARD_E_CANCELLED_CODE,       SCARD_E_INVALID_HANDLE_CODE,
-                          SCARD_E_NO_SMARTCARD_CODE,     SCARD_E_NOT_TRANSACTED_CODE,  SCARD_E_NO_SERVICE_CODE,
-                          SCARD_E_SHARING_VIOLATION_CODE, SCARD_W_REMOVED_CARD_CODE,   SCARD_W_UNRESPONSIVE_CARD_CODE,
-                          static_cast<int32_t>(0x8010FFFFu)};
+const int32_t kCodes[] = {SCARD_S_SUCCESS_CODE,           SCARD_E_CANCELLED_CODE,
+                          SCARD_E_INVALID_HANDLE_CODE,    SCARD_E_NO_SMARTCARD_CODE,
+                          SCARD_E_NOT_TRANSACTED_CODE,    SCARD_E_NO_SERVICE_CODE,
+                          SCARD_E_SHARING_VIOLATION_CODE, SCARD_W_REMOVED_CARD_CODE,
+                          SCARD_W_UNRESPONSIVE_CARD_CODE, static_cast<int32_t>(0x8010FFFFu)};
 
 std::string PcscLiteText(int32_t code) { return pcsc_stringify_error(static_cast<LONG>(static_cast<uint32_t>(code))); }
 

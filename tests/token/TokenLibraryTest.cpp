@@ -30,10 +30,10 @@ struct UnusableLibrary {
 
 TEST(TokenLibrary, AnUnusableLibraryGivesOneLineNamingItAndNoFunction) {
     const UnusableLibrary cases[] = {
-        {"libzergotoken-not-there.so.0", "cannot load the token library libzergotoken-not-there.so.0: ",
-         "cannot open shared object file"},
-        {"/nonexistent/libzergotoken.so.0", "cannot load the token library /nonexistent/libzergotoken.so.0: ",
-         "No such file"},
+        {"libzergotoken-not-there.so.0",
+         "cannot load the token library libzergotoken-not-there.so.0: ", "cannot open shared object file"},
+        {"/nonexistent/libzergotoken.so.0",
+         "cannot load the token library /nonexistent/libzergotoken.so.0: ", "No such file"},
         // A library that loads but is no token: the first missing function is named.
         {"libm.so.6", "the token library libm.so.6 has no C_Initialize", ""},
     };
