@@ -110,16 +110,30 @@ void Apply(const FieldRule& r, clsEMVFields& fields, std::string_view value) {
     }
 }
 
+// The byte of the two hex digits at at (both there); digits that are not
+// hex throw the converter's own error.
+int ByteAt(std::string_view hex, std::size_t at) {
+    const int high = TextHelpers::HexDigit(hex[at]);
+    const int low = TextHelpers::HexDigit(hex[at + 1]);
+    if (high < 0 || low < 0) return CMiscFx::HexStrToBin(hex.substr(at, 2));
+    return high * 16 + low;
+}
+
 // The READ RECORD commands of one AFL entry, as the log lists them after it:
 // "00 B2 <record> <P2> 00", the first ending in ";".
 void AppendReadRecords(std::string& out, int sfi, int firstRecord, int lastRecord) {
+    // Each command written into one array from the hex digits of its record
+    // and P2 (an AFL entry may name up to 255 records).
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::array<char, 14> command = {'0', '0', ' ', 'B', '2', ' ', 0, 0, ' ', 0, 0, ' ', '0', '0'};
     const auto p2 = static_cast<uint8_t>(sfi * 8 + 4);
+    command[9] = kHex[p2 >> 4];
+    command[10] = kHex[p2 & 0x0F];
     const auto appendCommand = [&](int record) {
-        out += "00 B2 ";
-        out += CMiscFx::BinToHexStr(static_cast<uint8_t>(record));
-        out += ' ';
-        out += CMiscFx::BinToHexStr(p2);
-        out += " 00";
+        const auto byte = static_cast<uint8_t>(record);
+        command[6] = kHex[byte >> 4];
+        command[7] = kHex[byte & 0x0F];
+        out.append(command.data(), command.size());
     };
     out += "\n*\t\t- ";
     appendCommand(firstRecord);
@@ -152,17 +166,16 @@ std::string clsInterpretationDefs::EMVInterpretAFL() const {
     const std::string& afl = EMVFields.AFL;
     std::string out;
     for (std::size_t at = 0; at + 8 <= afl.size(); at += 8) {
-        const uint8_t b1 = CMiscFx::HexStrToBin(std::string_view(afl).substr(at, 2));
-        const int firstRecord = CMiscFx::HexStrToBin(std::string_view(afl).substr(at + 2, 2));
-        const int lastRecord = CMiscFx::HexStrToBin(std::string_view(afl).substr(at + 4, 2));
-        const int sfi = b1 >> 3;
+        const int sfi = ByteAt(afl, at) >> 3;
+        const int firstRecord = ByteAt(afl, at + 2);
+        const int lastRecord = ByteAt(afl, at + 4);
         out += "\n*\t\tRead SFI ";
-        out += std::to_string(sfi);
+        TextHelpers::AppendDecimal(out, sfi);
         out += " record(s) ";
-        out += std::to_string(firstRecord);
+        TextHelpers::AppendDecimal(out, firstRecord);
         if (lastRecord > firstRecord) {
             out += " to ";
-            out += std::to_string(lastRecord);
+            TextHelpers::AppendDecimal(out, lastRecord);
         }
         AppendReadRecords(out, sfi, firstRecord, lastRecord);
     }

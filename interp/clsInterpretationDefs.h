@@ -21,6 +21,7 @@
 
 #include "cardlib/CApdu.h"
 #include "interp/DefinitionRecords.h"
+#include "interp/ShortKeyIndex.h"
 #include "interp/clsEMVFields.h"
 
 namespace TavroServer {
@@ -133,21 +134,21 @@ private:
     template <typename Record>
     struct Table {
         std::vector<Record> rows;
-        std::unordered_map<std::uint64_t, std::size_t> firstShort;
+        ShortKeyIndex firstShort;
         std::unordered_map<std::string, std::size_t> firstLong;
         void Clear() {
             rows.clear();
-            firstShort.clear();
+            firstShort.Clear();
             firstLong.clear();
         }
         // Room for a file's rows at once (a reader knows its line count).
         void Reserve(std::size_t n) {
             rows.reserve(n);
-            firstShort.reserve(n);
+            firstShort.Reserve(n);
         }
         void Add(Record r, std::string_view key) {
             if (auto packed = PackShortKey(key)) {
-                firstShort.try_emplace(*packed, rows.size());
+                firstShort.AddFirst(*packed, rows.size());
             } else {
                 firstLong.try_emplace(std::string(key), rows.size());
             }
@@ -157,10 +158,7 @@ private:
         std::size_t FirstRow(std::string_view key) const { return FirstRow(key, PackShortKey(key)); }
         // The same for a key already packed (packed is PackShortKey(key)).
         std::size_t FirstRow(std::string_view key, std::optional<std::uint64_t> packed) const {
-            if (packed) {
-                auto it = firstShort.find(*packed);
-                return it == firstShort.end() ? rows.size() : it->second;
-            }
+            if (packed) return firstShort.Find(*packed, rows.size());
             // Keys this long are rare: the string built here costs little.
             auto it = firstLong.find(std::string(key));
             return it == firstLong.end() ? rows.size() : it->second;
