@@ -164,7 +164,8 @@ BENCHMARK(BM_PrepareLog)
 
 // 100 000 commands beside 10 000 in every iteration, so that the machine's
 // load weighs on both: ratio is of the sums of CPU times, ratio_min and
-// ratio_max the spread over the iterations (the noise).
+// ratio_max the spread over the iterations (the noise). Twelve iterations,
+// since with five one slow pass under load moved the ratio by a tenth.
 void BM_PrepareLog100kAgainst10k(benchmark::State& state) {
     const RecordedTransaction small = GeneratedRecord(10000);
     const RecordedTransaction large = GeneratedRecord(100000);
@@ -185,7 +186,7 @@ void BM_PrepareLog100kAgainst10k(benchmark::State& state) {
     state.counters["log_bytes"] = static_cast<double>(logBytes);
     state.counters["peak_per_log_byte"] = PeakPerLogByte(peakGrowthKb, logBytes);
 }
-BENCHMARK(BM_PrepareLog100kAgainst10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PrepareLog100kAgainst10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
 }  // namespace
 
