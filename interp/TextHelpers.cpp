@@ -107,14 +107,23 @@ void AppendHexDump(std::string& out, std::string_view hex) {
     out.resize(start + 3 * bytes + kBreak.size() * ((bytes - 1) / 16));
     char* to = out.data() + start;
     const char* from = hex.data();
-    // A row of sixteen bytes at a time, each byte's two digits copied as one.
+    // A row of sixteen bytes at a time, each byte's two digits copied as one,
+    // four bytes a step while four are left.
+    const auto copyByte = [](char* to3, const char* from2) {
+        std::memcpy(to3, from2, 2);
+        to3[2] = ' ';
+    };
     for (std::size_t done = 0; done < bytes; done += 16) {
         if (done > 0) to = std::copy(kBreak.begin(), kBreak.end(), to);
         const std::size_t row = std::min<std::size_t>(16, bytes - done);
-        for (std::size_t i = 0; i < row; ++i, from += 2, to += 3) {
-            std::memcpy(to, from, 2);
-            to[2] = ' ';
+        std::size_t i = 0;
+        for (; i + 4 <= row; i += 4, from += 8, to += 12) {
+            copyByte(to, from);
+            copyByte(to + 3, from + 2);
+            copyByte(to + 6, from + 4);
+            copyByte(to + 9, from + 6);
         }
+        for (; i < row; ++i, from += 2, to += 3) copyByte(to, from);
     }
 }
 

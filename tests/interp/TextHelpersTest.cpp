@@ -60,4 +60,35 @@ TEST(SplitLinesTest, ViewsPointIntoTheText) {
     EXPECT_EQ(views[1].data(), text.data() + 5);
 }
 
+TEST(HexDumpTest, BytesInRowsOfSixteenAfterWhatIsThere) {
+    // Rows break before the 17th, 33rd... byte; the tail after the last full
+    // group of four in a row and a final odd digit are where a faster copy
+    // would go wrong.
+    const std::string row1 = "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ";
+    const std::string row2 = "10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F ";
+    const struct {
+        std::string hex, dump;
+    } cases[] = {
+        {"", ""},
+        {"A", ""},
+        {"AB", "AB "},
+        {"ABC", "AB "},
+        {"a1b2c3", "a1 b2 c3 "},
+        {"00010203", "00 01 02 03 "},
+        {"0001020304", "00 01 02 03 04 "},
+        {"000102030405060708090A0B0C0D0E", "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E "},
+        {"000102030405060708090A0B0C0D0E0F", row1},
+        {"000102030405060708090A0B0C0D0E0F10", row1 + "\n*\t\t10 "},
+        {"000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F2", row1 + "\n*\t\t" + row2},
+        {"000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F2021",
+         row1 + "\n*\t\t" + row2 + "\n*\t\t20 21 "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TavroServer::TextHelpers::HexDump(c.hex), c.dump) << c.hex;
+        std::string out = "before";
+        TavroServer::TextHelpers::AppendHexDump(out, c.hex);
+        EXPECT_EQ(out, "before" + c.dump) << c.hex;
+    }
+}
+
 }  // namespace
