@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
-#include <cstdlib>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -82,6 +84,33 @@ TEST(DataRoot, SeedingCopiesAgainWhatWasCutShortAndSaysWhatFailed) {
     // No temporary file is left beside them.
     for (const auto& entry : fs::directory_iterator(termDef))
         EXPECT_EQ(entry.path().filename().string().find("tmp"), std::string::npos) << entry.path();
+}
+
+// The defaults are the regular files of their folder, a symbolic link
+// followed: a link to a file is copied as that file's text, and a folder, a
+// link to a folder, a link to nothing and a pipe are no default at all.
+TEST(DataRoot, SeedingFollowsLinksAndSkipsWhatIsNoFile) {
+    fs::path defaults = TempDir("defaults-links");
+    fs::path termDef = TempDir("root-links") / "TermDef";
+    std::ofstream(defaults / "Tags.def") << "default tags\n";
+    fs::create_directories(defaults / "Folder.def");
+    fs::create_symlink(defaults / "Tags.def", defaults / "Linked.def");
+    fs::create_symlink(defaults / "Folder.def", defaults / "LinkedFolder.def");
+    fs::create_symlink(defaults / "Gone.def", defaults / "Dangling.def");
+    ASSERT_EQ(::mkfifo((defaults / "Pipe.def").c_str(), 0600), 0);
+
+    auto copied = Tavro::SeedTermDef(termDef, defaults);
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"Linked.def", "Tags.def"}));
+    std::ifstream in(termDef / "Linked.def");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "default tags");
+    EXPECT_FALSE(fs::is_symlink(termDef / "Linked.def"));
+    for (const char* absent : {"Folder.def", "LinkedFolder.def", "Dangling.def", "Pipe.def"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(termDef / absent))) << absent;
+    // Seeding again finds every copy whole and copies nothing.
+    EXPECT_TRUE(Tavro::SeedTermDef(termDef, defaults).empty());
 }
 
 }  // namespace
