@@ -49,7 +49,7 @@ std::filesystem::path DefaultDefsDir() {
     // An uninstalled build reads the source tree's copy, even where another
     // copy of the product is installed on the machine.
     if (!loadedFrom.empty()) {
-        if (LoadedFromBuildTree() && std::filesystem::is_directory(source, ec)) return source;
+        if (LoadedFromBuildTree(loadedFrom) && std::filesystem::is_directory(source, ec)) return source;
         // An installed library finds the files beside its prefix, wherever the
         // prefix was moved to: lib/ or lib/<multiarch>/ under it.
         for (auto up = loadedFrom.parent_path(); up.has_relative_path(); up = up.parent_path()) {

@@ -21,13 +21,15 @@ std::filesystem::path LoadedFrom() {
     return {};
 }
 
-bool LoadedFromBuildTree() {
+bool LoadedFromBuildTree(const std::filesystem::path& loadedFrom) {
     std::error_code ec;
     const auto buildDir = std::filesystem::weakly_canonical(TAVRO_BUILD_DIR, ec);
     if (ec) return false;
-    const auto rel = LoadedFrom().lexically_relative(buildDir);
+    const auto rel = loadedFrom.lexically_relative(buildDir);
     return !rel.empty() && *rel.begin() != "..";
 }
+
+bool LoadedFromBuildTree() { return LoadedFromBuildTree(LoadedFrom()); }
 
 #ifndef _WIN32
 void* OpenModule(const std::string& file) {

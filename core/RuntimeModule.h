@@ -19,6 +19,9 @@ std::filesystem::path LoadedFrom();
 
 // Whether this code was loaded from the build tree rather than an installed copy.
 bool LoadedFromBuildTree();
+// The same for loadedFrom, what LoadedFrom() gave: a caller that needs both
+// asks the dynamic loader and the file system once.
+bool LoadedFromBuildTree(const std::filesystem::path& loadedFrom);
 
 // Opens the module named file. Never closed: what it makes may live as long
 // as the process. Throws std::runtime_error naming the module and the reason.
