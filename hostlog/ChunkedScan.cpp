@@ -24,7 +24,7 @@ constexpr std::size_t kReadBytes = std::size_t{1} << 20;
 constexpr std::size_t kReadPastEndBytes = std::size_t{1} << 16;
 // Below this a part is not worth the search for its start.
 constexpr std::uintmax_t kLeastPartBytes = std::uintmax_t{1} << 18;
-constexpr std::size_t kMostThreads = 16;
+constexpr std::size_t kMostThreads = 8;
 constexpr std::size_t kPartsPerThread = 16;
 
 std::size_t WantFrom(std::uintmax_t at, std::uintmax_t end) {
@@ -294,7 +294,10 @@ std::string_view TextBytes::LinesAt(std::uintmax_t from, std::size_t want, std::
 
 ChunkPlan DefaultChunkPlan(std::uintmax_t size) {
     ChunkPlan plan;
-    plan.threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
+    // The pairing on the caller's thread paces the scan: half the machine's
+    // threads keep ahead of it, and more would only take cores from it on a
+    // busy machine.
+    plan.threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, kMostThreads);
     const std::uintmax_t parts = plan.threads * kPartsPerThread;
     plan.partBytes = std::max(kLeastPartBytes, (size + parts - 1) / parts);
     return plan;
