@@ -223,9 +223,9 @@ void ListPairs(Listing& out, const std::vector<std::shared_ptr<HostPair>>& pairs
 
 // The listing of a large selection made on several threads, a batch of
 // pairs each, and written in order by the caller as the batches are done: a
-// large host log's listing is tens of megabytes of text. Batches are made at
-// most two rounds of threads ahead of the writing, so that the text held
-// stays a few megabytes.
+// large host log's listing is tens of megabytes of text. No more batches
+// are made ahead of the writing than one a thread and two more, so that the
+// text held stays a few megabytes.
 class BatchListing {
 public:
     static constexpr std::size_t kBatchPairs = 256;
@@ -233,7 +233,7 @@ public:
     explicit BatchListing(const std::vector<std::shared_ptr<HostPair>>& pairs, std::size_t threads)
         : m_Pairs(pairs),
           m_Batches((pairs.size() + kBatchPairs - 1) / kBatchPairs),
-          m_Ahead(2 * threads),
+          m_Ahead(threads + 2),
           m_Texts(m_Batches),
           m_Done(m_Batches, false),
           m_Failures(m_Batches) {
@@ -326,7 +326,8 @@ void PrintReadable(const std::vector<std::shared_ptr<HostPair>>& pairs) {
     Listing out(stdout);
     out << std::to_string(pairs.size()) << (pairs.size() == 1 ? " pair\n" : " pairs\n");
     const std::size_t batches = (pairs.size() + BatchListing::kBatchPairs - 1) / BatchListing::kBatchPairs;
-    const std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), batches, 16});
+    // Half the machine's threads keep ahead of the writing, as the scan's do.
+    const std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency() / 2, batches, 8});
     if (threads <= 1) {
         ListPairs(out, pairs, 0, pairs.size());
         return;

@@ -25,7 +25,7 @@ constexpr std::size_t kReadPastEndBytes = std::size_t{1} << 16;
 // Below this a part is not worth the search for its start.
 constexpr std::uintmax_t kLeastPartBytes = std::uintmax_t{1} << 18;
 constexpr std::size_t kMostThreads = 8;
-constexpr std::size_t kPartsPerThread = 16;
+constexpr std::size_t kPartsPerThread = 32;
 
 std::size_t WantFrom(std::uintmax_t at, std::uintmax_t end) {
     return at < end ? static_cast<std::size_t>(std::min<std::uintmax_t>(kReadBytes, end - at)) : kReadPastEndBytes;
@@ -125,15 +125,16 @@ PartScan ScanPart(const LogBytes& bytes, std::uintmax_t start, std::uintmax_t en
 
 // The parts of a log, scanned by the threads in turn as each takes the next,
 // and by the caller when it waits for a part no thread has taken. A thread
-// keeps at most the parts of two rounds of threads ahead of the pairing, and
-// the texts of paired parts are reused: a log is held about once, as pairs.
+// scans no further ahead of the pairing than a part for each thread and two
+// more, and the texts of paired parts are reused: a log is held about once,
+// as pairs.
 class PartScans {
 public:
     PartScans(const LogBytes& bytes, const ChunkPlan& plan)
         : m_Bytes(bytes),
           m_PartBytes(std::max<std::uintmax_t>(plan.partBytes, 1)),
           m_Parts(static_cast<std::size_t>((bytes.Size() + m_PartBytes - 1) / m_PartBytes)),
-          m_Ahead(2 * std::max<std::size_t>(plan.threads, 1)),
+          m_Ahead(std::max<std::size_t>(plan.threads, 1) + 2),
           m_Scans(m_Parts),
           m_Done(m_Parts, false) {}
 
