@@ -19,8 +19,8 @@ namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 // A part smaller than this is not worth a thread of its own.
-constexpr std::uintmax_t kLeastPartBytes = std::uintmax_t{16} << 20;
-constexpr std::size_t kMostParts = 4;
+constexpr std::uintmax_t kLeastPartBytes = std::uintmax_t{8} << 20;
+constexpr std::size_t kMostParts = 8;
 
 struct PartRead {
     LineEnds ends;
