@@ -100,6 +100,19 @@ void MessageBuilder::TakeRow(std::string_view cleaned, const LineMarks& marks) {
     CaptureField(rowAt);
 }
 
+MessagePairing::MessagePairing(HostPairsList& pairs) : m_Pairs(pairs) {
+    for (std::int32_t i = 0; i < pairs.Count() && !m_DashCryptogramHeld; ++i) {
+        m_DashCryptogramHeld = pairs.GetHostPairByIndex(i)->AppCryptogram == "-";
+    }
+}
+
+// The stored pair a message of this trace number goes with. Without a pair
+// whose cryptogram is "-" that is the first with the trace number, found
+// without the cryptograms' index, which the list then need not keep.
+std::shared_ptr<HostPair> MessagePairing::StoredWith(const std::string& traceNumber) const {
+    return m_DashCryptogramHeld ? m_Pairs.FindHostPair("-", traceNumber) : m_Pairs.FindByTraceNumber(traceNumber);
+}
+
 bool MessagePairing::IsRepeat(std::string_view traceNumber, const BuiltMessage& message) const {
     if (m_RepeatOf.empty()) return false;
     const auto& earlier = message.earlierTraceNumbers;
@@ -107,12 +120,13 @@ bool MessagePairing::IsRepeat(std::string_view traceNumber, const BuiltMessage& 
 }
 
 void MessagePairing::Store(MessageKind kind, const std::string& text, const BuiltMessage& message) {
-    if (m_Pairs.FindHostPair("-", m_TraceNumber)) return;
+    if (StoredWith(m_TraceNumber)) return;
     auto pair = std::make_shared<HostPair>();
     pair->Request0100.assign(TextOf(text, message.rows));
     for (std::size_t field = 0; field < kFieldRows.size(); ++field) {
         ((*pair).*kFieldRows[field].member).assign(TextOf(text, message.fields[field]));
     }
+    m_DashCryptogramHeld = m_DashCryptogramHeld || pair->AppCryptogram == "-";
     m_Pairs.Add(std::move(pair));
     if (kind == MessageKind::Request) {
         m_RepeatOf = m_TraceNumber;
@@ -122,7 +136,7 @@ void MessagePairing::Store(MessageKind kind, const std::string& text, const Buil
 }
 
 void MessagePairing::Complete(MessageKind kind, const std::string& text, const BuiltMessage& message) {
-    std::shared_ptr<HostPair> stored = m_Pairs.FindHostPair("-", m_TraceNumber);
+    std::shared_ptr<HostPair> stored = StoredWith(m_TraceNumber);
     if (!stored) return;
     stored->Response0110.assign(TextOf(text, message.rows));
     // Empty when the response has no data element 38.

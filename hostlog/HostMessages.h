@@ -107,7 +107,7 @@ bool TakeMarks(MessageBuilder& builder, std::string_view raw, const LineMarks& m
 // the stored pair with its trace number (it is dropped when there is none).
 class MessagePairing {
 public:
-    explicit MessagePairing(HostPairsList& pairs) : m_Pairs(pairs) {}
+    explicit MessagePairing(HostPairsList& pairs);
 
     // The message, its spans in text, ended by a mark of direction kind.
     void Finish(MessageKind kind, const std::string& text, const BuiltMessage& message);
@@ -117,10 +117,14 @@ public:
 
 private:
     bool IsRepeat(std::string_view traceNumber, const BuiltMessage& message) const;
+    std::shared_ptr<HostPair> StoredWith(const std::string& traceNumber) const;
     void Store(MessageKind kind, const std::string& text, const BuiltMessage& message);
     void Complete(MessageKind kind, const std::string& text, const BuiltMessage& message);
 
     HostPairsList& m_Pairs;
+    // Whether a pair held has the cryptogram "-", which the look-up of a
+    // stored pair has always matched: it leaves the cryptogram out as "-".
+    bool m_DashCryptogramHeld = false;
     MessageKind m_LastMark = MessageKind::None;
     std::string m_RepeatOf;
     std::string m_TraceNumber;  // of the message being finished, reused

@@ -118,6 +118,11 @@ std::shared_ptr<HostPair> HostPairsList::FindHostPair(const std::string& AC, con
     return first == kNone ? nullptr : m_Slots[first];
 }
 
+std::shared_ptr<HostPair> HostPairsList::FindByTraceNumber(const std::string& TAN) const {
+    const std::size_t position = FirstWith(Key::TraceNumber, TAN);
+    return position == kNone ? nullptr : m_Slots[position];
+}
+
 std::shared_ptr<HostPair> HostPairsList::GetHostPair(const std::string& AC, const std::string& TAN) const {
     std::shared_ptr<HostPair> pair = FindHostPair(AC, TAN);
     return pair ? pair : std::make_shared<HostPair>();

@@ -38,6 +38,10 @@ public:
     // fields are empty from no pair at all.
     std::shared_ptr<HostPair> FindHostPair(const std::string& AC, const std::string& TAN) const;
 
+    // The first pair, in list order, whose TraceAuditNumber equals TAN, or
+    // null: no cryptogram is looked up.
+    std::shared_ptr<HostPair> FindByTraceNumber(const std::string& TAN) const;
+
     // Takes out the first pair with HostEntry's TraceAuditNumber and appends
     // HostEntry at the end; Count stays the same. No such pair: nothing happens.
     void UpdateHostPair(std::shared_ptr<HostPair> HostEntry);

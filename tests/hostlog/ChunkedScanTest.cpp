@@ -118,6 +118,13 @@ const BorderCase kBorderCases[] = {
                                               {Element("043", std::string(900, 'N'))},
                                               Response("0210", "000013", "L1"),
                                               {kEnd}}))},
+    // A pair whose cryptogram is "-" is found for the messages after it, across borders.
+    {"DashCryptogramAcrossBorders", Lines(Join({Request("0200", "000014"),
+                                                Response("0210", "000014", "D0"),
+                                                Request("0200", "000015", Fields().Cryptogram("-")),
+                                                Request("0200", "000016"),
+                                                Response("0210", "000016", "D6"),
+                                                {kEnd}}))},
     {"NoMarks", Lines({"<HTML>", "<BODY>", Element("011", "000001"), kEnd})},
 };
 

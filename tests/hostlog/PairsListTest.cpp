@@ -120,11 +120,18 @@ TEST(HostLogPairs, LookupFindsTheFirstPairInListOrderByEitherKey) {
     EXPECT_EQ(list.GetHostPairByIndex(2), x);
     EXPECT_EQ(list.GetHostPair("K", "1"), z);
     EXPECT_EQ(list.GetHostPair("K", "-"), x);
+    // By trace number alone: no cryptogram, not even "-", is matched.
+    list.Add(Pair("3", "-"));
+    EXPECT_EQ(list.FindByTraceNumber("1"), z);
+    EXPECT_EQ(list.FindByTraceNumber("4"), nullptr);
+    EXPECT_EQ(list.FindHostPair("-", "4")->TraceAuditNumber, "3");
+    list.UpdateHostPair(list.FindByTraceNumber("3"));
+    EXPECT_EQ(Tans(list), "2 1 1 3");
 
     // An update with a number nobody has changes nothing.
     list.UpdateHostPair(Pair("9"));
-    EXPECT_EQ(list.Count(), 3);
-    EXPECT_EQ(Tans(list), "2 1 1");
+    EXPECT_EQ(list.Count(), 4);
+    EXPECT_EQ(Tans(list), "2 1 1 3");
     EXPECT_THROW(list.Add(nullptr), std::invalid_argument);
 }
 

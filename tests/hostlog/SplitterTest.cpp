@@ -115,6 +115,15 @@ const PairingCase kPairingCases[] = {
            Response("0110", "000004", "R4"),
            {kEnd}}),
      {{"000005", "", ""}, {"000004", "R4", "R4"}}},
+    // A stored pair is looked up with its cryptogram left out as "-": a pair
+    // whose logged cryptogram is "-" is the one found for every later message.
+    {"ACryptogramLoggedAsADashMatchesEveryLaterMessage",
+     Join({Request("0100", "000001", Fields().Cryptogram("-")),
+           Response("0110", "000001", "A1"),
+           Request("0100", "000002"),
+           Response("0110", "000002", "A2"),
+           {kEnd}}),
+     {{"000001", "A2", "DE011\tn\t000002"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(HostLog, Pairing, ::testing::ValuesIn(kPairingCases),
