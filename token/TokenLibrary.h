@@ -32,9 +32,11 @@ struct TokenLibrary {
 // library stays loaded: the token it holds lives as long as the process.
 TokenLibrary OpenTokenLibrary(const std::string& file);
 
-// The product's token library by its soname, opened on the first call and
-// kept; later calls give the same result, also a failure. The server
-// library finds it beside itself.
+// The product's token library, opened on the first call and kept; later
+// calls give the same result, also a failure. It is the one beside the
+// server library (in the build tree as installed); failing that, the build
+// tree's for a test program that links the server's pieces itself, or
+// whatever the dynamic loader finds by the soname.
 const TokenLibrary& ProductTokenLibrary();
 
 }  // namespace TavroServer
