@@ -269,17 +269,42 @@ INSTANTIATE_TEST_SUITE_P(
                     CardSequence{"CycleDownloadUpload", {"cycle SCRIPT", "download SCRIPT", "upload"}}),
     [](const testing::TestParamInfo<CardSequence>& p) { return std::string(p.param.name); });
 
+// tavro with arguments in the background, given Ctrl-C (SIGINT) presses once
+// its standard error says shown (or it has ended), with the shell's exit
+// status of it: 130 when SIGINT ended it. setup runs first in the same shell.
+// Signalled directly, not through timeout(1), which passes a signal on to
+// the process and again to its whole group: under load the second copy can
+// come after the card action has ended and kill the process on its way out.
+// A watchdog ends a run that would hang (status 137), and holds no output of
+// the test's so that the test ends with the run. Standard output goes to out.
+int TavroGivenCtrlC(const std::filesystem::path& dir, const std::string& setup, const std::string& arguments,
+                    const std::string& shown, int presses) {
+    const std::string err = (dir / "err").string(), out = (dir / "out").string();
+    std::string command = setup + "{ '" + std::string(TAVRO_PROGRAM) + "' " + arguments + " </dev/null >'" + out +
+                          "' 2>'" + err + "' & p=$!; " +
+                          "( trap 'kill $t; exit' TERM; sleep 60 & t=$!; wait $t; kill -9 $p ) </dev/null >/dev/null "
+                          "2>&1 & w=$!; " +
+                          "until grep -q '" + shown + "' '" + err + "' || ! kill -0 $p 2>/dev/null; do sleep 0.05; " +
+                          "done; kill -INT $p; ";
+    // A second press comes later than the 100 ms in which one press sent twice is taken as one.
+    for (int press = 1; press < presses; ++press) command += "sleep 0.2; kill -INT $p; ";
+    command += "wait $p; s=$?; kill $w; exit $s; }";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A download given Ctrl-C presses once its script is read.
+int DownloadGivenCtrlC(const std::filesystem::path& dir, const std::string& setup, int presses) {
+    return TavroGivenCtrlC(dir, setup, "download '" + Sample() + "'", "Script Initialised OK", presses);
+}
+
 // Stopped (Ctrl-C) while the window waits: no log came, so the log file of an
 // earlier run stays as it was instead of being replaced by an empty one.
 TEST_F(TavroCommand, StoppedWithoutALogTheOutFileKeepsTheEarlierLog) {
     const std::filesystem::path out = dir / "log.txt";
     std::ofstream(out) << "an earlier log\n";
-    const std::string err = (dir / "err").string();
-    const std::string command = "timeout -k 5 60 '" + std::string(TAVRO_PROGRAM) + "' upload --no-script --out '" +
-                                out.string() + "' </dev/null >/dev/null 2>'" + err + "' & p=$!; " +
-                                "until grep -q 'Press STOP' '" + err + "'; do sleep 0.05; done; kill -INT $p; wait $p";
-    const int raw = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << TavroTest::FileText(dir / "err");
+    const int status = TavroGivenCtrlC(dir, "", "upload --no-script --out '" + out.string() + "'", "Press STOP", 1);
+    EXPECT_EQ(status, 0) << TavroTest::FileText(dir / "err");
     EXPECT_EQ(TavroTest::FileText(out), "an earlier log\n");
     EXPECT_NE(TavroTest::FileText(dir / "err").find("no log was uploaded; " + out.string() + " is left as it was"),
               std::string::npos)
@@ -305,26 +330,6 @@ TEST_F(TavroCommand, ADownloadTheCardCannotKeepFails) {
     CommandRun name = Tavro("script-name");
     EXPECT_EQ(name.out, first + "\n");
     ::umount(data.c_str());
-}
-
-// A download in the background, given Ctrl-C (SIGINT) presses once its
-// script is read, with the shell's exit status of it: 130 when SIGINT ended
-// it. setup runs first in the same shell. Signalled directly, not through
-// timeout(1), which passes a signal on to its whole group; a watchdog ends a
-// run that would hang (status 137), and holds no output of the test's so
-// that the test ends with the run.
-int DownloadGivenCtrlC(const std::filesystem::path& dir, const std::string& setup, int presses) {
-    const std::string err = (dir / "err").string();
-    std::string command = setup + "{ '" + std::string(TAVRO_PROGRAM) + "' download '" + Sample() +
-                          "' </dev/null >/dev/null 2>'" + err + "' & p=$!; " +
-                          "( trap 'kill $t; exit' TERM; sleep 20 & t=$!; wait $t; kill -9 $p ) </dev/null >/dev/null "
-                          "2>&1 & w=$!; " +
-                          "until grep -q 'Script Initialised OK' '" + err + "'; do sleep 0.05; done; kill -INT $p; ";
-    // A second press comes later than the 100 ms in which one press sent twice is taken as one.
-    for (int press = 1; press < presses; ++press) command += "sleep 0.2; kill -INT $p; ";
-    command += "wait $p; s=$?; kill $w; exit $s; }";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
 // The card stops answering (every answer a long way off): the first Ctrl-C
@@ -393,15 +398,9 @@ TEST_F(TavroCommand, ADownloadStoppedInTheMiddleUnderNoScriptIsNoSuccess) {
     std::filesystem::create_directories(conf.parent_path());
     std::ofstream(conf) << "[General]\nVirtualCardAnswerDelay=100\n";
     std::filesystem::permissions(conf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    const std::string err = (dir / "err").string(), out = (dir / "out").string();
-    const std::string command = "{ timeout -k 5 120 '" + std::string(TAVRO_PROGRAM) + "' download --no-script '" +
-                                Sample() + "' </dev/null >'" + out + "' 2>'" + err + "' & p=$!; " +
-                                "until grep -q 'Write Test File OK' '" + err + "' || ! kill -0 $p 2>/dev/null; " +
-                                "do sleep 0.05; done; kill -INT $p; wait $p; }";
-    const int raw = std::system(command.c_str());
+    const int status = TavroGivenCtrlC(dir, "", "download --no-script '" + Sample() + "'", "Write Test File OK", 1);
     const std::string text = TavroTest::FileText(dir / "err");
-    ASSERT_TRUE(WIFEXITED(raw)) << text;
-    EXPECT_EQ(WEXITSTATUS(raw), 255) << text;
+    EXPECT_EQ(status, 255) << text;
     EXPECT_NE(text.find("tavro download: exit 255: stopped by the operator"), std::string::npos) << text;
     EXPECT_EQ(TavroTest::FileText(dir / "out"), "") << "no 'Script downloaded'";
 }
