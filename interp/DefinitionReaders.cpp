@@ -260,8 +260,13 @@ void CheckInterpretationLines(const InterpretationLines& lines, const std::strin
 ValueTextTable ValueTextsOf(const InterpretationLines& lines) {
     ValueTextTable::Map texts;
     texts.reserve(lines.size());
-    for (const std::string_view line : lines)
-        if (Contains(line, "=")) texts.try_emplace(BeforeFirst(line, '='), FieldAfterFirst(line, '='));
+    for (const std::string_view line : lines) {
+        // The first "=" sought once: the value before it, the text after it
+        // up to the next one.
+        const std::size_t equals = line.find('=');
+        if (equals != std::string_view::npos)
+            texts.try_emplace(line.substr(0, equals), BeforeFirst(line.substr(equals + 1), '='));
+    }
     return ValueTextTable(lines, std::move(texts));
 }
 

@@ -1,14 +1,19 @@
 #include "interp/TextHelpers.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <system_error>
 
 #include "core/BoundedRead.h"
 
 namespace TavroServer::TextHelpers {
+
+namespace {
+constexpr std::size_t kReservedLineBytes = 24;
+}  // namespace
 
 std::vector<std::string_view> SplitLineViews(std::string_view text) {
     // The next LF and the next CR are each found with find (memchr) and kept
@@ -16,6 +21,9 @@ std::vector<std::string_view> SplitLineViews(std::string_view text) {
     // in every line: the definition files are read by every command at
     // start-up, and most hold no CR at all.
     std::vector<std::string_view> lines;
+    // Room for lines of 24 bytes on average at once (the definition files'
+    // are longer): the vector is not regrown and copied a dozen times a file.
+    lines.reserve(text.size() / kReservedLineBytes + 1);
     std::size_t start = 0;
     std::size_t lf = text.find('\n');
     std::size_t cr = text.find('\r');
@@ -81,7 +89,7 @@ std::string ReplaceAll(std::string s, std::string_view from, std::string_view to
 }
 
 std::optional<int> ParseDecimal(std::string_view s) {
-    std::string t = Trim(s);
+    const std::string_view t = TrimmedView(s);
     if (t.empty() || t.size() > 9) return std::nullopt;
     int v = 0;
     for (char c : t) {
@@ -148,10 +156,12 @@ void AppendDecimal(std::string& out, int n) {
 }
 
 bool FileExists(const std::string& path) {
+    // stat(2) itself, as std::filesystem::status calls it (following links),
+    // without the path object it builds from the text: some fifty files are
+    // tested at every start. A failed stat is no file, whatever its cause.
     if (path.empty()) return false;
-    std::error_code ec;
-    auto st = std::filesystem::status(path, ec);
-    return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::string ReadWholeFile(const std::filesystem::path& path) {

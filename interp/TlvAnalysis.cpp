@@ -468,13 +468,18 @@ void clsInterpretationDefs::AppendPrimitivePart(std::string& out, std::string_vi
 }
 
 std::optional<BitReading> clsInterpretationDefs::ReadBitLine(std::string_view line) {
-    if (!Contains(line, "=")) return std::nullopt;
-    const std::string_view key = BeforeFirst(line, '=');
-    if (!Contains(key, "/")) return std::nullopt;
-    const auto byte = ParseDecimal(BeforeFirst(key, '/'));
-    const auto bit = ParseDecimal(FieldAfterFirst(key, '/'));
+    // Each separator is sought once: every line of every BITS file is read
+    // here at start-up. The bit is the text after the first "/" up to the
+    // next one, the text that after the first "=" up to the next one.
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    const std::string_view key = line.substr(0, equals);
+    const std::size_t slash = key.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const auto byte = ParseDecimal(key.substr(0, slash));
+    const auto bit = ParseDecimal(BeforeFirst(key.substr(slash + 1), '/'));
     if (!byte || !bit || *byte < 1 || *bit < 1 || *bit > 8) return std::nullopt;
-    return BitReading{*byte, *bit, FieldAfterFirst(line, '=')};
+    return BitReading{*byte, *bit, BeforeFirst(line.substr(equals + 1), '=')};
 }
 
 std::string clsInterpretationDefs::DoBITSInterp(const TagInterDef& entry, const std::string& csValue) const {
