@@ -1,5 +1,6 @@
 // The six readers of the definition files. Each reads its file whole, replaces
 // its table and notes every line it had to skip.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -25,6 +26,40 @@ InterpretationLines::InterpretationLines(std::initializer_list<std::string> line
     storage->texts.assign(lines);
     storage->views.assign(storage->texts.begin(), storage->texts.end());
     lines_ = std::move(storage);
+}
+
+ValueTextTable::ValueTextTable(InterpretationLines lines) {
+    auto held = std::make_shared<Held>();
+    // Twice the lines, rounded up to a power of two: never more than half full.
+    std::size_t slots = 1;
+    while (slots < 2 * lines.size()) slots *= 2;
+    held->slots.resize(slots);
+    for (const std::string_view line : lines) {
+        // The first "=" sought once: the value before it, the text after it
+        // up to the next one.
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view value = line.substr(0, equals);
+        Slot& slot = held->slots[SlotOf(held->slots, value)];
+        if (slot.used) continue;
+        slot = Slot{value, BeforeFirst(line.substr(equals + 1), '='), true};
+        ++held->count;
+    }
+    held->lines = std::move(lines);
+    texts_ = std::move(held);
+}
+
+std::size_t ValueTextTable::SlotOf(const std::vector<Slot>& slots, std::string_view value) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = std::hash<std::string_view>{}(value)&mask;
+    while (slots[i].used && slots[i].value != value) i = (i + 1) & mask;
+    return i;
+}
+
+const std::string_view* ValueTextTable::Find(std::string_view value) const {
+    if (!texts_ || texts_->count == 0) return nullptr;
+    const Slot& slot = texts_->slots[SlotOf(texts_->slots, value)];
+    return slot.used ? &slot.text : nullptr;
 }
 
 clsInterpretationDefs::clsInterpretationDefs(std::filesystem::path interpretationFileDir)
@@ -256,20 +291,6 @@ void CheckInterpretationLines(const InterpretationLines& lines, const std::strin
     }
 }
 
-// The text of each value of a VALUES file, from the first line that gives it.
-ValueTextTable ValueTextsOf(const InterpretationLines& lines) {
-    ValueTextTable::Map texts;
-    texts.reserve(lines.size());
-    for (const std::string_view line : lines) {
-        // The first "=" sought once: the value before it, the text after it
-        // up to the next one.
-        const std::size_t equals = line.find('=');
-        if (equals != std::string_view::npos)
-            texts.try_emplace(line.substr(0, equals), BeforeFirst(line.substr(equals + 1), '='));
-    }
-    return ValueTextTable(lines, std::move(texts));
-}
-
 }  // namespace
 
 void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std::string& fileName,
@@ -286,7 +307,7 @@ void clsInterpretationDefs::ReadInterpretationFile(TagInterDef& entry, const std
         }
         InterpretationFile file{path.string(), InterpretationLines(ReadWholeFile(path)), {}, {}, {}};
         if (!file.lines.empty()) {
-            if (file.lines.front() == "VALUES") file.valueTexts = ValueTextsOf(file.lines);
+            if (file.lines.front() == "VALUES") file.valueTexts = ValueTextTable(file.lines);
             CheckInterpretationLines(file.lines, file.path, file.notes, file.bitReadings);
         }
         known = files.emplace(fileName, std::move(file)).first;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -70,25 +69,35 @@ struct TagDescDef {
 // The text of each value of a VALUES interpretation file, read-only and
 // shared, like the file's lines, by every tag that names the file. Values and
 // texts are views into those lines, which the table holds.
+//
+// The values are kept in one open-addressed array (linear probing, a power of
+// two slots, at most half of them used) rather than a node a value: the files
+// are read at every start, and a node each was an allocation each.
 class ValueTextTable {
 public:
-    using Map = std::unordered_map<std::string_view, std::string_view>;
     ValueTextTable() = default;
-    ValueTextTable(InterpretationLines lines, Map texts)
-        : texts_(std::make_shared<const Held>(Held{std::move(lines), std::move(texts)})) {}
+    // The texts of the lines holding "=": the value before the first "=",
+    // the text after it up to the next one; the first line giving a value
+    // keeps it.
+    explicit ValueTextTable(InterpretationLines lines);
 
-    // As the map's own: the value's text, or end() when it has none.
-    Map::const_iterator find(std::string_view value) const {
-        return texts_ ? texts_->texts.find(value) : Map::const_iterator();
-    }
-    Map::const_iterator end() const { return texts_ ? texts_->texts.end() : Map::const_iterator(); }
-    std::size_t size() const { return texts_ ? texts_->texts.size() : 0; }
+    // The value's text, or nullptr when it has none.
+    const std::string_view* Find(std::string_view value) const;
+    std::size_t size() const { return texts_ ? texts_->count : 0; }
 
 private:
-    struct Held {
-        InterpretationLines lines;  // what the views of texts point into
-        Map texts;
+    struct Slot {
+        std::string_view value;
+        std::string_view text;
+        bool used = false;
     };
+    struct Held {
+        InterpretationLines lines;  // what the views of the slots point into
+        std::vector<Slot> slots;    // a power of two of them, or none
+        std::size_t count = 0;
+    };
+    // The slot that holds value, or the free slot where it would go.
+    static std::size_t SlotOf(const std::vector<Slot>& slots, std::string_view value);
     std::shared_ptr<const Held> texts_;
 };
 

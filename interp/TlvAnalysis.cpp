@@ -351,9 +351,9 @@ bool clsInterpretationDefs::AppendFileReading(std::string& out, const TagInterDe
                                               std::string_view csValue, const std::string& csCommandData) {
     const std::string_view type = entry.InterType;
     if (type == "VALUES"sv) {
-        const auto text = entry.ValueTexts.find(csValue);
-        if (text == entry.ValueTexts.end()) return false;
-        out += text->second;
+        const std::string_view* text = entry.ValueTexts.Find(csValue);
+        if (!text) return false;
+        out += *text;
     } else if (type == "BITS"sv) {
         AppendSetBits(out, entry.BitReadings, csValue);
     } else if (type == "CONSTRUCT"sv) {

@@ -299,4 +299,46 @@ TEST(PrimDefTest, FileWithoutInstructionsMatchesNothing) {
     EXPECT_EQ(t.defs.PrimitiveTag("kept", "80A8000000", "1234"), "kept");
 }
 
+// The texts of a VALUES file: the first line of a value wins, a value may be
+// empty, the text stops at a second "=", and lines without "=" give nothing.
+TEST(ValueTextTableTest, FirstLineOfEachValue) {
+    const TavroServer::ValueTextTable table(TavroServer::InterpretationLines(
+        std::string("VALUES\r\n0978=EUR, Euro\n0978=second\n=empty value\n0840=USD=extra\nno separator\n"
+                    "0036=\n")));
+    struct Case {
+        const char* value;
+        const char* text;  // nullptr: no text
+    };
+    const Case cases[] = {
+        {"0978", "EUR, Euro"}, {"", "empty value"},       {"0840", "USD"},   {"0036", ""},
+        {"VALUES", nullptr},   {"no separator", nullptr}, {"0979", nullptr}, {"097", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string_view* text = table.Find(c.value);
+        if (!c.text) {
+            EXPECT_EQ(text, nullptr) << c.value;
+        } else {
+            ASSERT_NE(text, nullptr) << c.value;
+            EXPECT_EQ(*text, c.text) << c.value;
+        }
+    }
+    EXPECT_EQ(table.size(), 4U);
+    EXPECT_EQ(TavroServer::ValueTextTable().Find("0978"), nullptr);
+}
+
+// A file of many values, most of them alike: each is found with its own
+// text, and values it lacks are not, however the values collide.
+TEST(ValueTextTableTest, ManyValuesEachFoundAndNoOther) {
+    std::string file = "VALUES\n";
+    for (int v = 0; v < 700; ++v) file += std::to_string(v) + "=text " + std::to_string(v) + "\n";
+    const TavroServer::ValueTextTable table{TavroServer::InterpretationLines(file)};
+    EXPECT_EQ(table.size(), 700U);
+    for (int v = 0; v < 700; ++v) {
+        const std::string_view* text = table.Find(std::to_string(v));
+        ASSERT_NE(text, nullptr) << v;
+        EXPECT_EQ(*text, "text " + std::to_string(v));
+    }
+    for (int v = 700; v < 1400; ++v) EXPECT_EQ(table.Find(std::to_string(v)), nullptr) << v;
+}
+
 }  // namespace
