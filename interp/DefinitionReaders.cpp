@@ -34,32 +34,33 @@ ValueTextTable::ValueTextTable(InterpretationLines lines) {
     std::size_t slots = 1;
     while (slots < 2 * lines.size()) slots *= 2;
     held->slots.resize(slots);
+    held->texts.reserve(lines.size());
     for (const std::string_view line : lines) {
         // The first "=" sought once: the value before it, the text after it
         // up to the next one.
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) continue;
         const std::string_view value = line.substr(0, equals);
-        Slot& slot = held->slots[SlotOf(held->slots, value)];
-        if (slot.used) continue;
-        slot = Slot{value, BeforeFirst(line.substr(equals + 1), '='), true};
-        ++held->count;
+        std::uint32_t& slot = held->slots[SlotOf(*held, value)];
+        if (slot != 0) continue;
+        held->texts.push_back({value, BeforeFirst(line.substr(equals + 1), '=')});
+        slot = static_cast<std::uint32_t>(held->texts.size());
     }
     held->lines = std::move(lines);
     texts_ = std::move(held);
 }
 
-std::size_t ValueTextTable::SlotOf(const std::vector<Slot>& slots, std::string_view value) {
-    const std::size_t mask = slots.size() - 1;
+std::size_t ValueTextTable::SlotOf(const Held& held, std::string_view value) {
+    const std::size_t mask = held.slots.size() - 1;
     std::size_t i = std::hash<std::string_view>{}(value)&mask;
-    while (slots[i].used && slots[i].value != value) i = (i + 1) & mask;
+    while (held.slots[i] != 0 && held.texts[held.slots[i] - 1].value != value) i = (i + 1) & mask;
     return i;
 }
 
 const std::string_view* ValueTextTable::Find(std::string_view value) const {
-    if (!texts_ || texts_->count == 0) return nullptr;
-    const Slot& slot = texts_->slots[SlotOf(texts_->slots, value)];
-    return slot.used ? &slot.text : nullptr;
+    if (!texts_ || texts_->texts.empty()) return nullptr;
+    const std::uint32_t slot = texts_->slots[SlotOf(*texts_, value)];
+    return slot != 0 ? &texts_->texts[slot - 1].text : nullptr;
 }
 
 clsInterpretationDefs::clsInterpretationDefs(std::filesystem::path interpretationFileDir)

@@ -2,6 +2,7 @@
 // The records read from the definition files, and the note left for a line
 // that a reader had to skip.
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -70,9 +71,10 @@ struct TagDescDef {
 // shared, like the file's lines, by every tag that names the file. Values and
 // texts are views into those lines, which the table holds.
 //
-// The values are kept in one open-addressed array (linear probing, a power of
-// two slots, at most half of them used) rather than a node a value: the files
-// are read at every start, and a node each was an allocation each.
+// The values are kept in file order with an open-addressed index of them
+// (linear probing, a power of two slots, at most half of them used) rather
+// than a node a value: the files are read at every start, and a node each was
+// an allocation each.
 class ValueTextTable {
 public:
     ValueTextTable() = default;
@@ -83,21 +85,21 @@ public:
 
     // The value's text, or nullptr when it has none.
     const std::string_view* Find(std::string_view value) const;
-    std::size_t size() const { return texts_ ? texts_->count : 0; }
+    std::size_t size() const { return texts_ ? texts_->texts.size() : 0; }
 
 private:
-    struct Slot {
+    struct ValueText {
         std::string_view value;
         std::string_view text;
-        bool used = false;
     };
     struct Held {
-        InterpretationLines lines;  // what the views of the slots point into
-        std::vector<Slot> slots;    // a power of two of them, or none
-        std::size_t count = 0;
+        InterpretationLines lines;     // what the views of texts point into
+        std::vector<ValueText> texts;  // the first of each value, in file order
+        // A power of two of slots, each 0 (free) or the index in texts plus one.
+        std::vector<std::uint32_t> slots;
     };
     // The slot that holds value, or the free slot where it would go.
-    static std::size_t SlotOf(const std::vector<Slot>& slots, std::string_view value);
+    static std::size_t SlotOf(const Held& held, std::string_view value);
     std::shared_ptr<const Held> texts_;
 };
 
