@@ -9,8 +9,7 @@ namespace Norvane::SmartCard {
 
 PcscLibrary OpenPcscLibrary(const std::string& file) {
     Tavro::RuntimeLibrary opened(file, "PC/SC library");
-    PcscLibrary library;
-    PcscFunctions& f = library.functions;
+    PcscFunctions f;
     opened.LookUp("SCardEstablishContext", f.establishContext);
     opened.LookUp("SCardReleaseContext", f.releaseContext);
     opened.LookUp("SCardListReaders", f.listReaders);
@@ -26,9 +25,7 @@ PcscLibrary OpenPcscLibrary(const std::string& file) {
     opened.LookUp("g_rgSCardT0Pci", f.pciT0);
     opened.LookUp("g_rgSCardT1Pci", f.pciT1);
     opened.LookUp("g_rgSCardRawPci", f.pciRaw);
-    library.failure = opened.Finish();
-    if (!library.failure.empty()) f = PcscFunctions{};
-    return library;
+    return opened.Finish(f);
 }
 
 // Without pcsc-lite a call gives no service, or no context, or success for

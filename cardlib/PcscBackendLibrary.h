@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "core/RuntimeLibrary.h"
+
 namespace Norvane::SmartCard {
 
 class ReaderBackend;
@@ -37,12 +39,8 @@ struct PcscFunctions {
     const SCARD_IO_REQUEST* pciRaw = nullptr;
 };
 
-struct PcscLibrary {
-    // Empty when the library is loaded with everything above; otherwise one
-    // line naming the library and why it cannot be used.
-    std::string failure;
-    PcscFunctions functions;
-};
+// failure: one line naming the library and why it cannot be used, or empty.
+using PcscLibrary = Tavro::LoadedLibrary<PcscFunctions>;
 
 // Opens the library file and looks everything up; it stays loaded.
 PcscLibrary OpenPcscLibrary(const std::string& file);

@@ -8,16 +8,9 @@
 namespace Tavro {
 namespace {
 
-template <typename Functions>
-struct Opened {
-    std::string failure;
-    Functions functions;
-};
-
-Opened<NettleFunctions> OpenNettle() {
+LoadedLibrary<NettleFunctions> OpenNettle() {
     RuntimeLibrary library(kNettleLibraryFile, "cipher library");
-    Opened<NettleFunctions> opened;
-    NettleFunctions& f = opened.functions;
+    NettleFunctions f;
     library.LookUp("nettle_des_set_key", f.desSetKey);
     library.LookUp("nettle_des_encrypt", f.desEncrypt);
     library.LookUp("nettle_des_decrypt", f.desDecrypt);
@@ -26,26 +19,23 @@ Opened<NettleFunctions> OpenNettle() {
     library.LookUp("nettle_sha1_init", f.sha1Init);
     library.LookUp("nettle_sha1_update", f.sha1Update);
     library.LookUp("nettle_sha1_digest", f.sha1Digest);
-    opened.failure = library.Finish();
-    return opened;
+    return library.Finish(f);
 }
 
-Opened<GmpFunctions> OpenGmp() {
+LoadedLibrary<GmpFunctions> OpenGmp() {
     RuntimeLibrary library(kGmpLibraryFile, "big-number library");
-    Opened<GmpFunctions> opened;
-    GmpFunctions& f = opened.functions;
+    GmpFunctions f;
     library.LookUp("__gmpz_inits", f.inits);
     library.LookUp("__gmpz_clears", f.clears);
     library.LookUp("__gmpz_import", f.import);
     library.LookUp("__gmpz_export", f.exportTo);
     library.LookUp("__gmpz_powm", f.powm);
     library.LookUp("__gmpz_sizeinbase", f.sizeInBase);
-    opened.failure = library.Finish();
-    return opened;
+    return library.Finish(f);
 }
 
 template <typename Functions>
-const Functions& Usable(const Opened<Functions>& opened) {
+const Functions& Usable(const LoadedLibrary<Functions>& opened) {
     if (!opened.failure.empty()) throw std::runtime_error(opened.failure);
     return opened.functions;
 }
@@ -53,12 +43,12 @@ const Functions& Usable(const Opened<Functions>& opened) {
 }  // namespace
 
 const NettleFunctions& Nettle() {
-    static const Opened<NettleFunctions> opened = OpenNettle();
+    static const LoadedLibrary<NettleFunctions> opened = OpenNettle();
     return Usable(opened);
 }
 
 const GmpFunctions& Gmp() {
-    static const Opened<GmpFunctions> opened = OpenGmp();
+    static const LoadedLibrary<GmpFunctions> opened = OpenGmp();
     return Usable(opened);
 }
 

@@ -7,6 +7,14 @@
 
 namespace Tavro {
 
+// What a loader gives: the functions it looked up, and why the library
+// cannot be used (empty when it can; then every function is there).
+template <typename Functions>
+struct LoadedLibrary {
+    std::string failure;
+    Functions functions;
+};
+
 class RuntimeLibrary {
 public:
     // Opens file: a soname is found as the dynamic loader finds it, through
@@ -29,6 +37,15 @@ public:
     // library kept stays loaded for the rest of the process, as what it
     // gives out may be used until the end.
     std::string Finish();
+
+    // The same, with the functions found: all of them, or none when the
+    // library cannot be used, so that no half-found set is ever called.
+    template <typename Functions>
+    LoadedLibrary<Functions> Finish(const Functions& found) {
+        LoadedLibrary<Functions> loaded{Finish(), found};
+        if (!loaded.failure.empty()) loaded.functions = Functions{};
+        return loaded;
+    }
 
 private:
     void* Symbol(const char* name);

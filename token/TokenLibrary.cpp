@@ -34,8 +34,7 @@ std::string ProductTokenFile() {
 
 TokenLibrary OpenTokenLibrary(const std::string& file) {
     Tavro::RuntimeLibrary opened(file, "token library");
-    TokenLibrary library;
-    TokenFunctions& f = library.functions;
+    TokenFunctions f;
     opened.LookUp("C_Initialize", f.initialize);
     opened.LookUp("C_OpenSession", f.openSession);
     opened.LookUp("C_CreateObject", f.createObject);
@@ -43,9 +42,7 @@ TokenLibrary OpenTokenLibrary(const std::string& file) {
     opened.LookUp("C_Encrypt", f.encrypt);
     opened.LookUp("C_GetFunctionStatus", f.getFunctionStatus);
     opened.LookUp("C_CloseSession", f.closeSession);
-    library.failure = opened.Finish();
-    if (!library.failure.empty()) f = TokenFunctions{};
-    return library;
+    return opened.Finish(f);
 }
 
 const TokenLibrary& ProductTokenLibrary() {

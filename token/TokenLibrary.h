@@ -5,6 +5,7 @@
 // token nor the big-number libraries it pulls in.
 #include <string>
 
+#include "core/RuntimeLibrary.h"
 #include "token/Cryptoki.h"
 
 namespace TavroServer {
@@ -20,12 +21,8 @@ struct TokenFunctions {
     decltype(&::C_CloseSession) closeSession = nullptr;
 };
 
-struct TokenLibrary {
-    // Empty when the library is loaded and has every function; otherwise one
-    // line naming the library and why it cannot be used.
-    std::string failure;
-    TokenFunctions functions;
-};
+// failure: one line naming the library and why it cannot be used, or empty.
+using TokenLibrary = Tavro::LoadedLibrary<TokenFunctions>;
 
 // Opens the token library file (a soname is found as the dynamic loader finds
 // it, through the caller's run path first) and looks its functions up. The
